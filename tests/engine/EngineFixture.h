@@ -47,8 +47,8 @@ protected:
     }
     std::vector<std::string> TakeLog() { return std::exchange(log, {}); }
 
+    std::vector<std::string> log; // outlives the engine, whose teardown still records
     engine::Engine engine;
-    std::vector<std::string> log;
 };
 
 } // namespace enginetest
