@@ -69,6 +69,8 @@ void Engine::Step(float unscaledDeltaTime) {
     t.deltaTime = unscaledDeltaTime * t.timeScale;
     t.time += t.deltaTime;
 
+    for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i].second(t);
+
     MainThreadDispatcher::Instance().RunPending();
 
     if (!pendingLoads_.empty()) {
@@ -483,6 +485,16 @@ std::vector<GameObject*> Engine::FindRoots(const Scene& scene) const {
     for (const auto& o : objects_)
         if (o->scene_ == &scene && !o->destroyed_ && !o->transform_.parent_) roots.push_back(o.get());
     return roots;
+}
+
+std::uint64_t Engine::AddFrameStartHook(FrameHook hook) {
+    const std::uint64_t id = nextHookId_++;
+    frameHooks_.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void Engine::RemoveFrameStartHook(std::uint64_t id) {
+    std::erase_if(frameHooks_, [id](const auto& h) { return h.first == id; });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // fixed steps; Update; routines waiting for a frame, a time, a predicate or an operation;
 // LateUpdate; routines waiting for the end of the frame; destruction of destroyed objects.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -64,6 +65,12 @@ public:
     int loadedSceneCount() const;
     std::vector<GameObject*> FindRoots(const Scene& scene) const;
     Scene& dontDestroyOnLoadScene() { return *dontDestroyScene_; }
+
+    // Services that must move with the frame clock before any component reads them (the
+    // audio clock). Called at the start of each Step, after the clocks advanced.
+    using FrameHook = std::function<void(const TimeState&)>;
+    std::uint64_t AddFrameStartHook(FrameHook hook);
+    void RemoveFrameStartHook(std::uint64_t id);
 
     // Application events, forwarded to every live component.
     void SetApplicationFocus(bool hasFocus);
@@ -148,6 +155,9 @@ private:
     Scene* dontDestroyScene_ = nullptr;
     int nextSceneHandle_ = 1;
     std::vector<PendingLoad> pendingLoads_;
+
+    std::vector<std::pair<std::uint64_t, FrameHook>> frameHooks_;
+    std::uint64_t nextHookId_ = 1;
 
     std::vector<std::unique_ptr<RoutineState>> routines_;
     std::uint64_t nextRoutineId_ = 1;
