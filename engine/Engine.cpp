@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "diagnostics/Log.h"
+#include "engine/Input.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/PlayerPrefs.h"
 
@@ -105,6 +106,7 @@ void Engine::Step(float unscaledDeltaTime) {
 
     ResumeRoutines(true);
     ReapDestroyed();
+    Input::EndFrame();
 }
 
 void Engine::RunStarts() {

@@ -20,7 +20,8 @@ public:
     using Handler = std::function<void(Args...)>;
 
     Event() = default;
-    Event(const Event&) = delete;
+    // A copy (a component copied from a template) starts with no handlers.
+    Event(const Event&) {}
     Event& operator=(const Event&) = delete;
 
     // Returns an id for Unsubscribe; 0 is never a valid id.

@@ -1,0 +1,142 @@
+#include "engine/Animator.h"
+
+#include "engine/GameObject.h"
+#include "engine/Time.h"
+
+namespace engine {
+namespace {
+const std::string kNoState;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    auto it = bools_.find(name);
+    if (it == bools_.end()) bools_.emplace(std::string(name), value);
+    else it->second = value;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+    auto it = bools_.find(name);
+    return it != bools_.end() && it->second;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+    auto it = triggers_.find(name);
+    if (it == triggers_.end()) triggers_.emplace(std::string(name), 1);
+    else it->second = 1;
+    changed.Raise(std::string(name), -1);
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+    auto it = triggers_.find(name);
+    if (it != triggers_.end()) it->second = 0;
+}
+
+bool Animator::IsTriggerSet(std::string_view name) const {
+    auto it = triggers_.find(name);
+    return it != triggers_.end() && it->second != 0;
+}
+
+bool Animator::ConsumeTrigger(std::string_view name) {
+    auto it = triggers_.find(name);
+    if (it == triggers_.end() || it->second == 0) return false;
+    it->second = 0;
+    return true;
+}
+
+void Animator::Play(std::string_view state, int layer) {
+    if (layer < 0) layer = 0;
+    if (static_cast<std::size_t>(layer) >= layers_.size()) layers_.resize(static_cast<std::size_t>(layer) + 1);
+    layers_[static_cast<std::size_t>(layer)] = Layer{std::string(state), 0.0f};
+    changed.Raise(std::string(state), layer);
+}
+
+const std::string& Animator::CurrentState(int layer) const {
+    if (layer < 0 || static_cast<std::size_t>(layer) >= layers_.size()) return kNoState;
+    return layers_[static_cast<std::size_t>(layer)].state;
+}
+
+float Animator::StateTime(int layer) const {
+    if (layer < 0 || static_cast<std::size_t>(layer) >= layers_.size()) return 0.0f;
+    return layers_[static_cast<std::size_t>(layer)].time;
+}
+
+void Animator::OnDisable() {
+    bools_.clear();
+    triggers_.clear();
+    layers_.clear();
+}
+
+void Animator::Update() {
+    for (auto& layer : layers_) layer.time += Time::deltaTime();
+}
+
+void Animation::AddClip(std::string name, float length) {
+    if (clip_.empty()) clip_ = name;
+    clips_[std::move(name)] = length;
+}
+
+bool Animation::HasClip(std::string_view name) const { return clips_.find(name) != clips_.end(); }
+
+void Animation::SetClip(std::string_view name) {
+    if (HasClip(name)) clip_ = std::string(name);
+}
+
+bool Animation::Play() {
+    if (!HasClip(clip_)) return false;
+    playing_ = true;
+    time_ = 0.0f;
+    ++playCount_;
+    return true;
+}
+
+bool Animation::Play(std::string_view name) {
+    SetClip(name);
+    return clip_ == name && Play();
+}
+
+void Animation::Stop() {
+    playing_ = false;
+    time_ = 0.0f;
+}
+
+void Animation::Update() {
+    if (!playing_) return;
+    time_ += Time::deltaTime();
+    auto it = clips_.find(clip_);
+    if (it == clips_.end() || time_ >= it->second) playing_ = false;
+}
+
+template <class F>
+void ParticleSystem::ForEach(bool withChildren, F&& f) {
+    if (!withChildren) {
+        f(*this);
+        return;
+    }
+    std::vector<ParticleSystem*> all;
+    gameObject().GetComponentsInChildren(all, true);
+    for (ParticleSystem* p : all) f(*p);
+}
+
+void ParticleSystem::Play(bool withChildren) {
+    ForEach(withChildren, [](ParticleSystem& p) {
+        if (!p.playing_) p.time_ = 0.0f;
+        p.playing_ = true;
+        ++p.playCount_;
+    });
+}
+
+void ParticleSystem::Stop(bool withChildren) {
+    ForEach(withChildren, [](ParticleSystem& p) { p.playing_ = false; });
+}
+
+void ParticleSystem::Clear(bool withChildren) {
+    ForEach(withChildren, [](ParticleSystem& p) { p.time_ = 0.0f; });
+}
+
+void ParticleSystem::Update() {
+    if (!playing_) return;
+    time_ += Time::deltaTime();
+    if (!loop && time_ >= duration) playing_ = false;
+}
+
+} // namespace engine
