@@ -1,0 +1,569 @@
+#include "engine/PlayerPrefs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::NanSensitiveFloatEq;
+using testing::StartsWith;
+
+// A fresh folder per test under PLEXA_TEST_TMP (or the system temp folder), removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        const char* root = std::getenv("PLEXA_TEST_TMP");
+        const fs::path base = root && *root ? fs::path(root) : fs::temp_directory_path();
+        fs::create_directories(base);
+        std::string pattern = (base / "prefs-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "Can't create a temporary folder under " << base;
+        }
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+struct OpenedStore {
+    std::unique_ptr<IPrefStore> store;
+    std::string log;
+};
+
+OpenedStore OpenLogged(const std::string& path) {
+    testing::internal::CaptureStderr();
+    std::unique_ptr<IPrefStore> store = OpenSqlitePrefStore(path);
+    return {std::move(store), testing::internal::GetCapturedStderr()};
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typed values: what each read gives after one kind of write.
+
+struct TypedCase {
+    const char* name;
+    std::function<void(IPrefStore&, const std::string& key)> write;
+    std::optional<int> asInt;
+    std::optional<float> asFloat;
+    std::optional<std::string> asText;
+};
+
+const std::vector<TypedCase>& TypedCases() {
+    static const std::vector<TypedCase> cases = {
+        {"int", [](IPrefStore& s, const std::string& k) { s.SetInt(k, 42); }, 42, {}, {}},
+        {"int min", [](IPrefStore& s, const std::string& k) { s.SetInt(k, INT_MIN); }, INT_MIN, {}, {}},
+        {"int max", [](IPrefStore& s, const std::string& k) { s.SetInt(k, INT_MAX); }, INT_MAX, {}, {}},
+        {"int zero", [](IPrefStore& s, const std::string& k) { s.SetInt(k, 0); }, 0, {}, {}},
+        {"float", [](IPrefStore& s, const std::string& k) { s.SetFloat(k, 1.3f); }, {}, 1.3f, {}},
+        {"float smallest", [](IPrefStore& s, const std::string& k) {
+             s.SetFloat(k, std::numeric_limits<float>::denorm_min());
+         }, {}, std::numeric_limits<float>::denorm_min(), {}},
+        {"float infinity", [](IPrefStore& s, const std::string& k) {
+             s.SetFloat(k, -std::numeric_limits<float>::infinity());
+         }, {}, -std::numeric_limits<float>::infinity(), {}},
+        {"float nan", [](IPrefStore& s, const std::string& k) {
+             s.SetFloat(k, std::numeric_limits<float>::quiet_NaN());
+         }, {}, std::numeric_limits<float>::quiet_NaN(), {}},
+        {"text", [](IPrefStore& s, const std::string& k) { s.SetString(k, "2024067"); }, {}, {}, "2024067"},
+        {"empty text", [](IPrefStore& s, const std::string& k) { s.SetString(k, ""); }, {}, {}, ""},
+        {"text with nul and utf-8", [](IPrefStore& s, const std::string& k) {
+             s.SetString(k, std::string("W/\"\0\xD0\xAF\"", 7));
+         }, {}, {}, std::string("W/\"\0\xD0\xAF\"", 7)},
+        {"int then text", [](IPrefStore& s, const std::string& k) {
+             s.SetInt(k, 7);
+             s.SetString(k, "seven");
+         }, {}, {}, "seven"},
+        {"text then float", [](IPrefStore& s, const std::string& k) {
+             s.SetString(k, "seven");
+             s.SetFloat(k, 7.0f);
+         }, {}, 7.0f, {}},
+    };
+    return cases;
+}
+
+// Writes each case under its own key.
+void WriteTypedCases(IPrefStore& store) {
+    for (const TypedCase& typed : TypedCases()) {
+        typed.write(store, typed.name);
+    }
+}
+
+void ExpectTypedCases(const IPrefStore& store) {
+    constexpr int kIntDefault = -12345;
+    constexpr float kFloatDefault = -0.5f;
+    const std::string kTextDefault = "(default)";
+    for (const TypedCase& typed : TypedCases()) {
+        SCOPED_TRACE(typed.name);
+        EXPECT_TRUE(store.HasKey(typed.name));
+        EXPECT_EQ(store.GetInt(typed.name, kIntDefault), typed.asInt.value_or(kIntDefault));
+        EXPECT_THAT(store.GetFloat(typed.name, kFloatDefault), NanSensitiveFloatEq(typed.asFloat.value_or(kFloatDefault)));
+        EXPECT_EQ(store.GetString(typed.name, kTextDefault), typed.asText.value_or(kTextDefault));
+    }
+}
+
+// The in-session behaviour both kinds of store share.
+struct StoreKind {
+    const char* name;
+    std::function<std::unique_ptr<IPrefStore>(const TempFolder&)> open;
+};
+
+void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
+
+class PrefStoreKinds : public testing::TestWithParam<StoreKind> {
+protected:
+    TempFolder folder_;
+    std::unique_ptr<IPrefStore> store_ = GetParam().open(folder_);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, PrefStoreKinds,
+    testing::Values(StoreKind{"Memory", [](const TempFolder&) { return MakeMemoryPrefStore(); }},
+                    StoreKind{"Sqlite", [](const TempFolder& f) { return OpenSqlitePrefStore(f.File("prefs.db")); }}),
+    [](const testing::TestParamInfo<StoreKind>& kind) { return kind.param.name; });
+
+TEST_P(PrefStoreKinds, ReadGivesTheValueOnlyForTheTypeItWasWrittenWith) {
+    WriteTypedCases(*store_);
+    ExpectTypedCases(*store_);
+    EXPECT_FALSE(store_->HasKey("NEVER_WRITTEN"));
+    EXPECT_EQ(store_->GetInt("NEVER_WRITTEN", 5), 5);
+    EXPECT_EQ(store_->GetString("NEVER_WRITTEN", "none"), "none");
+}
+
+TEST_P(PrefStoreKinds, WritesAndDeletesArePendingUntilSave) {
+    EXPECT_FALSE(store_->HasPendingChanges());
+    store_->SetInt("GEMS_COUNT", 100);
+    store_->SetString("FREE_GEMS_TOKEN", "2024067");
+    EXPECT_TRUE(store_->HasPendingChanges());
+    ASSERT_TRUE(store_->Save());
+    EXPECT_FALSE(store_->HasPendingChanges());
+
+    store_->DeleteKey("NEVER_WRITTEN");
+    EXPECT_FALSE(store_->HasPendingChanges());
+    store_->DeleteKey("GEMS_COUNT");
+    EXPECT_FALSE(store_->HasKey("GEMS_COUNT"));
+    EXPECT_TRUE(store_->HasKey("FREE_GEMS_TOKEN"));
+    EXPECT_TRUE(store_->HasPendingChanges());
+    ASSERT_TRUE(store_->Save());
+
+    store_->DeleteAll();
+    EXPECT_FALSE(store_->HasKey("FREE_GEMS_TOKEN"));
+    EXPECT_TRUE(store_->HasPendingChanges());
+    ASSERT_TRUE(store_->Save());
+    EXPECT_FALSE(store_->HasPendingChanges());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The SQLite file: what a later run sees.
+
+class SqlitePrefStoreTest : public testing::Test {
+protected:
+    TempFolder folder_;
+    std::string path_ = folder_.File("data/prefs.db");
+};
+
+TEST_F(SqlitePrefStoreTest, TypedValuesSurviveSaveAndReopen) {
+    {
+        std::unique_ptr<IPrefStore> store = OpenSqlitePrefStore(path_);
+        WriteTypedCases(*store);
+        ASSERT_TRUE(store->Save());
+    }
+    OpenedStore reopened = OpenLogged(path_);
+    EXPECT_EQ(reopened.log, "");
+    EXPECT_FALSE(reopened.store->HasPendingChanges());
+    ExpectTypedCases(*reopened.store);
+}
+
+TEST_F(SqlitePrefStoreTest, ChangesReachTheFileOnlyWithSaveAndAllAtOnce) {
+    std::unique_ptr<IPrefStore> game = OpenSqlitePrefStore(path_);
+    game->SetInt("LEVEL_ID", 1);
+    game->SetInt("BLADE_ID", 4);
+    ASSERT_TRUE(game->Save());
+
+    game->SetInt("LEVEL_ID", 2);
+    game->SetFloat("LEVEL_PROGRESS_2", 0.75f);
+    game->DeleteKey("BLADE_ID");
+
+    std::unique_ptr<IPrefStore> before = OpenSqlitePrefStore(path_);
+    EXPECT_EQ(before->GetInt("LEVEL_ID", 0), 1);
+    EXPECT_EQ(before->GetInt("BLADE_ID", 0), 4);
+    EXPECT_FALSE(before->HasKey("LEVEL_PROGRESS_2"));
+
+    ASSERT_TRUE(game->Save());
+    std::unique_ptr<IPrefStore> after = OpenSqlitePrefStore(path_);
+    EXPECT_EQ(after->GetInt("LEVEL_ID", 0), 2);
+    EXPECT_FALSE(after->HasKey("BLADE_ID"));
+    EXPECT_FLOAT_EQ(after->GetFloat("LEVEL_PROGRESS_2", 0.0f), 0.75f);
+}
+
+TEST_F(SqlitePrefStoreTest, DeletesSurviveSaveAndReopen) {
+    struct DeleteCase {
+        const char* name;
+        std::function<void(IPrefStore&)> change;
+        std::map<std::string, int> expected;
+    };
+    const std::vector<DeleteCase> cases = {
+        {"delete one key", [](IPrefStore& s) { s.DeleteKey("B"); }, {{"A", 1}, {"C", 3}}},
+        {"delete all", [](IPrefStore& s) { s.DeleteAll(); }, {}},
+        {"delete all, then write", [](IPrefStore& s) {
+             s.DeleteAll();
+             s.SetInt("X", 9);
+         }, {{"X", 9}}},
+        {"write, then delete all", [](IPrefStore& s) {
+             s.SetInt("X", 9);
+             s.DeleteAll();
+         }, {}},
+        {"write a new key, then delete it", [](IPrefStore& s) {
+             s.SetInt("X", 9);
+             s.DeleteKey("X");
+         }, {{"A", 1}, {"B", 2}, {"C", 3}}},
+        {"delete, then write again", [](IPrefStore& s) {
+             s.DeleteKey("A");
+             s.SetInt("A", 10);
+         }, {{"A", 10}, {"B", 2}, {"C", 3}}},
+    };
+    for (const DeleteCase& deletion : cases) {
+        SCOPED_TRACE(deletion.name);
+        const std::string path = folder_.File(std::string(deletion.name) + ".db");
+        {
+            std::unique_ptr<IPrefStore> store = OpenSqlitePrefStore(path);
+            store->SetInt("A", 1);
+            store->SetInt("B", 2);
+            store->SetInt("C", 3);
+            ASSERT_TRUE(store->Save());
+            deletion.change(*store);
+            ASSERT_TRUE(store->Save());
+        }
+        std::unique_ptr<IPrefStore> reopened = OpenSqlitePrefStore(path);
+        for (const char* key : {"A", "B", "C", "X"}) {
+            auto found = deletion.expected.find(key);
+            EXPECT_EQ(reopened->HasKey(key), found != deletion.expected.end()) << key;
+            EXPECT_EQ(reopened->GetInt(key, -1), found != deletion.expected.end() ? found->second : -1) << key;
+        }
+    }
+}
+
+TEST_F(SqlitePrefStoreTest, FailedSaveIsReportedAndKeepsTheChangesForTheNextSave) {
+    std::unique_ptr<IPrefStore> store = OpenSqlitePrefStore(path_);
+    store->SetInt("GEMS_COUNT", 250);
+
+    // Another connection holding the write lock makes the save time out.
+    sqlite3* blocker = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &blocker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
+    const bool saved = store->Save();
+    const std::string log = testing::internal::GetCapturedStderr();
+    sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(blocker);
+
+    EXPECT_FALSE(saved);
+    EXPECT_THAT(log, StartsWith("Can't save preference store '" + path_ + "': "));
+    EXPECT_TRUE(store->HasPendingChanges());
+    EXPECT_EQ(store->GetInt("GEMS_COUNT", 0), 250);
+
+    ASSERT_TRUE(store->Save());
+    EXPECT_EQ(OpenSqlitePrefStore(path_)->GetInt("GEMS_COUNT", 0), 250);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged stores: moved aside, reported, and replaced by an empty store that works.
+
+// Makes a real store file with enough rows to span many pages, closed cleanly.
+void MakeRealStore(const std::string& path) {
+    std::unique_ptr<IPrefStore> store = OpenSqlitePrefStore(path);
+    for (int level = 0; level < 300; ++level) {
+        store->SetString("LEVEL_NOTE_" + std::to_string(level), std::string(200, static_cast<char>('a' + level % 26)));
+    }
+    store->SetInt("GEMS_COUNT", 100);
+    ASSERT_TRUE(store->Save());
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const std::string& path)> damage;
+};
+
+void PrintTo(const DamageCase& damage, std::ostream* out) { *out << damage.name; }
+
+class DamagedPrefStore : public testing::TestWithParam<DamageCase> {
+protected:
+    TempFolder folder_;
+    std::string path_ = folder_.File("prefs.db");
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedPrefStore,
+    testing::Values(
+        DamageCase{"GarbageBytes",
+                   [](const std::string& path) {
+                       std::mt19937 random(7);
+                       std::string bytes(8192, '\0');
+                       for (char& byte : bytes) {
+                           byte = static_cast<char>(random());
+                       }
+                       WriteFile(path, bytes);
+                   }},
+        DamageCase{"TruncatedDatabase",
+                   [](const std::string& path) {
+                       MakeRealStore(path);
+                       fs::resize_file(path, fs::file_size(path) / 2);
+                   }},
+        // Every row still reads back; only the integrity check sees that the next save would
+        // overwrite the table with a "free" page.
+        DamageCase{"FreePageListIntoTheTable",
+                   [](const std::string& path) {
+                       MakeRealStore(path);
+                       std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+                       file.seekp(32);
+                       const char firstFreePageIsTheTableRoot[8] = {0, 0, 0, 2, 0, 0, 0, 1};
+                       file.write(firstFreePageIsTheTableRoot, sizeof firstFreePageIsTheTableRoot);
+                   }},
+        DamageCase{"DatabaseOfAnotherLayout",
+                   [](const std::string& path) {
+                       sqlite3* db = nullptr;
+                       sqlite3_open(path.c_str(), &db);
+                       sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, data BLOB)", nullptr, nullptr, nullptr);
+                       sqlite3_close(db);
+                   }},
+        DamageCase{"FolderInItsPlace",
+                   [](const std::string& path) {
+                       fs::create_directories(path);
+                       WriteFile(path + "/stray.txt", "stray");
+                   }}),
+    [](const testing::TestParamInfo<DamageCase>& damage) { return damage.param.name; });
+
+TEST_P(DamagedPrefStore, IsMovedAsideAndReplacedByAnEmptyWorkingStore) {
+    GetParam().damage(path_);
+    const std::string aside = path_ + ".corrupt";
+    const bool damagedIsFolder = fs::is_directory(path_);
+    const std::string damagedBytes = damagedIsFolder ? "" : ReadFile(path_);
+
+    OpenedStore opened = OpenLogged(path_);
+    EXPECT_THAT(opened.log, StartsWith("Can't open preference store '" + path_ + "': "));
+    EXPECT_THAT(opened.log, HasSubstr("; moved aside to '" + aside + "'"));
+    ASSERT_TRUE(fs::exists(aside));
+    if (!damagedIsFolder) {
+        EXPECT_TRUE(ReadFile(aside) == damagedBytes) << "the file moved aside differs from the damaged one";
+    }
+
+    EXPECT_FALSE(opened.store->HasKey("GEMS_COUNT"));
+    opened.store->SetInt("GEMS_COUNT", 5);
+    EXPECT_TRUE(opened.store->Save());
+    opened.store.reset();
+
+    OpenedStore reopened = OpenLogged(path_);
+    EXPECT_EQ(reopened.log, "");
+    EXPECT_EQ(reopened.store->GetInt("GEMS_COUNT", 0), 5);
+}
+
+TEST(DamagedPrefStoreAgain, KeepsTheFileMovedAsideBefore) {
+    TempFolder folder;
+    const std::string path = folder.File("prefs.db");
+    WriteFile(path, std::string(4096, 'x'));
+    OpenLogged(path);
+    WriteFile(path, std::string(4096, 'y'));
+
+    OpenedStore opened = OpenLogged(path);
+    EXPECT_THAT(opened.log, HasSubstr("moved aside to '" + path + ".corrupt-2'"));
+    EXPECT_TRUE(ReadFile(path + ".corrupt") == std::string(4096, 'x'));
+    EXPECT_TRUE(ReadFile(path + ".corrupt-2") == std::string(4096, 'y'));
+}
+
+TEST(UnusablePrefStorePath, GivesAWorkingMemoryStoreAndALogLine) {
+    TempFolder folder;
+    WriteFile(folder.File("data"), "a file where the data folder should be");
+    const std::string path = folder.File("data/prefs.db");
+
+    OpenedStore opened = OpenLogged(path);
+    EXPECT_THAT(opened.log, StartsWith("Can't open preference store '" + path + "': "));
+    ASSERT_NE(opened.store, nullptr);
+    opened.store->SetInt("LEVEL_ID", 3);
+    EXPECT_EQ(opened.store->GetInt("LEVEL_ID", 0), 3);
+    EXPECT_TRUE(opened.store->Save());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The facade.
+
+TEST(PlayerPrefsFacade, UsesAMemoryStoreUntilOneIsInstalled) {
+    TempFolder folder;
+    const std::string path = folder.File("prefs.db");
+    PlayerPrefs::Install(nullptr);
+    PlayerPrefs::SetInt("LEVEL_ID", 3);
+    EXPECT_EQ(PlayerPrefs::GetInt("LEVEL_ID"), 3);
+
+    PlayerPrefs::Install(OpenSqlitePrefStore(path));
+    EXPECT_FALSE(PlayerPrefs::HasKey("LEVEL_ID"));
+    PlayerPrefs::SetString("CONFIG_ETAG_V1", "W/\"abc\"");
+    EXPECT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Install(nullptr);
+
+    EXPECT_EQ(OpenSqlitePrefStore(path)->GetString("CONFIG_ETAG_V1", ""), "W/\"abc\"");
+    EXPECT_EQ(PlayerPrefs::GetString("CONFIG_ETAG_V1", "none"), "none");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kills: a writer process saves whole generations and is killed at random moments; every later
+// run must see one whole generation, at least the last one whose Save returned.
+
+constexpr int kGenerationKeys = 50;
+
+std::string ScoreKey(int index) { return "LEVEL_SCORE_" + std::to_string(index); }
+
+std::string NoteKey(int index) { return "LEVEL_NOTE_" + std::to_string(index); }
+
+std::string GenerationName(int generation) { return "generation " + std::to_string(generation); }
+
+// Long enough that one generation spans several database pages, so that a kill can land
+// between the writes of two of them.
+std::string GenerationNote(int generation) {
+    std::string note = GenerationName(generation);
+    note.resize(400, '.');
+    return note;
+}
+
+// Runs in the forked writer: no test macros here, and it leaves with _exit only.
+[[noreturn]] void WriteGenerationsUntilKilled(const std::string& path, int reportFd) {
+    std::unique_ptr<IPrefStore> store = OpenSqlitePrefStore(path);
+    int generation = store->GetInt("GENERATION", 0);
+    // A writer whose test died must not run on forever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        ++generation;
+        for (int index = 0; index < kGenerationKeys; ++index) {
+            store->SetInt(ScoreKey(index), generation);
+            store->SetString(NoteKey(index), GenerationNote(generation));
+        }
+        store->SetInt("GENERATION", generation);
+        store->SetFloat("GENERATION_F", static_cast<float>(generation));
+        store->SetString("GENERATION_NAME", GenerationName(generation));
+        if (generation % 2 == 1) {
+            store->SetInt("ODD_GENERATION", 1);
+        } else {
+            store->DeleteKey("ODD_GENERATION");
+        }
+        if (!store->Save()) {
+            _exit(3);
+        }
+        if (write(reportFd, &generation, sizeof generation) != static_cast<ssize_t>(sizeof generation)) {
+            _exit(4);
+        }
+    }
+    _exit(0);
+}
+
+testing::AssertionResult IsWholeGeneration(const IPrefStore& store, int generation) {
+    const bool saved = generation > 0;
+    for (int index = 0; index < kGenerationKeys; ++index) {
+        if (store.HasKey(ScoreKey(index)) != saved || store.GetInt(ScoreKey(index), 0) != generation) {
+            return testing::AssertionFailure() << ScoreKey(index) << " = " << store.GetInt(ScoreKey(index), -1)
+                                               << " in generation " << generation;
+        }
+        if (store.GetString(NoteKey(index), "") != (saved ? GenerationNote(generation) : "")) {
+            return testing::AssertionFailure() << NoteKey(index) << " = '" << store.GetString(NoteKey(index), "")
+                                               << "' in generation " << generation;
+        }
+    }
+    if (saved && store.GetString("GENERATION_NAME", "") != GenerationName(generation)) {
+        return testing::AssertionFailure() << "GENERATION_NAME = '" << store.GetString("GENERATION_NAME", "")
+                                           << "' in generation " << generation;
+    }
+    if (store.GetFloat("GENERATION_F", 0.0f) != static_cast<float>(generation)) {
+        return testing::AssertionFailure() << "GENERATION_F = " << store.GetFloat("GENERATION_F", 0.0f)
+                                           << " in generation " << generation;
+    }
+    if (store.HasKey("ODD_GENERATION") != (generation % 2 == 1)) {
+        return testing::AssertionFailure() << "ODD_GENERATION wrong in generation " << generation;
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(SqlitePrefStoreKill, EveryRunAfterAKillSeesTheLastWholeSaveOrTheOneBeingWritten) {
+    constexpr int kKills = 200;
+    TempFolder folder;
+    const std::string path = folder.File("prefs.db");
+    std::mt19937 random(20240607);
+    std::uniform_int_distribution<int> killAfterUs(0, 25000);
+
+    int seen = 0;
+    int killsAfterASave = 0;
+    for (int round = 0; round < kKills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round + 1));
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t writer = fork();
+        ASSERT_NE(writer, -1);
+        if (writer == 0) {
+            close(report[0]);
+            WriteGenerationsUntilKilled(path, report[1]);
+        }
+        close(report[1]);
+        usleep(static_cast<useconds_t>(killAfterUs(random)));
+        kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+
+        int lastSaved = seen;
+        int reported = 0;
+        while (read(report[0], &reported, sizeof reported) == static_cast<ssize_t>(sizeof reported)) {
+            lastSaved = reported;
+        }
+        close(report[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+
+        OpenedStore reopened = OpenLogged(path);
+        ASSERT_EQ(reopened.log, "");
+        ASSERT_FALSE(fs::exists(path + ".corrupt"));
+        const int generation = reopened.store->GetInt("GENERATION", 0);
+        ASSERT_TRUE(IsWholeGeneration(*reopened.store, generation));
+        ASSERT_TRUE(generation == lastSaved || generation == lastSaved + 1)
+            << "saw generation " << generation << " after generation " << lastSaved << " was saved";
+        killsAfterASave += generation > seen ? 1 : 0;
+        seen = generation;
+    }
+    // Most writers must get to save before their kill, or the test shows little.
+    EXPECT_GT(killsAfterASave, kKills / 2);
+}
+
+} // namespace
+} // namespace engine
