@@ -88,25 +88,25 @@ bool ParseCount(std::string_view digits, int fallback, int& value) {
 }
 
 NumberFormat ParseNumberFormat(std::string_view format) {
-    NumberFormat spec;
+    NumberFormat shape;
     if (format.empty()) {
-        return spec;
+        return shape;
     }
     const char kind = format[0];
     if (kind == 'F' || kind == 'f' || kind == 'D' || kind == 'd') {
         int count = 0;
         const bool fixed = kind == 'F' || kind == 'f';
         if (!ParseCount(format.substr(1), fixed ? 2 : 1, count)) {
-            return spec;
+            return shape;
         }
-        spec.valid = true;
+        shape.valid = true;
         if (fixed) {
-            spec.minDecimals = spec.maxDecimals = std::min(count, kMaxDecimals);
+            shape.minDecimals = shape.maxDecimals = std::min(count, kMaxDecimals);
         } else {
-            spec.integerOnly = true;
-            spec.minIntegerDigits = count;
+            shape.integerOnly = true;
+            shape.minIntegerDigits = count;
         }
-        return spec;
+        return shape;
     }
     // A pattern of '0' (a digit always shown), '#' (a digit shown when significant) and '.'.
     const std::size_t point = format.find('.');
@@ -116,25 +116,25 @@ NumberFormat ParseNumberFormat(std::string_view format) {
     if (!std::all_of(integerPart.begin(), integerPart.end(), isDigitMark) ||
         !std::all_of(decimalPart.begin(), decimalPart.end(), isDigitMark) ||
         (integerPart.empty() && decimalPart.empty())) {
-        return spec;
+        return shape;
     }
-    spec.valid = true;
-    spec.minIntegerDigits = static_cast<int>(std::count(integerPart.begin(), integerPart.end(), '0'));
-    spec.maxDecimals = std::min(static_cast<int>(decimalPart.size()), kMaxDecimals);
+    shape.valid = true;
+    shape.minIntegerDigits = static_cast<int>(std::count(integerPart.begin(), integerPart.end(), '0'));
+    shape.maxDecimals = std::min(static_cast<int>(decimalPart.size()), kMaxDecimals);
     const std::size_t lastZero = decimalPart.rfind('0');
-    spec.minDecimals = lastZero == std::string_view::npos ? 0 : std::min(static_cast<int>(lastZero) + 1, spec.maxDecimals);
-    return spec;
+    shape.minDecimals = lastZero == std::string_view::npos ? 0 : std::min(static_cast<int>(lastZero) + 1, shape.maxDecimals);
+    return shape;
 }
 
-// Writes sign, integer digits and decimals as `spec` wants them.
+// Writes sign, integer digits and decimals as `shape` wants them.
 void AppendShaped(std::string& out, bool negative, std::string_view integerDigits, std::string_view decimals,
-                  const NumberFormat& spec) {
+                  const NumberFormat& shape) {
     std::size_t keep = decimals.size();
-    while (keep > static_cast<std::size_t>(spec.minDecimals) && decimals[keep - 1] == '0') {
+    while (keep > static_cast<std::size_t>(shape.minDecimals) && decimals[keep - 1] == '0') {
         --keep;
     }
     decimals = decimals.substr(0, keep);
-    if (integerDigits == "0" && spec.minIntegerDigits == 0) {
+    if (integerDigits == "0" && shape.minIntegerDigits == 0) {
         integerDigits = {};
     }
     const auto isZero = [](char c) { return c == '0'; };
@@ -143,8 +143,8 @@ void AppendShaped(std::string& out, bool negative, std::string_view integerDigit
     if (negative && !allZero) {
         out.push_back('-');
     }
-    if (integerDigits.size() < static_cast<std::size_t>(spec.minIntegerDigits)) {
-        out.append(static_cast<std::size_t>(spec.minIntegerDigits) - integerDigits.size(), '0');
+    if (integerDigits.size() < static_cast<std::size_t>(shape.minIntegerDigits)) {
+        out.append(static_cast<std::size_t>(shape.minIntegerDigits) - integerDigits.size(), '0');
     }
     out.append(integerDigits);
     if (!decimals.empty()) {
@@ -155,9 +155,9 @@ void AppendShaped(std::string& out, bool negative, std::string_view integerDigit
 
 template <class T>
 void AppendInteger(std::string& out, T value, std::string_view format) {
-    const NumberFormat spec = ParseNumberFormat(format);
+    const NumberFormat shape = ParseNumberFormat(format);
     char buffer[24];
-    if (!spec.valid) {
+    if (!shape.valid) {
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
         out.append(buffer, result.ptr);
         return;
@@ -172,8 +172,8 @@ void AppendInteger(std::string& out, T value, std::string_view format) {
         magnitude = value;
     }
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
-    const std::string zeros(static_cast<std::size_t>(spec.minDecimals), '0');
-    AppendShaped(out, negative, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), zeros, spec);
+    const std::string zeros(static_cast<std::size_t>(shape.minDecimals), '0');
+    AppendShaped(out, negative, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), zeros, shape);
 }
 
 // The shortest text that reads back as `value`, laid out the way the game's texts have always
@@ -254,8 +254,8 @@ void AppendShortest(std::string& out, T value) {
 // decimals the format asks for, halves away from zero, so that 0.25 shows as "0.3" with "0.0".
 template <class T>
 void AppendReal(std::string& out, T value, std::string_view format) {
-    const NumberFormat spec = ParseNumberFormat(format);
-    if (!spec.valid || spec.integerOnly || !std::isfinite(value)) {
+    const NumberFormat shape = ParseNumberFormat(format);
+    if (!shape.valid || shape.integerOnly || !std::isfinite(value)) {
         AppendShortest(out, value);
         return;
     }
@@ -282,7 +282,7 @@ void AppendReal(std::string& out, T value, std::string_view format) {
     }
     std::from_chars(expStart, result.ptr, exponent);
 
-    const int decimals = spec.maxDecimals;
+    const int decimals = shape.maxDecimals;
     const int last = exponent + decimals + 1; // index of the last digit kept
     const auto digitAt = [&](int i) { return i >= 0 && i < count ? digits[i] : '0'; };
     if (last < 0) {
@@ -311,7 +311,7 @@ void AppendReal(std::string& out, T value, std::string_view format) {
     for (int k = 1; k <= decimals; ++k) {
         decimalDigits[k - 1] = digitAt(exponent + 1 + k);
     }
-    AppendShaped(out, negative, integerPart, std::string_view(decimalDigits, static_cast<std::size_t>(decimals)), spec);
+    AppendShaped(out, negative, integerPart, std::string_view(decimalDigits, static_cast<std::size_t>(decimals)), shape);
 }
 
 void AppendPadded(std::string& out, const FormatArg& arg, const Placeholder& placeholder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -10,6 +11,8 @@ struct StarCase {
     float progress;
     int stars;
 };
+
+void PrintTo(const StarCase& c, std::ostream* os) { *os << c.progress << " -> " << c.stars; }
 
 class StarCount : public ::testing::TestWithParam<StarCase> {};
 

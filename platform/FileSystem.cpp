@@ -1,0 +1,235 @@
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "diagnostics/Log.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+void LogFailure(std::string_view what, const fs::path& path, std::string_view reason) {
+    Log::Error(FileSystem::TAG, Logging::Format("Can't {0} '{1}': {2}", what, path.string(), reason));
+}
+
+// Closes a descriptor on every way out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int Get() const { return fd_; }
+    // Closes now, reporting the error that close() gives (a delayed write error on some file
+    // systems); 0 when fine.
+    int Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+template <class Buffer>
+std::optional<Buffer> ReadWhole(const fs::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        LogFailure("read", path, Reason(errno));
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        LogFailure("read", path, Reason(errno));
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        LogFailure("read", path, "it is a folder");
+        return std::nullopt;
+    }
+    Buffer contents;
+    // The size is a hint only: a file that grows or shrinks while it is read still reads whole.
+    contents.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 4096);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == contents.size()) {
+            contents.resize(contents.size() * 2);
+        }
+        const ssize_t got = ::read(file.Get(), contents.data() + used, contents.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            LogFailure("read", path, Reason(errno));
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    contents.resize(used);
+    return contents;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size, int& error) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = errno;
+            return false;
+        }
+        data += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+bool WriteAtomicBytes(const fs::path& path, const char* data, std::size_t size) {
+    const fs::path fileName = path.filename();
+    if (fileName.empty() || fileName == "." || fileName == "..") {
+        LogFailure("write", path, "it is not a file name");
+        return false;
+    }
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec) {
+            LogFailure("write", path, "can't create its folder: " + ec.message());
+            return false;
+        }
+    }
+
+    // A hidden name in the same folder, so that the rename stays on one file system.
+    std::string temporary = (folder / ("." + fileName.string() + ".tmp-XXXXXX")).string();
+    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.Get() < 0) {
+        LogFailure("write", path, Reason(errno));
+        return false;
+    }
+    int error = 0;
+    bool written = WriteAll(file.Get(), data, size, error);
+    if (written && ::fchmod(file.Get(), 0644) != 0) {
+        error = errno;
+        written = false;
+    }
+    if (written && ::fsync(file.Get()) != 0) {
+        error = errno;
+        written = false;
+    }
+    if (const int closeError = file.Close(); written && closeError != 0) {
+        error = closeError;
+        written = false;
+    }
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        written = false;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        LogFailure("write", path, Reason(error));
+        return false;
+    }
+    // Makes the rename itself durable. Some file systems can't sync a folder; the file is in
+    // place either way, so that is not worth a failure.
+    FileDescriptor folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderHandle.Get() >= 0) {
+        ::fsync(folderHandle.Get());
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileSystem::Exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool FileSystem::IsFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool FileSystem::IsFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::optional<std::string> FileSystem::ReadText(const fs::path& path) { return ReadWhole<std::string>(path); }
+
+std::optional<std::vector<std::uint8_t>> FileSystem::ReadBytes(const fs::path& path) {
+    return ReadWhole<std::vector<std::uint8_t>>(path);
+}
+
+bool FileSystem::WriteAtomic(const fs::path& path, std::string_view contents) {
+    return WriteAtomicBytes(path, contents.data(), contents.size());
+}
+
+bool FileSystem::WriteAtomic(const fs::path& path, std::span<const std::uint8_t> contents) {
+    return WriteAtomicBytes(path, reinterpret_cast<const char*>(contents.data()), contents.size());
+}
+
+bool FileSystem::CreateFolders(const fs::path& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) {
+        LogFailure("create folder", path, ec.message());
+        return false;
+    }
+    if (!fs::is_directory(path, ec)) {
+        LogFailure("create folder", path, "something else is in the way");
+        return false;
+    }
+    return true;
+}
+
+bool FileSystem::Remove(const fs::path& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) {
+        LogFailure("remove", path, ec.message());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::string>> FileSystem::List(const fs::path& path) {
+    std::error_code ec;
+    fs::directory_iterator it(path, ec);
+    if (ec) {
+        LogFailure("list", path, ec.message());
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    if (ec) {
+        LogFailure("list", path, ec.message());
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#include "LogCapture.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "diagnostics/Log.h"
+
+namespace {
+
+class CapturingLogger final : public ILogger {
+public:
+    void AddToLog(LogLevel, std::string_view tag, std::string_view message, const std::exception*) override {
+        std::lock_guard lock(mutex);
+        lines.push_back(std::string(tag) + ": " + std::string(message));
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+CapturingLogger* const capture = new CapturingLogger();
+const bool installed = Log::Install(std::unique_ptr<ILogger>(capture));
+
+} // namespace
+
+namespace LogCapture {
+
+std::vector<std::string> Take() {
+    std::lock_guard lock(capture->mutex);
+    return std::exchange(capture->lines, {});
+}
+
+std::vector<std::string> TakeFailures() {
+    std::vector<std::string> failures;
+    for (std::string& line : Take()) {
+        if (line.find(": Can't") != std::string::npos) {
+            failures.push_back(std::move(line));
+        }
+    }
+    return failures;
+}
+
+} // namespace LogCapture

@@ -1,0 +1,15 @@
+#pragma once
+// The platform tests' log sink: installed before the first log call, it keeps every line so
+// that a test can check which "Can't ..." lines a failure gave.
+#include <string>
+#include <vector>
+
+namespace LogCapture {
+
+// Lines logged since the last Take(), as "tag: message".
+std::vector<std::string> Take();
+
+// The lines of Take() that begin with "Can't".
+std::vector<std::string> TakeFailures();
+
+} // namespace LogCapture
