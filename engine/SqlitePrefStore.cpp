@@ -1,5 +1,7 @@
 #include "engine/SqlitePrefStore.h"
 
+#include "diagnostics/Log.h"
+
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -21,7 +23,7 @@ constexpr int kBusyTimeoutMs = 200;
 // Type codes stored next to each value; never renumber them, saved files hold them.
 enum class StoredType : int { Int = 0, Float = 1, Text = 2 };
 
-void Report(const std::string& line) { std::cerr << line << '\n'; }
+void Report(const std::string& line) { Log::Debug("PlayerPrefs", line); }
 
 // Why an open failed, and whether the file itself is to blame (then it is moved aside; a busy
 // lock, a full disk or a refused permission leave it where it is).

@@ -1,3 +1,4 @@
+#include "common/LogCapture.h"
 #include "engine/PlayerPrefs.h"
 
 #include <gmock/gmock.h>
@@ -62,10 +63,20 @@ struct OpenedStore {
     std::string log;
 };
 
+// What the store logged, without the tag, one line per entry.
+std::string LoggedText() {
+    std::string text;
+    for (const std::string& line : LogCapture::Take()) {
+        const auto colon = line.find(": ");
+        text += (colon == std::string::npos ? line : line.substr(colon + 2)) + "\n";
+    }
+    return text;
+}
+
 OpenedStore OpenLogged(const std::string& path) {
-    testing::internal::CaptureStderr();
+    LogCapture::Take();
     std::unique_ptr<IPrefStore> store = OpenSqlitePrefStore(path);
-    return {std::move(store), testing::internal::GetCapturedStderr()};
+    return {std::move(store), LoggedText()};
 }
 
 std::string ReadFile(const std::string& path) {
@@ -290,9 +301,9 @@ TEST_F(SqlitePrefStoreTest, FailedSaveIsReportedAndKeepsTheChangesForTheNextSave
     sqlite3* blocker = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &blocker), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    testing::internal::CaptureStderr();
+    LogCapture::Take();
     const bool saved = store->Save();
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = LoggedText();
     sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(blocker);
 

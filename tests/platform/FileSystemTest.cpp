@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "LogCapture.h"
+#include "common/LogCapture.h"
 #include "TestFolder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "LogCapture.h"
+#include "common/LogCapture.h"
 #include "TestFolder.h"
 #include "platform/FileSystem.h"
 

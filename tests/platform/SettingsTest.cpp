@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "common/LogCapture.h"
 #include "TestFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
