@@ -1,1 +1,38 @@
-int main() { return 0; }
+// Plexa: the game's entry point. Sets up logging, folders and the preference store from the
+// command line, then runs the game (headless until a window exists) or the smoke scene.
+#include <cstdio>
+#include <memory>
+
+#include "app/CommandLine.h"
+#include "app/SmokeScene.h"
+#include "diagnostics/Log.h"
+#include "diagnostics/MockLogger.h"
+#include "engine/PlayerPrefs.h"
+#include "platform/Paths.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    const std::optional<app::CommandLine> cl = app::ParseCommandLine(argc, argv, error);
+    if (!cl) {
+        std::fprintf(stderr, "plexa: %s\n%s", error.c_str(), app::Usage());
+        return 2;
+    }
+    if (cl->help) {
+        std::fputs(app::Usage(), stdout);
+        return 0;
+    }
+    if (cl->log == "console") Log::Install(std::make_unique<MockLogger>());
+    if (!cl->contentDir.empty()) platform::Paths::SetContentFolder(cl->contentDir);
+    if (!cl->dataDir.empty()) platform::Paths::SetDataFolder(cl->dataDir);
+
+    if (platform::Paths::EnsureDataFolder())
+        engine::PlayerPrefs::Install(engine::OpenSqlitePrefStore(platform::Paths::DataPath("prefs.db")));
+
+    for (const auto& pref : cl->prefs) {
+        if (pref.type == 'i') engine::PlayerPrefs::SetInt(pref.key, std::stoi(pref.value));
+        else if (pref.type == 'f') engine::PlayerPrefs::SetFloat(pref.key, std::stof(pref.value));
+        else engine::PlayerPrefs::SetString(pref.key, pref.value);
+    }
+
+    return app::RunSmokeScene(cl->dt);
+}

@@ -1,0 +1,96 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace app {
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    if constexpr (std::is_floating_point_v<T>) {
+        char* end = nullptr;
+        const std::string copy(text);
+        out = static_cast<T>(std::strtod(copy.c_str(), &end));
+        return !copy.empty() && end == copy.c_str() + copy.size();
+    } else {
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return ec == std::errc() && ptr == text.data() + text.size();
+    }
+}
+
+bool ParsePref(std::string_view text, PrefOverride& out) {
+    // KEY=i:N, KEY=f:X, KEY=s:TEXT
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos || eq == 0 || text.size() < eq + 3 || text[eq + 2] != ':') return false;
+    out.key = std::string(text.substr(0, eq));
+    out.type = text[eq + 1];
+    out.value = std::string(text.substr(eq + 3));
+    if (out.type == 'i') {
+        int v = 0;
+        return ParseNumber(out.value, v);
+    }
+    if (out.type == 'f') {
+        float v = 0;
+        return ParseNumber(out.value, v);
+    }
+    return out.type == 's';
+}
+
+} // namespace
+
+const char* Usage() {
+    return "usage: plexa [--headless] [--level ID] [--autoplay] [--dt SECONDS] [--input FILE]\n"
+           "             [--trace FILE] [--frames N] [--pref KEY=i:N|KEY=f:X|KEY=s:TEXT]...\n"
+           "             [--content-dir DIR] [--data-dir DIR] [--log console] [--seed N] [--smoke]\n";
+}
+
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error) {
+    CommandLine cl;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= argc) {
+                error = "missing value after " + std::string(arg);
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (arg == "--headless") cl.headless = true;
+        else if (arg == "--smoke") cl.smoke = true;
+        else if (arg == "--autoplay") cl.autoplay = true;
+        else if (arg == "--help" || arg == "-h") cl.help = true;
+        else if (arg == "--content-dir") { if (!value(v)) return {}; cl.contentDir = v; }
+        else if (arg == "--data-dir") { if (!value(v)) return {}; cl.dataDir = v; }
+        else if (arg == "--log") { if (!value(v)) return {}; cl.log = v; }
+        else if (arg == "--input") { if (!value(v)) return {}; cl.inputFile = v; }
+        else if (arg == "--trace") { if (!value(v)) return {}; cl.traceFile = v; }
+        else if (arg == "--level") {
+            int level = 0;
+            if (!value(v) || !ParseNumber(v, level)) { error = "--level needs a whole number"; return {}; }
+            cl.level = level;
+        } else if (arg == "--dt") {
+            if (!value(v) || !ParseNumber(v, cl.dt) || !(cl.dt > 0.0f) || cl.dt > 1.0f) {
+                error = "--dt needs seconds between 0 and 1";
+                return {};
+            }
+        } else if (arg == "--frames") {
+            if (!value(v) || !ParseNumber(v, cl.frames) || cl.frames < 0) { error = "--frames needs a count"; return {}; }
+        } else if (arg == "--seed") {
+            if (!value(v) || !ParseNumber(v, cl.seed)) { error = "--seed needs a number"; return {}; }
+        } else if (arg == "--pref") {
+            PrefOverride pref;
+            if (!value(v) || !ParsePref(v, pref)) { error = "--pref needs KEY=i:N, KEY=f:X or KEY=s:TEXT"; return {}; }
+            cl.prefs.push_back(std::move(pref));
+        } else {
+            error = "unknown argument " + std::string(arg);
+            return {};
+        }
+    }
+    return cl;
+}
+
+} // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+// The game's command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct PrefOverride {
+    std::string key;
+    char type = 'i'; // i int, f float, s text
+    std::string value;
+};
+
+struct CommandLine {
+    std::string contentDir;
+    std::string dataDir;
+    std::string log; // "console" installs the console sink
+    bool headless = false;
+    bool smoke = false;
+    bool autoplay = false;
+    std::optional<int> level;
+    float dt = 1.0f / 60.0f;
+    std::string inputFile;
+    std::string traceFile;
+    long frames = 0; // 0: until the level ends
+    unsigned long long seed = 1;
+    std::vector<PrefOverride> prefs;
+    bool help = false;
+};
+
+// Parses argv; on a bad argument returns nothing and fills `error`.
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error);
+const char* Usage();
+
+} // namespace app
