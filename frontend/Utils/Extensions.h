@@ -3,6 +3,11 @@
 #include <string_view>
 
 #include "diagnostics/Format.h"
+#include "engine/Event.h"
+
+namespace engine {
+class Transform;
+}
 
 namespace Utils {
 
@@ -13,6 +18,16 @@ public:
     template <class... Args>
     static std::string FormatWith(std::string_view value, const Args&... args) {
         return Logging::Format(value, args...);
+    }
+
+    // Destroys the object of every child of `target` (gone at the end of the frame) and detaches
+    // them all at once, so `target` has no children from now on and can take new ones at once.
+    static void Clear(engine::Transform& target);
+
+    // Removes every handler from `h`.
+    template <class... Args>
+    static void Clear(engine::Event<Args...>& h) {
+        h.Clear();
     }
 
     Extensions() = delete;

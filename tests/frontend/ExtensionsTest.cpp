@@ -13,3 +13,34 @@ TEST(Extensions, FormatWithBuildsKeysAndFileNames) {
 }
 
 } // namespace
+
+#include "engine/Engine.h"
+
+namespace {
+
+TEST(Extensions, ClearEmptiesATransformAtOnceAndDestroysAtTheEndOfTheFrame) {
+    engine::Engine engine;
+    auto& list = engine::GameObject::Create("Content");
+    engine::Ref<engine::GameObject> cards[3];
+    for (auto& card : cards) card = &engine::GameObject::Create("LevelItem", &list.transform());
+    Utils::Extensions::Clear(list.transform());
+    EXPECT_EQ(list.transform().childCount(), 0);
+    EXPECT_TRUE(cards[0]) << "still there until the frame ends";
+    engine::GameObject::Create("NewItem", &list.transform());
+    EXPECT_EQ(list.transform().childCount(), 1);
+    engine.Step(1.0f / 60.0f);
+    for (auto& card : cards) EXPECT_FALSE(card);
+    EXPECT_EQ(list.transform().childCount(), 1);
+}
+
+TEST(Extensions, ClearEmptiesAnEvent) {
+    engine::Event<int> changed;
+    int calls = 0;
+    changed.Subscribe([&](int) { ++calls; });
+    changed.Subscribe([&](int) { ++calls; });
+    Utils::Extensions::Clear(changed);
+    changed.Raise(1);
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
