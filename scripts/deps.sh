@@ -14,6 +14,10 @@ PACKAGES=(
   libbenchmark-dev
   libglm-dev
   libsqlite3-dev
+  libcurl4-openssl-dev
+  ca-certificates
+  libzip-dev
+  libcpp-httplib-dev
 )
 
 missing=()

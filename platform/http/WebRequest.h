@@ -10,7 +10,8 @@
 //
 // Transfers run off the main thread; the outcome fields are valid once isDone() is true.
 // A body written to a file goes to a temporary file next to it and replaces the target only
-// when the whole request succeeded, so a failed or cut-off download never leaves a file behind.
+// when the whole request succeeded, so a failed or cut-off download never leaves a file behind;
+// a 304 (not modified) keeps the file already there.
 // Addresses: http://, https:// (certificates verified), file:// (read from disk) and
 // jar:file://<archive>!/<entry> (an entry inside a package archive).
 #include <atomic>
@@ -32,10 +33,12 @@ public:
     // Before Send.
     void SetRequestHeader(std::string name, std::string value);
     void SetOutputFile(std::string path);
+    // Defaults: 10 s to connect, 30 s of a transfer without a byte. 0 or less: no limit of
+    // our own (libcurl's connect limit still applies).
     void SetTimeouts(long connectSeconds, long stalledSeconds);
 
-    void Send();
-    void Abort();
+    void Send();  // returns at once
+    void Abort(); // done at once, as a network error "Request aborted"; destroying a request in flight aborts it too
 
     // engine::AsyncOperation
     bool isDone() const override;
@@ -57,7 +60,10 @@ public:
     ~WebRequest() override;
 
 private:
+    bool Configurable(std::string_view what) const; // false, with a log line, once sent
+
     std::shared_ptr<State> state_;
+    bool sent_ = false; // the owner's thread only
 };
 
 } // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+// One request's data, shared by the WebRequest object and the transfer thread.
+//
+// The settings are written by the owner before Send and only read after it. The outcome is
+// written once, under the mutex, right before `done` is raised, and never changes afterwards,
+// so the owner reads it without locking once it has seen `done`. Whoever finishes first wins:
+// the transfer thread with the transfer's outcome, or the owner with an abort; the loser's
+// writes are dropped.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/http/WebRequest.h"
+
+namespace platform {
+
+struct WebRequest::State {
+    explicit State(std::string address) : url(std::move(address)) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State();
+
+    // Settings, fixed once sent.
+    const std::string url;
+    std::vector<std::pair<std::string, std::string>> requestHeaders;
+    std::string outputPath; // empty: the body stays in memory
+    long connectTimeoutSeconds = 10;
+    long stalledTimeoutSeconds = 30;
+
+    // Live, readable from any thread.
+    std::atomic<bool> done{false};
+    std::atomic<bool> abortRequested{false};
+    std::atomic<std::uint64_t> receivedBytes{0};
+    std::atomic<std::int64_t> expectedBytes{-1}; // -1 while the size is unknown
+
+    // Outcome, readable once done.
+    long responseCode = 0;
+    bool networkError = false;
+    bool httpError = false;
+    std::string error;
+    std::map<std::string, std::string> responseHeaders; // names in lower case
+    std::vector<std::uint8_t> body;
+
+    // What the transfer side reports when it is over.
+    struct Outcome {
+        long responseCode = 0;
+        bool failed = false; // no usable answer: the transfer broke off or never started
+        std::string error;
+        std::map<std::string, std::string> headers;
+    };
+
+    // Transfer side. Begin opens the temporary file when the body goes to a file; false means
+    // the request is already over (aborted, or the file could not be made) and must not start.
+    bool Begin();
+    // Appends a piece of the body; false means stop the transfer.
+    bool Write(const void* data, std::size_t size);
+    // Publishes the outcome and puts the file in place or throws it away.
+    void Finish(Outcome outcome);
+    // Ends the request as a failure with `reason` unless it is over already; true when this
+    // call ended it. `quiet` keeps it out of the log (the game is shutting down).
+    bool Fail(const std::string& reason, bool quiet = false);
+
+private:
+    void Publish(Outcome&& outcome); // with the mutex held
+    void DiscardFile();              // with the mutex held
+    bool CommitFile(std::string& failure); // with the mutex held
+
+    std::mutex mutex_;
+    bool finished_ = false;
+    std::FILE* file_ = nullptr;
+    std::string tempPath_;
+    std::string writeFailure_; // why the body could not be stored, overrides the transfer's text
+};
+
+} // namespace platform

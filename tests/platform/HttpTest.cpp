@@ -1,0 +1,492 @@
+// Web requests against a real HTTP server running inside the test process.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/Routine.h"
+#include "platform/http/WebRequest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::WebRequest;
+
+const std::string kSong = "la la la, the song of the first level";
+const std::string kTag = "\"v1\"";
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 30000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
+    return condition();
+}
+
+bool WaitUntilDone(const WebRequest& request) {
+    return WaitUntil([&] { return request.isDone(); });
+}
+
+// An empty folder of the test's own, under the build's scratch folder.
+class Scratch {
+public:
+    Scratch() {
+        const char* base = std::getenv("PLEXA_TEST_TMP");
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        std::replace(name.begin(), name.end(), '/', '_'); // parameterised tests have slashes
+        path_ = fs::path(base ? base : fs::temp_directory_path().string()) / "http" / name;
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A bare listening socket. Silent: never answers, so requests to it stay in flight. Resetting:
+// reads each request and drops the connection with a TCP reset.
+class RawServer {
+public:
+    enum class Mode { Silent, Resetting };
+    explicit RawServer(Mode mode) {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(socket_, 16);
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        if (mode == Mode::Resetting) thread_ = std::thread([this] { ResetEach(); });
+    }
+    ~RawServer() {
+        ::shutdown(socket_, SHUT_RDWR); // wakes the accept
+        if (thread_.joinable()) thread_.join();
+        ::close(socket_);
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    void ResetEach() {
+        while (true) {
+            const int connection = ::accept(socket_, nullptr, nullptr);
+            if (connection < 0) return;
+            char request[4096];
+            [[maybe_unused]] auto got = ::recv(connection, request, sizeof(request), 0);
+            const linger reset{1, 0};
+            ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+            ::close(connection);
+        }
+    }
+    int socket_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A port that nothing listens on.
+int ClosedPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_.Get("/song", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(mutex_);
+                clientPorts_.insert(request.remote_port);
+            }
+            response.set_header("ETag", kTag);
+            if (request.get_header_value("If-None-Match") == kTag) {
+                response.status = 304;
+                return;
+            }
+            response.set_content(kSong, "audio/ogg");
+        });
+        server_.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.get_param_value("n"), "text/plain");
+        });
+        server_.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("X-Hop", "first");
+            response.set_redirect("/song");
+        });
+        server_.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("no such song", "text/plain");
+        });
+        server_.Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 500;
+            response.set_content("server trouble", "text/plain");
+        });
+        server_.Get("/empty", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("", "text/plain");
+        });
+        // Promises 100 bytes, sends 10, hangs up.
+        server_.Get("/cut", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(100, "audio/ogg", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                sink.write(kSong.data(), 10);
+                return false;
+            });
+        });
+        // Promises 100 bytes, sends 10, then nothing until the test ends.
+        server_.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(100, "audio/ogg", [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                sink.write(kSong.data(), 10);
+                const auto giveUp = std::chrono::steady_clock::now() + 30s;
+                while (!stopping_ && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+                return false;
+            });
+        });
+        server_.set_keep_alive_timeout(1); // the server's teardown waits out idle connections
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        ASSERT_TRUE(WaitUntil([this] { return server_.is_running(); }));
+    }
+
+    void TearDown() override {
+        stopping_ = true;
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    std::set<int> ClientPorts() {
+        std::lock_guard lock(mutex_);
+        return clientPorts_;
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::set<int> clientPorts_;
+};
+
+engine::Routine Download(std::shared_ptr<WebRequest> request, bool* finished) {
+    request->Send();
+    co_await engine::WaitForAsync(request);
+    *finished = true;
+}
+
+TEST_F(HttpTest, SuccessfulGetGivesBodyStatusAndHeaders) {
+    auto request = WebRequest::Get(Url("/song"));
+    bool finished = false;
+    engine::RunSync(Download(request, &finished)); // the way the game waits for a request
+    ASSERT_TRUE(finished);
+
+    EXPECT_TRUE(request->isDone());
+    EXPECT_FALSE(request->isNetworkError());
+    EXPECT_FALSE(request->isHttpError());
+    EXPECT_EQ(request->error(), "");
+    EXPECT_EQ(request->responseCode(), 200);
+    EXPECT_EQ(request->text(), kSong);
+    EXPECT_EQ(request->downloadedBytes(), kSong.size());
+    EXPECT_EQ(request->progress(), 1.0f);
+    EXPECT_EQ(request->GetResponseHeader("ETag"), kTag);
+    EXPECT_EQ(request->GetResponseHeader("etag"), kTag);
+    EXPECT_EQ(request->GetResponseHeader("CONTENT-TYPE"), "audio/ogg");
+    EXPECT_EQ(request->GetResponseHeader("X-Not-There"), "");
+}
+
+TEST_F(HttpTest, MatchingTagGetsNotModifiedAndKeepsTheFileOnDisk) {
+    Scratch scratch;
+    const std::string catalogue = scratch.File("presets.json");
+    WriteAll(catalogue, "cached catalogue");
+
+    auto request = WebRequest::Get(Url("/song"));
+    request->SetRequestHeader("If-None-Match", "\"stale\"");
+    request->SetRequestHeader("if-none-match", kTag); // same header, replaced
+    request->SetOutputFile(catalogue);
+    request->Send();
+    ASSERT_TRUE(WaitUntilDone(*request));
+
+    EXPECT_EQ(request->responseCode(), 304);
+    EXPECT_FALSE(request->isNetworkError());
+    EXPECT_FALSE(request->isHttpError());
+    EXPECT_EQ(request->error(), "");
+    EXPECT_EQ(request->GetResponseHeader("ETag"), kTag);
+    EXPECT_EQ(ReadAll(catalogue), "cached catalogue");
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"presets.json"});
+}
+
+TEST_F(HttpTest, RedirectIsFollowedAndOnlyTheFinalAnswerCounts) {
+    auto request = WebRequest::Get(Url("/moved"));
+    request->Send();
+    ASSERT_TRUE(WaitUntilDone(*request));
+    EXPECT_EQ(request->responseCode(), 200);
+    EXPECT_EQ(request->text(), kSong);
+    EXPECT_EQ(request->GetResponseHeader("X-Hop"), "");
+}
+
+TEST_F(HttpTest, DownloadToFileReplacesTheTargetAndLeavesNothingElse) {
+    Scratch scratch;
+    const std::string song = scratch.File("level1.ogg");
+    WriteAll(song, "old song");
+
+    auto request = WebRequest::Get(Url("/song"));
+    request->SetOutputFile(song);
+    request->Send();
+    ASSERT_TRUE(WaitUntilDone(*request));
+
+    EXPECT_FALSE(request->isNetworkError());
+    EXPECT_EQ(request->downloadedBytes(), kSong.size());
+    EXPECT_TRUE(request->data().empty());
+    EXPECT_EQ(ReadAll(song), kSong);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"level1.ogg"});
+}
+
+TEST_F(HttpTest, EmptyBodyIsASuccessAndAnEmptyFile) {
+    Scratch scratch;
+    const std::string target = scratch.File("empty.txt");
+    WriteAll(target, "something");
+
+    auto inMemory = WebRequest::Get(Url("/empty"));
+    auto toFile = WebRequest::Get(Url("/empty"));
+    toFile->SetOutputFile(target);
+    inMemory->Send();
+    toFile->Send();
+    ASSERT_TRUE(WaitUntilDone(*inMemory));
+    ASSERT_TRUE(WaitUntilDone(*toFile));
+
+    for (const auto& request : {inMemory, toFile}) {
+        EXPECT_EQ(request->responseCode(), 200);
+        EXPECT_FALSE(request->isNetworkError());
+        EXPECT_EQ(request->error(), "");
+        EXPECT_EQ(request->downloadedBytes(), 0u);
+        EXPECT_TRUE(request->data().empty());
+    }
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+struct FailureCase {
+    const char* name;
+    const char* path; // on the test server; the raw servers and bad addresses are picked by name
+    bool networkError;
+    long responseCode;
+};
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
+
+class HttpFailureTest : public HttpTest, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    std::string AddressFor(const FailureCase& failure, RawServer& resetting) const {
+        const std::string name = failure.name;
+        if (name == "Reset") return resetting.Url("/song");
+        if (name == "Refused") return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/song";
+        if (name == "UnknownScheme") return "gopher://127.0.0.1/song";
+        return Url(failure.path);
+    }
+};
+
+// Every failure: the flags and status say what went wrong, there is a text, and a download
+// leaves the folder as it found it, with or without a file there before.
+TEST_P(HttpFailureTest, FailsWithoutTouchingTheTarget) {
+    const FailureCase& failure = GetParam();
+    RawServer resetting(RawServer::Mode::Resetting);
+    Scratch scratch;
+    const std::string song = scratch.File("level1.ogg");
+
+    for (const bool targetExists : {false, true}) {
+        SCOPED_TRACE(targetExists ? "over an existing file" : "no file before");
+        if (targetExists) WriteAll(song, "old song");
+        auto request = WebRequest::Get(AddressFor(failure, resetting));
+        request->SetTimeouts(5, 1); // the stalled case gives up after a second
+        request->SetOutputFile(song);
+        request->Send();
+        ASSERT_TRUE(WaitUntilDone(*request));
+
+        EXPECT_EQ(request->isNetworkError(), failure.networkError);
+        EXPECT_EQ(request->isHttpError(), failure.responseCode >= 400);
+        EXPECT_EQ(request->responseCode(), failure.responseCode);
+        EXPECT_NE(request->error(), "");
+        if (targetExists) {
+            EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"level1.ogg"});
+            EXPECT_EQ(ReadAll(song), "old song");
+        } else {
+            EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HttpFailureTest,
+                         ::testing::Values(FailureCase{"NotFound", "/missing", false, 404},
+                                           FailureCase{"ServerError", "/broken", false, 500},
+                                           FailureCase{"CutOffBody", "/cut", true, 200},
+                                           FailureCase{"StalledBody", "/stall", true, 200},
+                                           FailureCase{"Reset", "", true, 0},
+                                           FailureCase{"Refused", "", true, 0},
+                                           FailureCase{"UnknownScheme", "", true, 0}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(HttpTest, HttpErrorKeepsTheBodyInMemory) {
+    auto request = WebRequest::Get(Url("/missing"));
+    request->Send();
+    ASSERT_TRUE(WaitUntilDone(*request));
+    EXPECT_TRUE(request->isHttpError());
+    EXPECT_EQ(request->text(), "no such song");
+    EXPECT_NE(request->error().find("404"), std::string::npos);
+}
+
+TEST_F(HttpTest, CutOffBodyInMemoryIsDropped) {
+    auto request = WebRequest::Get(Url("/cut"));
+    request->Send();
+    ASSERT_TRUE(WaitUntilDone(*request));
+    EXPECT_TRUE(request->isNetworkError());
+    EXPECT_TRUE(request->data().empty());
+}
+
+TEST_F(HttpTest, OutputFileInAMissingFolderFailsWithAReason) {
+    Scratch scratch;
+    auto request = WebRequest::Get(Url("/song"));
+    request->SetOutputFile(scratch.File("no-such-folder/level1.ogg"));
+    request->Send();
+    ASSERT_TRUE(WaitUntilDone(*request));
+    EXPECT_TRUE(request->isNetworkError());
+    EXPECT_EQ(request->error().rfind("Can't", 0), 0u) << request->error();
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+}
+
+TEST_F(HttpTest, SequentialRequestsReuseTheConnection) {
+    for (int i = 0; i < 3; ++i) {
+        auto request = WebRequest::Get(Url("/song"));
+        request->Send();
+        ASSERT_TRUE(WaitUntilDone(*request));
+        ASSERT_EQ(request->responseCode(), 200);
+    }
+    EXPECT_EQ(ClientPorts().size(), 1u);
+}
+
+TEST_F(HttpTest, ManyConcurrentRequestsAllComplete) {
+    Scratch scratch;
+    std::vector<std::shared_ptr<WebRequest>> requests;
+    for (int i = 0; i < 40; ++i) {
+        auto request = WebRequest::Get(Url("/echo?n=" + std::to_string(i)));
+        if (i % 2 == 1) request->SetOutputFile(scratch.File("cover" + std::to_string(i) + ".png"));
+        request->Send();
+        requests.push_back(request);
+    }
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(WaitUntilDone(*requests[i])) << i;
+        EXPECT_EQ(requests[i]->responseCode(), 200) << i;
+        const std::string body =
+            i % 2 == 1 ? ReadAll(scratch.File("cover" + std::to_string(i) + ".png")) : requests[i]->text();
+        EXPECT_EQ(body, std::to_string(i));
+    }
+    EXPECT_EQ(scratch.Entries().size(), 20u);
+}
+
+TEST_F(HttpTest, AbortEndsTheRequestAtOnceAndRemovesItsFile) {
+    RawServer silent(RawServer::Mode::Silent);
+    Scratch scratch;
+    auto request = WebRequest::Get(silent.Url("/song"));
+    request->SetOutputFile(scratch.File("level1.ogg"));
+    request->Send();
+    ASSERT_TRUE(WaitUntil([&] { return !scratch.Entries().empty(); })); // its temporary file is open
+
+    request->Abort();
+    EXPECT_TRUE(request->isDone());
+    EXPECT_TRUE(request->isNetworkError());
+    EXPECT_FALSE(request->isHttpError());
+    EXPECT_EQ(request->error(), "Request aborted");
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+
+    request->Abort(); // twice is harmless
+    EXPECT_EQ(request->error(), "Request aborted");
+}
+
+TEST_F(HttpTest, AbortBeforeSendKeepsItFromRunning) {
+    auto request = WebRequest::Get(Url("/song"));
+    request->Abort();
+    request->Send();
+    EXPECT_TRUE(request->isDone());
+    EXPECT_EQ(request->error(), "Request aborted");
+    EXPECT_TRUE(ClientPorts().empty());
+}
+
+TEST_F(HttpTest, DestroyingRequestsInFlightIsSafe) {
+    RawServer silent(RawServer::Mode::Silent);
+    Scratch scratch;
+    {
+        std::vector<std::shared_ptr<WebRequest>> requests;
+        for (int i = 0; i < 4; ++i) {
+            auto request = WebRequest::Get(i % 2 ? silent.Url("/song") : Url("/stall"));
+            request->SetOutputFile(scratch.File("song" + std::to_string(i) + ".ogg"));
+            request->Send();
+            requests.push_back(request);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return scratch.Entries().size() == 4; }));
+    }
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+
+    auto next = WebRequest::Get(Url("/song")); // the transfer thread carries on
+    next->Send();
+    ASSERT_TRUE(WaitUntilDone(*next));
+    EXPECT_EQ(next->text(), kSong);
+}
+
+// Leaving the game with a download in flight ends it cleanly and removes its temporary file.
+TEST(HttpExitTest, ExitWithRequestsInFlightIsClean) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Scratch scratch;
+    EXPECT_EXIT(
+        {
+            RawServer silent(RawServer::Mode::Silent);
+            auto request = WebRequest::Get(silent.Url("/song"));
+            request->SetOutputFile(scratch.File("level1.ogg"));
+            request->Send();
+            WaitUntil([&] { return !scratch.Entries().empty(); });
+            std::exit(scratch.Entries().size() == 1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+}
+
+} // namespace
