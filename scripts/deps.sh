@@ -14,6 +14,9 @@ PACKAGES=(
   libbenchmark-dev
   libglm-dev
   libsqlite3-dev
+  libogg-dev
+  libvorbis-dev
+  libstb-dev
 )
 
 missing=()
