@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "AudioTestFiles.h"
@@ -162,11 +164,16 @@ TEST(DemoLevels, ChartCheckFindsUnfairBombs) {
 
 class DemoContentFolder : public ::testing::Test {
 protected:
+    // Each test runs in a process of its own, side by side: one folder per process.
     static void SetUpTestSuite() {
-        folder_ = audiotest::FreshFolder("DemoContent");
+        folder_ = audiotest::FreshFolder("DemoContent_" + std::to_string(::getpid()));
         std::string error;
         ok_ = demo::WriteDemoContent(folder_, &error);
         error_ = error;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
     }
     void SetUp() override { ASSERT_TRUE(ok_) << error_; }
 
