@@ -18,6 +18,9 @@ PACKAGES=(
   ca-certificates
   libzip-dev
   libcpp-httplib-dev
+  libogg-dev
+  libvorbis-dev
+  libstb-dev
 )
 
 missing=()

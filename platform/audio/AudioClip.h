@@ -1,5 +1,6 @@
 #pragma once
 // A decoded sound: interleaved float samples at the clip's own rate.
+// Clips are immutable once made and shared between the sources that play them.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@ namespace platform {
 
 class AudioClip {
 public:
+    // Also the way to make a clip from samples (synthesized sounds, tests): `samples` holds
+    // `channels` values per frame. A trailing partial frame is dropped.
     AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
 
     const std::string& name() const { return name_; }
@@ -16,6 +19,7 @@ public:
     int frequency() const { return frequency_; }
     std::int64_t samples() const; // frames per channel
     float length() const;         // seconds
+    double lengthAsDouble() const;
     const std::vector<float>& data() const { return data_; }
 
 private:
@@ -26,7 +30,8 @@ private:
 };
 
 // Decodes an OGG Vorbis file; `path` may be a plain path or a "file://" address.
-// Returns null (after a "Can't ..." log line) when the file is missing or not a valid song.
+// Returns null (after a "Can't ..." log line) when the file is missing or not a valid song:
+// empty, cut short, damaged, or not Ogg Vorbis at all.
 std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path);
 
 } // namespace platform

@@ -1,0 +1,208 @@
+#include "tools/demo/DemoLevel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace demo {
+namespace {
+
+// splitmix64: tiny, and the same sequence on every platform.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+
+private:
+    std::uint64_t state_;
+};
+
+struct Plan {
+    int id;
+    const char* name;
+    const char* source;
+    const char* genre;
+    int bpm;
+    int complexity;
+    int gems;
+    int ads;
+    int leadBeats;
+    int chartBeats;
+    int tailBeats;
+    int rowTicks;          // spacing of cube rows
+    int densePercent;      // phrases at half spacing
+    int pairPercent;       // rows of two cubes
+    int bombPercent;       // gaps between rows that get a bomb
+    float bombVelocity;
+    std::uint64_t seed;
+};
+
+constexpr std::array<Plan, 3> kPlans{{
+    {0, "First Light", "first_light", "Electronic", 100, 1, 0, 0, 4, 56, 4, 2 * kTicksPerBeat, 0, 0, 35, 0.3f, 0x5EED0001},
+    {1, "Neon Drift", "neon_drift", "Synthwave", 120, 2, 150, 0, 4, 72, 4, kTicksPerBeat, 0, 20, 40, 0.4f, 0x5EED0002},
+    {2, "Overclock", "overclock", "Electro", 140, 3, 0, 2, 4, 88, 4, kTicksPerBeat, 40, 30, 50, 0.5f, 0x5EED0003},
+}};
+
+// Where a phrase of cube rows sits on the track; the other side is left for bombs.
+constexpr std::array<std::array<int, 3>, 3> kZones{{{-2, -1, -2}, {-1, 0, 1}, {1, 2, 2}}};
+
+constexpr std::array<const char*, 5> kNoteNames{"C-1", "C#-1", "D-1", "D#-1", "E-1"};
+
+struct Row {
+    int ticks;
+    std::vector<int> lanes;
+};
+
+DemoNote MakeNote(int ticks, int lane, int durationTicks, float velocity) {
+    const int midi = lane + 2;
+    return {kNoteNames[static_cast<std::size_t>(midi)], ticks, durationTicks, velocity, midi};
+}
+
+float CubeVelocity(int ticks) {
+    if (ticks % (4 * kTicksPerBeat) == 0) return 1.0f; // bar
+    if (ticks % kTicksPerBeat == 0) return 0.85f;
+    return 0.7f;
+}
+
+std::pair<int, int> Span(const std::vector<int>& a, const std::vector<int>& b) {
+    int lo = 99, hi = -99;
+    for (int l : a) lo = std::min(lo, l), hi = std::max(hi, l);
+    for (int l : b) lo = std::min(lo, l), hi = std::max(hi, l);
+    return {lo, hi};
+}
+
+int DistanceToSpan(int lane, std::pair<int, int> span) {
+    if (lane < span.first) return span.first - lane;
+    if (lane > span.second) return lane - span.second;
+    return 0;
+}
+
+// A bomb lane is fair when it is two lanes from every cube within two beats and from the
+// way between the rows around it.
+bool FairBomb(int ticks, int lane, const std::vector<Row>& rows, const Row& before, const Row& after) {
+    for (const Row& row : rows) {
+        if (std::abs(row.ticks - ticks) > 2 * kTicksPerBeat) continue;
+        for (int l : row.lanes)
+            if (std::abs(l - lane) < 2) return false;
+    }
+    return DistanceToSpan(lane, Span(before.lanes, after.lanes)) >= 2;
+}
+
+DemoLevel Build(const Plan& plan) {
+    DemoLevel level;
+    level.id = plan.id;
+    level.name = plan.name;
+    level.source = plan.source;
+    level.cover = "http://127.0.0.1:8089/shared/files/ashenvolt/covers/level" + std::to_string(plan.id) + ".png";
+    level.author = "Plexa Studio";
+    level.ads = plan.ads;
+    level.gems = plan.gems;
+    level.complexity = plan.complexity;
+    level.bpm = plan.bpm;
+    level.orderBy = plan.id;
+    level.genre = plan.genre;
+    level.songBeats = plan.leadBeats + plan.chartBeats + plan.tailBeats;
+
+    Random random(plan.seed);
+    std::vector<Row> rows;
+    const int lastTick = (plan.leadBeats + plan.chartBeats) * kTicksPerBeat;
+    int tick = plan.leadBeats * kTicksPerBeat;
+    int zone = 1;
+    while (tick <= lastTick) {
+        // A phrase: four rows (eight when dense) in one zone of the track.
+        const bool dense = random.Chance(plan.densePercent);
+        const int spacing = dense ? plan.rowTicks / 2 : plan.rowTicks;
+        const int count = dense ? 8 : 4;
+        for (int r = 0; r < count && tick <= lastTick; ++r, tick += spacing) {
+            const auto& lanes = kZones[static_cast<std::size_t>(zone)];
+            Row row{tick, {lanes[static_cast<std::size_t>(random.Below(3))]}};
+            if (random.Chance(plan.pairPercent)) {
+                const int first = row.lanes[0];
+                row.lanes.push_back(first < 2 ? first + 1 : first - 1);
+            }
+            rows.push_back(std::move(row));
+        }
+        zone = (zone + 1 + random.Below(2)) % 3; // always a new zone
+    }
+
+    for (const Row& row : rows)
+        for (int lane : row.lanes) level.notes.push_back(MakeNote(row.ticks, lane, 24, CubeVelocity(row.ticks)));
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (!random.Chance(plan.bombPercent)) continue;
+        const int ticks = (rows[i].ticks + rows[i + 1].ticks) / 2;
+        const int offset = random.Below(5);
+        for (int k = 0; k < 5; ++k) {
+            const int lane = (offset + k) % 5 - 2;
+            if (FairBomb(ticks, lane, rows, rows[i], rows[i + 1])) {
+                level.notes.push_back(MakeNote(ticks, lane, 24, plan.bombVelocity));
+                break;
+            }
+        }
+    }
+    std::stable_sort(level.notes.begin(), level.notes.end(), [](const DemoNote& a, const DemoNote& b) {
+        return a.ticks != b.ticks ? a.ticks < b.ticks : a.midi < b.midi;
+    });
+    return level;
+}
+
+} // namespace
+
+double NoteSeconds(int ticks, int bpm) {
+    return static_cast<double>(ticks) * 60.0 / (static_cast<double>(kTicksPerBeat) * bpm);
+}
+
+double SongSeconds(const DemoLevel& level) { return level.songBeats * 60.0 / level.bpm; }
+
+std::vector<DemoLevel> MakeDemoLevels() {
+    std::vector<DemoLevel> levels;
+    for (const Plan& plan : kPlans) levels.push_back(Build(plan));
+    return levels;
+}
+
+std::vector<std::string> CheckChart(const DemoLevel& level) {
+    std::vector<std::string> problems;
+    auto where = [](const DemoNote& n) { return "note at tick " + std::to_string(n.ticks) + " lane " + std::to_string(n.lane()); };
+    if (level.notes.empty()) return {"no notes"};
+
+    std::vector<Row> rows; // cube rows
+    int previousTicks = -1;
+    for (const DemoNote& n : level.notes) {
+        if (n.midi < 0 || n.midi > 4) problems.push_back(where(n) + ": off the track");
+        if (n.ticks < previousTicks) problems.push_back(where(n) + ": out of order");
+        previousTicks = n.ticks;
+        if (!n.isCube()) continue;
+        if (rows.empty() || rows.back().ticks != n.ticks) rows.push_back({n.ticks, {}});
+        rows.back().lanes.push_back(n.lane());
+    }
+    if (!level.notes.back().isCube()) problems.push_back("the last note is a bomb");
+    for (const Row& row : rows) {
+        const auto [lo, hi] = Span(row.lanes, {});
+        if (hi - lo > 2) problems.push_back("cube row at tick " + std::to_string(row.ticks) + " is too wide to catch");
+    }
+    const Row start{-1, {0}}; // the avatar starts in the middle
+    for (const DemoNote& n : level.notes) {
+        if (n.isCube()) continue;
+        for (const DemoNote& c : level.notes)
+            if (c.isCube() && std::abs(c.ticks - n.ticks) <= 2 * kTicksPerBeat && std::abs(c.lane() - n.lane()) < 2)
+                problems.push_back("bomb " + where(n) + ": next to the cube " + where(c));
+        const Row* before = &start;
+        const Row* after = nullptr;
+        for (const Row& row : rows) {
+            if (row.ticks < n.ticks) before = &row;
+            else if (!after) after = &row;
+        }
+        if (!after) continue; // past the last row, the avatar holds still
+        if (DistanceToSpan(n.lane(), Span(before->lanes, after->lanes)) < 2)
+            problems.push_back("bomb " + where(n) + ": in the way between two cube rows");
+    }
+    return problems;
+}
+
+} // namespace demo
