@@ -15,14 +15,15 @@ class Paths {
 public:
     static constexpr std::string_view TAG = "Paths";
     static constexpr std::string_view APP_FOLDER = "plexa";
-    static constexpr std::string_view CONTENT_FOLDER = "assets";
+    static constexpr std::string_view CONTENT_FOLDER = "content";
 
     // Overrides from the command line; an empty folder restores the default.
     static void SetContentFolder(std::string folder);
     static void SetDataFolder(std::string folder);
 
-    // The overridden folder, else the "assets" folder next to the executable or in one of
-    // its parents, else "assets" in the working folder.
+    // The overridden folder, else the "content" folder next to the executable or in one of
+    // its parents (the build puts the generated content and assets/ there), else "content" in
+    // the working folder.
     static std::string ContentFolder();
 
     // The data folder, created when missing (a "Can't ..." line is logged when that fails and

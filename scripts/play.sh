@@ -8,6 +8,6 @@ scripts/deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release
-cmake --build --preset release -j "$jobs" --target plexa
+cmake --build --preset release -j "$jobs" --target plexa demo_content
 
-exec build/release/app/plexa --content-dir assets "$@"
+exec build/release/app/plexa "$@"

@@ -91,14 +91,13 @@ TEST_F(PathsTest, ADataFolderThatCannotBeCreatedIsReported) {
     EXPECT_THAT(failures[0], ::testing::HasSubstr("Can't create the data folder '" + data + "'"));
 }
 
-TEST_F(PathsTest, TheDefaultContentFolderIsTheAssetsFolderAboveTheExecutable) {
-    const fs::path sourceAssets = fs::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
+TEST_F(PathsTest, TheDefaultContentFolderIsTheBuildsContentFolderAboveTheExecutable) {
     const fs::path executable = fs::read_symlink("/proc/self/exe");
-    const auto relative = executable.lexically_relative(sourceAssets.parent_path());
-    if (relative.empty() || *relative.begin() == "..") {
-        GTEST_SKIP() << "the tests were built outside the source tree";
+    const fs::path buildContent = executable.parent_path().parent_path() / "content";
+    if (!fs::is_directory(buildContent)) {
+        GTEST_SKIP() << "no generated content folder next to this build";
     }
-    EXPECT_TRUE(fs::equivalent(Paths::ContentFolder(), sourceAssets));
+    EXPECT_TRUE(fs::equivalent(Paths::ContentFolder(), buildContent));
 }
 
 } // namespace
