@@ -14,6 +14,8 @@ PACKAGES=(
   libbenchmark-dev
   libglm-dev
   libsqlite3-dev
+  libsimdjson-dev
+  nlohmann-json3-dev
 )
 
 missing=()
