@@ -21,6 +21,8 @@ PACKAGES=(
   libogg-dev
   libvorbis-dev
   libstb-dev
+  libsimdjson-dev
+  nlohmann-json3-dev
 )
 
 missing=()

@@ -1,0 +1,236 @@
+#include "content/JsonHandler.h"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "content/ContentIO.h"
+#include "content/ContentPaths.h"
+#include "content/RecordReader.h"
+#include "content/Tools.h"
+#include "diagnostics/Log.h"
+#include "frontend/Utils/Extensions.h"
+
+using Utils::Extensions;
+
+JsonHandler JsonHandler::_Instance;
+
+namespace {
+
+void Report(const DownloadActionComplete& callback, bool success) {
+    if (callback) callback(success);
+}
+
+// Blocks until `request` is done.
+void WaitFor(const ContentRequest& request) {
+    while (!request.isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace
+
+JsonHandler& JsonHandler::GetInstance() { return _Instance; }
+
+// ---- the catalogue ---------------------------------------------------------------------------
+
+std::shared_ptr<const Levels> JsonHandler::GetData() {
+    {
+        std::lock_guard guard(lock_);
+        if (levelData) return levelData;
+    }
+    Log::Debug(TAG, "Levels data is empty trying to load from config");
+    std::lock_guard guard(lock_);
+    if (levelData) return levelData;
+    Log::Debug(TAG, "Try to use cached config first");
+    std::shared_ptr<const Levels> data = LoadConfig(cachedConfig());
+    if (!data) {
+        Log::Debug(TAG, "Cached config not loaded, try to use internal");
+        data = LoadConfig(internalConfig());
+    }
+    levelData = std::move(data);
+    return levelData;
+}
+
+std::shared_ptr<const LevelData> JsonHandler::GetLevel(int levelId) {
+    std::shared_ptr<const Levels> data = GetData();
+    if (!data || data->levels.empty()) return nullptr;
+    for (const LevelData& level : data->levels) {
+        if (level.id == levelId) return std::shared_ptr<const LevelData>(data, &level);
+    }
+    return std::shared_ptr<const LevelData>(data, &data->levels.front());
+}
+
+std::shared_ptr<const Levels> JsonHandler::SetData(Levels data) {
+    auto held = std::make_shared<const Levels>(std::move(data));
+    std::lock_guard guard(lock_);
+    levelData = held;
+    return held;
+}
+
+void JsonHandler::Reset() {
+    std::lock_guard guard(lock_);
+    levelData.reset();
+}
+
+std::shared_ptr<const Levels> JsonHandler::LoadConfig(const std::string& path) {
+    Log::Debug(TAG, "Start loading config from path: {0}", path);
+    auto fail = [&path](std::string_view reason) -> std::shared_ptr<const Levels> {
+        Log::Error(TAG, Extensions::FormatWith("Can't load config file from '{0}' due reason {1}", path, reason));
+        return nullptr;
+    };
+    try {
+        std::string text;
+        if (ContentPaths::IsAndroid() && path.starts_with("jar:")) {
+            Log::Debug(TAG, "Android platform detected and internal resources, using web request");
+            std::shared_ptr<ContentRequest> request = ContentIO::Get(path);
+            if (!request) return fail("the request could not be started");
+            WaitFor(*request);
+            if (!request->Succeeded()) {
+                return fail(Extensions::FormatWith("code {0}: {1}", request->responseCode(), request->error()));
+            }
+            text = request->text();
+            Log::Debug(TAG, "Loaded {0} bytes", text.size());
+        } else {
+            std::string reason;
+            if (!Tools::ReadAllText(path, text, reason, RecordReader::Padding)) return fail(reason);
+        }
+        std::string reason;
+        std::optional<Levels> levels = RecordReader::ForThisThread().ReadLevels(text, path, &reason, text.capacity());
+        if (!levels) return fail(reason);
+        Log::Debug(TAG, "Loaded {0} levels from '{1}'", levels->levels.size(), path);
+        return std::make_shared<const Levels>(std::move(*levels));
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
+
+// ---- where things are ------------------------------------------------------------------------
+
+std::string JsonHandler::internalConfig() { return ContentPaths::Join(ContentPaths::ContentFolder(), "Preset/Preset.json"); }
+
+std::string JsonHandler::cachedConfig() {
+    return ContentPaths::Join(ContentPaths::DataFolder(), Extensions::FormatWith("presets_v{0}.json", CONFIG_VERSION));
+}
+
+std::string JsonHandler::cacheAudioPath() { return ContentPaths::Join(ContentPaths::DataFolder(), "GameData/SoundCache"); }
+std::string JsonHandler::cacheCoverPath() { return ContentPaths::Join(ContentPaths::DataFolder(), "GameData/CoverCache"); }
+std::string JsonHandler::assetAudioPath() { return ContentPaths::Join(ContentPaths::ContentFolder(), "Audio"); }
+std::string JsonHandler::assetCoverPath() { return ContentPaths::Join(ContentPaths::ContentFolder(), "Cover"); }
+
+std::string JsonHandler::serverSoundFile() {
+    return ContentPaths::CdnHost() + "/shared/files/ashenvolt/tracks/{0}.ogg";
+}
+
+// ---- songs -----------------------------------------------------------------------------------
+
+std::optional<std::string> JsonHandler::FindPath(std::string_view name, const std::vector<std::string>& dirs) {
+    if (!Tools::CheckFileName(TAG, name)) return std::nullopt;
+    const std::string fileName = std::string(name) + ".ogg";
+    for (const std::string& dir : dirs) {
+        if (ContentPaths::IsAndroid() && dir.starts_with("jar:")) continue;
+        Log::Debug(TAG, "Try to find file '{0}'  in dir '{1}'", fileName, dir);
+        std::string path = ContentPaths::Join(dir, fileName);
+        if (Tools::FileExists(path)) return path;
+    }
+    return std::nullopt;
+}
+
+bool JsonHandler::FileExist(std::string_view name) {
+    return FindPath(name, {assetAudioPath(), cacheAudioPath()}).has_value();
+}
+
+std::shared_ptr<platform::AudioClip> JsonHandler::Load(const std::string& name, DownloadActionComplete callback) {
+    Log::Debug(TAG, "Try to find sound file for level='{0}'", name);
+    if (!Tools::CheckFileName(TAG, name)) {
+        Report(callback, false);
+        return nullptr;
+    }
+    std::optional<std::string> path = FindPath(name, {cacheAudioPath(), assetAudioPath()});
+    if (path) {
+        Log::Debug(TAG, "Sound file for level='{0}': {1}", name, *path);
+    } else {
+        Log::Debug(TAG, "Can't find sound file for level='{0}', try to download", name);
+        RunSync(LoadSoundClip(name, std::move(callback)));
+        path = FindPath(name, {cacheAudioPath()});
+    }
+    return path ? Load(*path) : nullptr;
+}
+
+std::shared_ptr<platform::AudioClip> JsonHandler::Load(const std::string& trackPath) {
+    if (trackPath.empty()) return nullptr;
+    const std::string address = trackPath.find("file:") != std::string::npos ? trackPath : "file://" + trackPath;
+    std::shared_ptr<platform::AudioClip> clip;
+    try {
+        clip = ContentIO::LoadAudioClip(address);
+    } catch (const std::exception& e) {
+        Log::Error(TAG, Extensions::FormatWith("Can't load track '{0}': {1}", trackPath, e.what()), &e);
+        return nullptr;
+    }
+    if (!clip) Log::Debug(TAG, "Cannot load track: {0}", trackPath);
+    return clip;
+}
+
+engine::Routine JsonHandler::LoadSoundClip(std::string name, DownloadActionComplete callback) {
+    if (!Tools::CheckFileName(TAG, name)) {
+        Report(callback, false);
+        co_return;
+    }
+    const std::string cacheFolder = cacheAudioPath();
+    std::error_code folderError;
+    std::filesystem::create_directories(cacheFolder, folderError);
+    if (folderError) {
+        Log::Error(TAG, Extensions::FormatWith("Can't create the song cache '{0}': {1}", cacheFolder,
+                                               folderError.message()));
+        Report(callback, false);
+        co_return;
+    }
+    const std::string fileName = name + ".ogg";
+    const std::string target = ContentPaths::Join(cacheFolder, fileName);
+
+    if (ContentPaths::IsAndroid()) {
+        // the package's copy first: no server request for a song the game ships with
+        co_await LoadSoundFile(ContentPaths::Join(assetAudioPath(), fileName), target, nullptr);
+        if (FileExist(name)) {
+            Report(callback, true);
+            co_return;
+        }
+    }
+
+    const std::string serverPath = Extensions::FormatWith(serverSoundFile(), Tools::EscapePathSegment(name));
+    co_await LoadSoundFile(serverPath, target, nullptr);
+    if (FileExist(name)) {
+        Report(callback, true);
+        co_return;
+    }
+    Log::Debug(TAG, "Download task completed");
+    Report(callback, false);
+    co_await engine::NextFrame();
+}
+
+engine::Routine JsonHandler::LoadSoundFile(std::string serverPath, std::string outPath,
+                                           DownloadActionComplete onComplete) {
+    Log::Debug(TAG, "Start loading file from '{0}' to '{1}'", serverPath, outPath);
+    // The client writes the body next to `outPath` and moves it over only once the whole
+    // request succeeded: an error page or a cut-off body never becomes a song.
+    std::shared_ptr<ContentRequest> request = ContentIO::Get(serverPath, outPath);
+    if (!request) {
+        Log::Error(TAG, Extensions::FormatWith("Can't load file from '{0}' with code: {1} and reason: '{2}'", serverPath,
+                                               0, "the request could not be started"));
+        Report(onComplete, false);
+        co_return;
+    }
+    co_await engine::WaitForAsync(request);
+    if (request->Succeeded()) {
+        Log::Debug(TAG, "Downloaded {0} bytes from URL '{1}' to path '{2}'", request->downloadedBytes(), serverPath,
+                   outPath);
+        Report(onComplete, true);
+    } else {
+        Log::Error(TAG, Extensions::FormatWith("Can't load file from '{0}' with code: {1} and reason: '{2}'", serverPath,
+                                               request->responseCode(), request->error()));
+        Report(onComplete, false);
+    }
+}
+
+void JsonHandler::RunSync(engine::Routine routine) { engine::RunSync(std::move(routine)); }

@@ -1,0 +1,85 @@
+#pragma once
+// The one owner of the level catalogue (the presets) and of where each level's song and
+// cover live.
+//
+// Lifecycle: the instance exists from the first GetInstance() to the end of the process. The
+// catalogue in use is empty until the first GetData(), which reads the cached copy, or the
+// packaged "Preset/Preset.json" when the cache is missing or unreadable, under a lock on the
+// instance; a server copy may replace it at any time (SetData). Screens keep what they were
+// given: the records they hold stay alive and unchanged after a replacement.
+//
+// Threads: main thread. Reading a copy inside the Android package, and Load(name, callback)
+// when the song is missing, block the caller until the file has arrived.
+//
+// Failures: a copy that can't be read or parsed, or a song that can't be fetched or decoded,
+// is logged with a "Can't ..." line and gives nothing.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/Records.h"
+#include "engine/Routine.h"
+#include "platform/audio/AudioClip.h"
+
+// Completion of a download: true when the file is now on the device.
+using DownloadActionComplete = std::function<void(bool success)>;
+
+class JsonHandler {
+public:
+    static constexpr const char* TAG = "JsonHandler";
+    // Version of the catalogue format: part of the cache file's name and of its entity-tag key.
+    static constexpr int CONFIG_VERSION = 1;
+
+    static JsonHandler& GetInstance();
+
+    // The catalogue in use, read on the first call; nothing when neither copy could be read.
+    std::shared_ptr<const Levels> GetData();
+    // The level with `levelId`, else the catalogue's first level; nothing only when there is
+    // no catalogue or it has no levels. The level keeps its catalogue alive.
+    std::shared_ptr<const LevelData> GetLevel(int levelId);
+    // Makes `data` the catalogue in use (a server copy) and returns it as held.
+    std::shared_ptr<const Levels> SetData(Levels data);
+    // Forgets the catalogue in use, so that the next GetData() reads the copies again. Tests.
+    void Reset();
+
+    // ---- where things are ----
+    static std::string internalConfig();   // the packaged catalogue
+    static std::string cachedConfig();     // the cached catalogue, "presets_v1.json"
+    static std::string cacheAudioPath();   // the song cache
+    static std::string cacheCoverPath();   // the cover cache
+    static std::string assetAudioPath();   // the packaged songs
+    static std::string assetCoverPath();   // the packaged covers
+    static std::string serverSoundFile();  // the song address, "{0}" being the song's base name
+
+    // ---- songs; `name` is a level's `source` ----
+    // The first of `dirs` that holds name + ".ogg", as a full path.
+    static std::optional<std::string> FindPath(std::string_view name, const std::vector<std::string>& dirs);
+    // The song is packaged or cached.
+    static bool FileExist(std::string_view name);
+    // A playable clip of the song, fetched first (copied out of the package on Android, else
+    // downloaded) when it is not on the device. Blocks until done. `callback` (may be empty)
+    // hears how a fetch went; it is not called when the song was already there.
+    static std::shared_ptr<platform::AudioClip> Load(const std::string& name, DownloadActionComplete callback);
+    // Decodes the song file at `trackPath` (a path, or an address with "file:"); nothing for
+    // an empty path or a file that is not a song.
+    static std::shared_ptr<platform::AudioClip> Load(const std::string& trackPath);
+    // Fetches the song into the song cache; `callback` hears whether it is there afterwards.
+    static engine::Routine LoadSoundClip(std::string name, DownloadActionComplete callback);
+    // GETs `serverPath` into `outPath`. The file is replaced only by a whole, successful body.
+    static engine::Routine LoadSoundFile(std::string serverPath, std::string outPath, DownloadActionComplete onComplete);
+    // Runs `routine` to its end at once on this thread (see engine::RunSync).
+    static void RunSync(engine::Routine routine);
+
+private:
+    JsonHandler() = default;
+    std::shared_ptr<const Levels> LoadConfig(const std::string& path);
+
+    static JsonHandler _Instance;
+
+    std::mutex lock_;
+    std::shared_ptr<const Levels> levelData;
+};
