@@ -42,7 +42,7 @@ bool ParsePref(std::string_view text, PrefOverride& out) {
 
 const char* Usage() {
     return "usage: plexa [--headless] [--level ID] [--autoplay] [--dt SECONDS] [--input FILE]\n"
-           "             [--trace FILE] [--frames N] [--pref KEY=i:N|KEY=f:X|KEY=s:TEXT]...\n"
+           "             [--trace FILE] [--record FILE] [--frames N] [--pref KEY=i:N|KEY=f:X|KEY=s:TEXT]...\n"
            "             [--content-dir DIR] [--data-dir DIR] [--log console] [--seed N] [--smoke]\n";
 }
 
@@ -68,6 +68,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
         else if (arg == "--log") { if (!value(v)) return {}; cl.log = v; }
         else if (arg == "--input") { if (!value(v)) return {}; cl.inputFile = v; }
         else if (arg == "--trace") { if (!value(v)) return {}; cl.traceFile = v; }
+        else if (arg == "--record") { if (!value(v)) return {}; cl.recordFile = v; }
         else if (arg == "--level") {
             int level = 0;
             if (!value(v) || !ParseNumber(v, level)) { error = "--level needs a whole number"; return {}; }

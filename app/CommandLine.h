@@ -23,6 +23,7 @@ struct CommandLine {
     float dt = 1.0f / 60.0f;
     std::string inputFile;
     std::string traceFile;
+    std::string recordFile; // writes the pointer input in the --input format
     long frames = 0; // 0: until the level ends
     unsigned long long seed = 1;
     std::vector<PrefOverride> prefs;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/GameRun.h"
 #include "app/SmokeScene.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/MockLogger.h"
@@ -34,5 +35,9 @@ int main(int argc, char** argv) {
         else engine::PlayerPrefs::SetString(pref.key, pref.value);
     }
 
-    return app::RunSmokeScene(cl->dt);
+    if (cl->smoke) return app::RunSmokeScene(cl->dt);
+    // No window yet: the game plays headless, by the bot unless an input file drives it.
+    app::CommandLine run = *cl;
+    if (run.inputFile.empty()) run.autoplay = true;
+    return app::RunHeadlessLevel(run);
 }

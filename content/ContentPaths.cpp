@@ -1,25 +1,36 @@
 #include "content/ContentPaths.h"
 
+#include <optional>
 #include <utility>
 
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/device/Device.h"
+
 namespace {
-std::string contentFolder;
-std::string dataFolder;
-std::string cdnHost;
-bool android = false;
+std::optional<std::string> contentFolder;
+std::optional<std::string> dataFolder;
+std::optional<std::string> cdnHost;
+std::optional<bool> android;
+
+std::string WithoutTrailingSlash(std::string host) {
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    return host;
+}
 } // namespace
 
-const std::string& ContentPaths::ContentFolder() { return contentFolder; }
-const std::string& ContentPaths::DataFolder() { return dataFolder; }
-const std::string& ContentPaths::CdnHost() { return cdnHost; }
-bool ContentPaths::IsAndroid() { return android; }
+std::string ContentPaths::ContentFolder() { return contentFolder ? *contentFolder : platform::Paths::ContentFolder(); }
+std::string ContentPaths::DataFolder() { return dataFolder ? *dataFolder : platform::Paths::DataFolder(); }
+std::string ContentPaths::CdnHost() {
+    if (cdnHost) return *cdnHost;
+    return WithoutTrailingSlash(
+        platform::Settings::Shipped().GetString(platform::Settings::CDN_HOST, ""));
+}
+bool ContentPaths::IsAndroid() { return android ? *android : platform::Device::IsAndroid(); }
 
 void ContentPaths::SetContentFolder(std::string folder) { contentFolder = std::move(folder); }
 void ContentPaths::SetDataFolder(std::string folder) { dataFolder = std::move(folder); }
-void ContentPaths::SetCdnHost(std::string host) {
-    while (!host.empty() && host.back() == '/') host.pop_back();
-    cdnHost = std::move(host);
-}
+void ContentPaths::SetCdnHost(std::string host) { cdnHost = WithoutTrailingSlash(std::move(host)); }
 void ContentPaths::SetAndroid(bool isAndroid) { android = isAndroid; }
 
 std::string ContentPaths::Join(std::string_view folder, std::string_view name) {

@@ -14,9 +14,11 @@
 
 class ContentPaths {
 public:
-    static const std::string& ContentFolder();
-    static const std::string& DataFolder();
-    static const std::string& CdnHost();
+    // Unless set (tests set them), the platform's folders, the shipped CDN setting and the
+    // device's platform identity.
+    static std::string ContentFolder();
+    static std::string DataFolder();
+    static std::string CdnHost();
     static bool IsAndroid();
 
     static void SetContentFolder(std::string folder);

@@ -12,6 +12,12 @@ struct PointerState {
     glm::vec2 frameStart{0.0f}; // position when the frame began, for the movement axes
 };
 PointerState g_pointer;
+Input::Recorder g_recorder = nullptr;
+void* g_recorderUser = nullptr;
+
+void Record(char kind, glm::vec2 position) {
+    if (g_recorder) g_recorder(kind, position, g_recorderUser);
+}
 } // namespace
 
 bool Input::GetMouseButtonDown(int button) { return button == 0 && g_pointer.down; }
@@ -26,15 +32,20 @@ float Input::GetAxis(std::string_view axis) {
 }
 
 void Input::PointerDown(glm::vec2 position) {
+    Record('d', position);
     g_pointer.down = true;
     g_pointer.held = true;
     g_pointer.position = position;
     g_pointer.frameStart = position;
 }
 
-void Input::PointerMove(glm::vec2 position) { g_pointer.position = position; }
+void Input::PointerMove(glm::vec2 position) {
+    Record('m', position);
+    g_pointer.position = position;
+}
 
 void Input::PointerUp(glm::vec2 position) {
+    Record('u', position);
     g_pointer.up = true;
     g_pointer.held = false;
     g_pointer.position = position;
@@ -47,5 +58,10 @@ void Input::EndFrame() {
 }
 
 void Input::Reset() { g_pointer = PointerState{}; }
+
+void Input::SetRecorder(Recorder recorder, void* user) {
+    g_recorder = recorder;
+    g_recorderUser = user;
+}
 
 } // namespace engine

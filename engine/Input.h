@@ -24,6 +24,10 @@ public:
     static void PointerUp(glm::vec2 position);
     static void EndFrame(); // called by the engine after each frame
     static void Reset();
+
+    // Sees every fed event ('d' down, 'm' move, 'u' up): what --record writes to a file.
+    using Recorder = void (*)(char kind, glm::vec2 position, void* user);
+    static void SetRecorder(Recorder recorder, void* user);
 };
 
 } // namespace engine

@@ -44,6 +44,8 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
     return {WrapDegrees(glm::degrees(x)), WrapDegrees(glm::degrees(y)), WrapDegrees(glm::degrees(z))};
 }
 
+std::weak_ptr<void> Transform::LifetimeToken() const { return gameObject_->LifetimeToken(); }
+
 glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation_); }
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Placement of a game object: local position, rotation and scale relative to its parent.
 // Axes: +X right, +Y up, +Z forward. Euler angles are degrees, applied Z, then X, then Y.
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     Transform& operator=(const Transform&) = delete;
 
     GameObject& gameObject() const { return *gameObject_; }
+    // A transform lives and dies with its object, so a Ref<Transform> follows the object.
+    std::weak_ptr<void> LifetimeToken() const;
 
     glm::vec3 localPosition() const { return localPosition_; }
     void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }

@@ -1,0 +1,151 @@
+#include "app/GameRun.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "content/Prefs.h"
+#include "diagnostics/Log.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/Screen.h"
+#include "frontend/Utils/Common.h"
+#include "gameplay/AutoPlayer.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameTrace.h"
+#include "platform/audio/AudioSystem.h"
+#include "scenes/GameScene.h"
+
+namespace app {
+namespace {
+constexpr const char* TAG = "GameRun";
+constexpr long kFrameLimit = 60L * 60 * 30; // half an hour of frames: a level that never ends is a bug
+constexpr long kFramesAfterEnd = 2;
+
+struct PointerEvent {
+    enum Kind { Down, Move, Up } kind;
+    float x, y; // fractions of the screen from the bottom left
+};
+
+// "frame down|move|up x y" per line; '#' starts a comment.
+bool ReadInputFile(const std::string& path, std::multimap<long, PointerEvent>& out) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "plexa: Can't read input file '%s'\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        long frame = 0;
+        std::string kind;
+        PointerEvent e{PointerEvent::Move, 0, 0};
+        if (!(fields >> frame >> kind >> e.x >> e.y) || (kind != "down" && kind != "move" && kind != "up")) {
+            std::fprintf(stderr, "plexa: Can't read line %d of '%s': %s\n", number, path.c_str(), line.c_str());
+            return false;
+        }
+        e.kind = kind == "down" ? PointerEvent::Down : kind == "up" ? PointerEvent::Up : PointerEvent::Move;
+        out.emplace(frame, e);
+    }
+    return true;
+}
+
+struct InputRecording {
+    std::FILE* file = nullptr;
+    long frame = 0;
+};
+
+// Fractions of the screen with enough digits that a replay lands on the same pixels.
+void RecordEvent(char kind, glm::vec2 position, void* user) {
+    auto* recording = static_cast<InputRecording*>(user);
+    const char* name = kind == 'd' ? "down" : kind == 'u' ? "up" : "move";
+    std::fprintf(recording->file, "%ld %s %.9g %.9g\n", recording->frame, name,
+                 static_cast<double>(position.x / static_cast<float>(engine::Screen::width())),
+                 static_cast<double>(position.y / static_cast<float>(engine::Screen::height())));
+}
+
+void Feed(const PointerEvent& e) {
+    const glm::vec2 p(e.x * static_cast<float>(engine::Screen::width()), e.y * static_cast<float>(engine::Screen::height()));
+    switch (e.kind) {
+    case PointerEvent::Down: engine::Input::PointerDown(p); break;
+    case PointerEvent::Move: engine::Input::PointerMove(p); break;
+    case PointerEvent::Up: engine::Input::PointerUp(p); break;
+    }
+}
+
+} // namespace
+
+int RunHeadlessLevel(const CommandLine& cl) {
+    std::multimap<long, PointerEvent> replay;
+    if (!cl.inputFile.empty() && !ReadInputFile(cl.inputFile, replay)) return 2;
+    if (!cl.traceFile.empty() && !GameTrace::Open(cl.traceFile)) return 2;
+    if (cl.level) engine::PlayerPrefs::SetInt(Prefs::LEVEL_ID_I, *cl.level);
+
+    engine::Engine engine;
+    engine::Random::InitState(cl.seed);
+    engine::Input::Reset();
+    platform::AudioSystem::Instance().Bind(engine);
+    scenes::RegisterGameScene();
+    engine::SceneManager::LoadScene(scenes::kGameScene);
+    GameTrace::Event("scene_loaded").Text("name", scenes::kGameScene);
+
+    InputRecording recording;
+    if (!cl.recordFile.empty()) {
+        recording.file = std::fopen(cl.recordFile.c_str(), "w");
+        if (!recording.file) {
+            std::fprintf(stderr, "plexa: Can't write input file '%s'\n", cl.recordFile.c_str());
+            return 2;
+        }
+        engine::Input::SetRecorder(RecordEvent, &recording);
+    }
+
+    AutoPlayer bot;
+    const bool useBot = cl.autoplay && cl.inputFile.empty();
+    long afterEnd = 0;
+    const long limit = cl.frames > 0 ? cl.frames : kFrameLimit;
+    for (long frame = 1; frame <= limit; ++frame) {
+        recording.frame = frame;
+        GameManager* manager = GameManager::Instance;
+        auto [first, last] = replay.equal_range(frame);
+        for (auto it = first; it != last; ++it) Feed(it->second);
+        if (useBot && manager) bot.Feed(*manager);
+        engine.Step(cl.dt);
+        manager = GameManager::Instance;
+        if (cl.frames == 0 && manager && manager->gameEnd && ++afterEnd > kFramesAfterEnd) break;
+    }
+
+    GameManager* manager = GameManager::Instance;
+    if (!manager) {
+        std::fprintf(stderr, "plexa: Can't run the level: the level scene has no level controller\n");
+        return 1;
+    }
+    const float progress = manager->LevelProgress ? manager->LevelProgress->value() : 0.0f;
+    const char* result = !manager->gameEnd ? "unfinished" : manager->failed() ? "failed" : "won";
+    GameTrace::Event("final")
+        .Int("score", manager->score)
+        .Int("combo", manager->combo)
+        .Int("maxCombo", manager->maxCombo)
+        .Float("progress", progress)
+        .Float("trackZ", manager->trackZ())
+        .Float("playerX", manager->player ? manager->player->transform().position().x : 0.0f)
+        .Bool("gameEnd", manager->gameEnd)
+        .Int("head", manager->_head);
+    std::printf("level=%d result=%s score=%d maxCombo=%d progress=%.3f stars=%d\n", manager->currentLevelId, result,
+                manager->score, manager->maxCombo, progress, Utils::Common::GetStarCount(progress));
+    engine.Quit();
+    GameTrace::Close();
+    if (recording.file) {
+        engine::Input::SetRecorder(nullptr, nullptr);
+        std::fclose(recording.file);
+    }
+    return 0;
+}
+
+} // namespace app

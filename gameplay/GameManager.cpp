@@ -1,0 +1,505 @@
+#include "gameplay/GameManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ads/AdsManager.h"
+#include "ads/SessionSettings.h"
+#include "analytics/AnalyticsManager.h"
+#include "content/Defaults.h"
+#include "content/JsonHandler.h"
+#include "content/Prefs.h"
+#include "diagnostics/Log.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/MainThreadDispatcher.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/Screen.h"
+#include "engine/Time.h"
+#include "frontend/Utils/Common.h"
+#include "frontend/Utils/Extensions.h"
+#include "gameplay/GameTrace.h"
+#include "gameplay/Pool.h"
+#include "gameplay/TargetController.h"
+#include "perf/PerfManager.h"
+#include "platform/Haptics.h"
+#include "tasks/TaskManager.h"
+
+using engine::PlayerPrefs;
+using Utils::Extensions;
+
+GameManager* GameManager::Instance = nullptr;
+
+namespace {
+constexpr float kSongFollowAfter = 0.5f; // seconds of song time before the track follows the song
+constexpr float kStartViewPitch = 6.1f;
+
+// Direction turns along the arc, length changes linearly.
+glm::vec3 SlerpVector(const glm::vec3& a, const glm::vec3& b, float f) {
+    const float la = glm::length(a);
+    const float lb = glm::length(b);
+    if (la < 1e-6f || lb < 1e-6f) return glm::mix(a, b, f);
+    const glm::vec3 da = a / la;
+    const glm::vec3 db = b / lb;
+    const float cosAngle = std::clamp(glm::dot(da, db), -1.0f, 1.0f);
+    const float angle = std::acos(cosAngle);
+    glm::vec3 dir;
+    if (angle < 1e-5f) {
+        dir = glm::normalize(glm::mix(da, db, f));
+    } else {
+        const float s = std::sin(angle);
+        dir = da * (std::sin((1.0f - f) * angle) / s) + db * (std::sin(f * angle) / s);
+    }
+    return dir * glm::mix(la, lb, f);
+}
+
+bool NearlyZero(float v) { return std::abs(v) <= 1e-6f; }
+
+template <class T>
+bool Showing(const engine::Ref<T>& ref) {
+    return ref && ref->activeSelf();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Start sequence
+
+void GameManager::Awake() {
+    engine::Time::SetTimeScale(1.0f);
+    PerfManager::ApplyTargetFramerate();
+    Instance = this;
+    AnalyticsManager::LevelOpened(currentLevelId);
+    if (AdsManager* ads = AdsManager::Instance()) {
+        // The ad events come from the ad network's thread; the handlers of the pause and
+        // revive screens post their work to the main thread.
+        subscriptions_.push_back(engine::Subscribe(ads->OnAdsShown, [](const void*, const AdsEventArgs&) {}));
+        subscriptions_.push_back(engine::Subscribe(ads->OnAdsHidden, [](const void*, const AdsEventArgs&) {}));
+        subscriptions_.push_back(engine::Subscribe(ads->OnAdsRewardEarned, [](const void*, const AdsEventArgs&) {}));
+    }
+    subscriptions_.push_back(
+        engine::Subscribe(SessionSettings::OnAdsStateChanged, [](const void*, const AdsStateChangedArgs&) {
+            engine::MainThreadDispatcher::Instance().Enqueue([] {
+                if (AdsManager* ads = AdsManager::Instance()) ads->HideBanner();
+            });
+        }));
+}
+
+void GameManager::Start() {
+    if (AdsManager* ads = AdsManager::Instance()) ads->HideBanner();
+    TaskManager::TaskManager::GetInstance().Pause();
+
+    const float mainVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_MAIN_F, Defaults::LEVEL_SOUND_MAIN);
+    const float beatVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_BEAT_F, Defaults::LEVEL_SOUND_BEAT);
+    if (MainSound) MainSound->volume = mainVolume;
+    _soundPool.clear();
+    if (player) {
+        std::vector<SoundPool*> pools;
+        player->GetComponents(pools);
+        for (SoundPool* pool : pools) {
+            pool->SetVolume(beatVolume);
+            _soundPool.emplace_back(pool);
+        }
+    }
+
+    playerPhxScale = PlayerPrefs::GetFloat(Prefs::PLAYER_CUBE_F, Defaults::PLAYER_CUBE);
+    armPhxScale = PlayerPrefs::GetFloat(Prefs::PLAYER_BOMB_F, Defaults::PLAYER_BOMB);
+    if (player) {
+        const float scale = PlayerPrefs::GetFloat(Prefs::PLAYER_SCALE_F, Defaults::PLAYER_SCALE);
+        player->transform().SetLocalScale(glm::vec3(scale));
+    }
+    initDistance = PlayerPrefs::GetFloat(Prefs::LEVEL_RENDER_DEPTH_F, Defaults::LEVEL_RENDER_DEPTH);
+    moveVelocity = PlayerPrefs::GetFloat(Prefs::LEVEL_SWIPE_VELOSITY_F, Defaults::LEVEL_SWIPE_VELOSITY);
+    engine::Screen::SetNeverSleep(true);
+
+    LoadLevel();
+
+    score = 0;
+    if (scoreLabel) scoreLabel->text = "0";
+    tutorialMode = true;
+    PutCameraInStartView();
+
+    AnalyticsManager::LevelStarted(currentLevelId, 1.0f);
+    if (CameraAnimator) CameraAnimator->SetEnabled(false);
+    tutorialEnd = false;
+    distThr = playerPhxScale * 0.5f;
+    platform::Haptics::Initialize();
+}
+
+void GameManager::PutCameraInStartView() {
+    if (MainCamera) {
+        engine::Transform& cam = MainCamera->transform();
+        cam.SetPosition(cameraTutorialMode);
+        cam.SetRotation(engine::EulerToQuat({kStartViewPitch, 0.0f, 0.0f}));
+    }
+    if (tutorialPanel) tutorialPanel->SetActive(true);
+    if (MainCamera) {
+        initialCameraPosition = MainCamera->transform().position();
+        initialCameraRotation = MainCamera->transform().rotation();
+    }
+}
+
+void GameManager::OnDestroy() {
+    subscriptions_.clear();
+    platform::Haptics::Release();
+    if (Instance == this) Instance = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Level load
+
+void GameManager::LoadLevel() {
+    currentLevelId = PlayerPrefs::GetInt(Prefs::LEVEL_ID_I, 0);
+    const std::shared_ptr<const LevelData> level = JsonHandler::GetInstance().GetLevel(currentLevelId);
+    if (MainSound) MainSound->SetClip(level ? JsonHandler::Load(level->source, nullptr) : nullptr);
+
+    _targets.clear();
+    _head = 0;
+    const float speed = PlayerPrefs::GetFloat(Prefs::LEVEL_SPEED_F, Defaults::LEVEL_SPEED);
+    if (!level) {
+        Log::Debug(TAG, "Can't load level {0}: the catalogue has no levels", currentLevelId);
+        Instatiate();
+        return;
+    }
+    gameSpeed = static_cast<float>(level->bpm) / (15.0f / speed);
+    const float z0 = player ? player->transform().position().z : 0.0f;
+    _targets.reserve(level->notes.size());
+    for (const NoteData& note : level->notes) {
+        const float z = z0 + static_cast<float>(note.ticks) / (24.0f / speed);
+        Target target;
+        target.type = note.velocity > 0.5f ? TAGS::Cube : TAGS::Bomb;
+        target.position = {static_cast<float>(note.midi - 2), 0.66f, z};
+        _targets.push_back(std::move(target));
+        levelEnd = z;
+    }
+    _catches.clear();
+    _catches.reserve(_targets.size());
+    Instatiate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame update and track step
+
+bool GameManager::ScreenShowing() const {
+    return Showing(pauseScreen) || Showing(resultsPanel) || Showing(reviveScreen);
+}
+
+float GameManager::trackZ() const { return poolObject ? poolObject->transform().position().z : 0.0f; }
+
+void GameManager::Update() {
+    if (ScreenShowing()) return;
+    UpdatePlayer();
+    if (tutorialMode) return;
+    if (trackZ() > 0.0f || revived) {
+        if (MoveCamera(cameraGameMode.x, cameraGameMode.y, cameraGameMode.z, cameraGameAngle)) return;
+    }
+    tutorialEnd = true;
+    revived = false;
+    if (!cameraReadyTraced_) {
+        cameraReadyTraced_ = true;
+        GameTrace::Event("camera_ready");
+    }
+    UpdateLevel();
+    UpdateProgress();
+}
+
+void GameManager::UpdateLevel() {
+    if (gamePaused || !poolObject) return;
+    if (Ninja) Ninja->SwitchToState(PlayerState::RUN);
+
+    engine::Transform& track = poolObject->transform();
+    float dist = gameSpeed * engine::Time::deltaTime();
+    if (MainSound && MainSound->isPlaying()) {
+        const float t = MainSound->time();
+        if (t > kSongFollowAfter) {
+            dist = t * gameSpeed + track.position().z;
+            if (dist < 0.0f) dist = 0.0f;
+        }
+    }
+    if (NearlyZero(dist)) return;
+
+    CheckCollisions(dist);
+    track.SetPosition(track.position() - glm::vec3(0.0f, 0.0f, dist));
+
+    if (track.position().z < 0.0f && MainSound && !MainSound->isPlaying() && !gameEnd && MainSound->clip()) {
+        MainSound->Play();
+        if (CameraAnimator) CameraAnimator->SetEnabled(true);
+        if (LevelProgressFx) LevelProgressFx->Play();
+        GameTrace::Event("song_start").Float("trackZ", track.position().z);
+    }
+    Instatiate();
+    if (levelEnd < std::abs(track.position().z) && !gameEnd) GameEnd(false);
+}
+
+void GameManager::Instatiate() {
+    if (instatiating) return;
+    StartCoroutine(StartInstatiate(), "StartInstatiate");
+}
+
+engine::Routine GameManager::StartInstatiate() {
+    instatiating = true;
+    std::size_t i = static_cast<std::size_t>(_head);
+    while (i < _targets.size()) {
+        Target& target = _targets[i];
+        if (target.element || target.cacthed) {
+            ++i;
+            continue;
+        }
+        if (target.position.z - std::abs(trackZ()) > initDistance) break;
+        if (engine::GameObject* object =
+                PoolManager::GetObject(target.type, target.position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)))
+            target.element = &object->transform();
+        co_await engine::EndOfFrame();
+        ++i;
+    }
+    instatiating = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collision pass
+
+bool GameManager::CheckCollisions(float dist) {
+    if (!player) return false;
+    const engine::Transform& avatar = player->transform();
+    const float avatarZ = avatar.position().z;
+
+    // Sweep 1: retire the targets that went past the avatar.
+    while (static_cast<std::size_t>(_head) < _targets.size()) {
+        Target& target = _targets[static_cast<std::size_t>(_head)];
+        engine::Transform* element = target.element.Get();
+        if (element && !target.cacthed && element->gameObject().activeSelf()) {
+            const float z = element->position().z;
+            if (z >= avatarZ - (playerPhxScale + element->localScale().x) / 2.0f) break;
+            element->gameObject().SetActive(false);
+            if (element->gameObject().CompareTag(TAGS::Cube) && !HasCatch(GetCatchIndex(&element->gameObject()))) {
+                const int before = combo;
+                combo = 0;
+                ShowMiss();
+                GameTrace::Event("miss").Int("combo", before);
+            }
+            target.cacthed = true;
+            target.element.Reset();
+        }
+        ++_head;
+    }
+
+    // Sweep 2: contacts within the look-ahead.
+    for (std::size_t i = static_cast<std::size_t>(_head); i < _targets.size(); ++i) {
+        Target& target = _targets[i];
+        engine::Transform* element = target.element.Get();
+        if (!element) continue;
+        if (element->position().z > avatarZ + 10.0f + dist) break;
+        if (!isCollided(avatar, *element, dist)) continue;
+        if (element->gameObject().CompareTag(TAGS::Bomb)) {
+            platform::Haptics::HeavyImpact();
+            if (CameraAnimator) CameraAnimator->SetTrigger("failed");
+            GameTrace::Event("bomb").Float("x", element->position().x);
+            GameEnd(true);
+            return true;
+        }
+        target.cacthed = true;
+        target.element.Reset();
+        if (element->gameObject().CompareTag(TAGS::Cube)) {
+            platform::Haptics::LightImpact();
+            Catch(*element);
+        }
+    }
+    return false;
+}
+
+bool GameManager::isCollided(const engine::Transform& playerTransform, const engine::Transform& t2, float dist) {
+    const float r = t2.gameObject().CompareTag(TAGS::Cube) ? playerPhxScale : armPhxScale;
+    const float limit = (r + t2.localScale().x) / 2.0f;
+    const glm::vec3 a = playerTransform.position();
+    const glm::vec3 b = t2.position();
+    pos1 = {a.x, a.z};
+    pos2 = {b.x, b.z};
+    if (distThr > 0.0f) {
+        while (distThr < dist) {
+            pos1.y += distThr;
+            dist -= distThr;
+            if (glm::distance(pos1, pos2) < limit) return true;
+        }
+    }
+    pos1.y += dist;
+    return glm::distance(pos1, pos2) < limit;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scoring, combo and progress
+
+bool GameManager::HasCatch(int key) const { return std::binary_search(_catches.begin(), _catches.end(), key); }
+
+int GameManager::GetCatchIndex(const engine::GameObject* target) {
+    if (!target || !target->CompareTag(TAGS::Cube)) return 0;
+    return static_cast<int>(target->transform().localPosition().z * 10.0f);
+}
+
+void GameManager::Catch(engine::Transform& block) {
+    engine::GameObject& object = block.gameObject();
+    const int key = GetCatchIndex(&object);
+    if (auto* controller = object.GetComponent<TargetController>()) controller->Dispose();
+    else object.SetActive(false);
+
+    score += scoreScale;
+    if (scoreLabel) scoreLabel->text = std::to_string(score);
+    ShowCombo(combo);
+    combo += 1;
+    if (combo > maxCombo) maxCombo = combo;
+    GameTrace::Event("catch").Int("row", key).Int("score", score).Int("combo", combo);
+
+    auto it = std::lower_bound(_catches.begin(), _catches.end(), key);
+    if (it != _catches.end() && *it == key) return;
+    _catches.insert(it, key);
+
+    if (!_soundPool.empty()) {
+        if (_currentSoundPoolIndex >= static_cast<int>(_soundPool.size())) _currentSoundPoolIndex = 0;
+        if (SoundPool* pool = _soundPool[static_cast<std::size_t>(_currentSoundPoolIndex)].Get()) pool->Play();
+        _currentSoundPoolIndex += 1;
+    }
+    if (Ninja) Ninja->SwitchToState(PlayerState::ATTACK);
+    if (CameraAnimator) CameraAnimator->SetTrigger(engine::Random::Range(1, 3) == 1 ? "shake1" : "shake2");
+}
+
+void GameManager::ShowCombo(int c) {
+    if (Showing(missLabel)) missLabel->SetActive(false);
+    if (c > 0 && comboSection) {
+        engine::Animation* animation = comboSection->GetComponent<engine::Animation>();
+        const char* clip = "Combo_Zoom";
+        if (!comboSection->activeSelf()) {
+            comboSection->SetActive(true);
+            clip = "Combo_Animation";
+        }
+        if (animation) animation->Play(clip);
+        if (comboValue) comboValue->text = Extensions::FormatWith("X{0}", c);
+    }
+    AutoHideCombo();
+}
+
+void GameManager::ShowMiss() {
+    if (comboSection) comboSection->SetActive(false);
+    if (missLabel && !missLabel->activeSelf()) missLabel->SetActive(true);
+    AutoHideCombo();
+}
+
+void GameManager::AutoHideCombo() {
+    if (_autoHide) StopCoroutine(_autoHide);
+    _autoHide = StartCoroutine(HideCombo(3.5f));
+}
+
+engine::Routine GameManager::HideCombo(float delay) {
+    co_await engine::WaitForSeconds(delay);
+    if (Showing(comboSection)) comboSection->SetActive(false);
+    if (Showing(missLabel)) missLabel->SetActive(false);
+}
+
+void GameManager::UpdateProgress() {
+    if (!LevelProgress) return;
+    const float z = trackZ();
+    if (levelEnd > 0.0f && z < 0.0f) LevelProgress->SetValue(std::abs(z) / levelEnd);
+    switch (Utils::Common::GetStarCount(LevelProgress->value())) {
+    case 3:
+        if (Star3) HighlightStar(*Star3);
+        break;
+    case 2:
+        if (Star2) HighlightStar(*Star2);
+        break;
+    case 1:
+        if (Star1) HighlightStar(*Star1);
+        break;
+    default:
+        break;
+    }
+}
+
+void GameManager::HighlightStar(engine::ui::Image& star) {
+    if (star.sprite == StarHighlighted) return;
+    star.sprite = StarHighlighted;
+    star.transform().SetLocalScale({1.74f, 1.41f, 1.0f});
+}
+
+void GameManager::UpdateRecords() {
+    const float progress = LevelProgress ? LevelProgress->value() : 0.0f;
+    const std::string progressKey = Extensions::FormatWith(Prefs::LEVEL_PROGRESS_XI_F, currentLevelId);
+    const std::string scoreKey = Extensions::FormatWith(Prefs::LEVEL_SCORE_XI_I, currentLevelId);
+    const std::string comboKey = Extensions::FormatWith(Prefs::LEVEL_COMBO_XI_I, currentLevelId);
+    if (PlayerPrefs::GetFloat(progressKey, 0.0f) < progress) PlayerPrefs::SetFloat(progressKey, progress);
+    if (PlayerPrefs::GetInt(scoreKey, 0) < score) PlayerPrefs::SetInt(scoreKey, score);
+    if (PlayerPrefs::GetInt(comboKey, 0) < maxCombo) PlayerPrefs::SetInt(comboKey, maxCombo);
+    PlayerPrefs::Save();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Player control and camera
+
+void GameManager::UpdatePlayer() {
+    if (gamePaused && !tutorialMode) return;
+    const glm::vec3 pointer = engine::Input::mousePosition();
+    if (engine::Input::GetMouseButtonDown(0)) {
+        if (pointer.y < 0.6f * static_cast<float>(engine::Screen::height())) {
+            Log::Debug(TAG, "Moving mouse to pos: {0}", pointer.x);
+            isMoving = true;
+            touchPoint = pointer;
+            if (tutorialMode) {
+                if (tutorialPanel) tutorialPanel->SetActive(false);
+                if (BladeShopButton) BladeShopButton->gameObject().SetActive(false);
+                gamePaused = false;
+                tutorialMode = false;
+                cameraCurrentLerpTime = 0.0f;
+                MoveCamera(cameraGameMode.x, cameraGameMode.y, cameraGameMode.z, cameraGameAngle);
+            }
+        }
+    } else if (engine::Input::GetMouseButton(0)) {
+        if (isMoving && tutorialEnd && MainCamera && player) {
+            const float depth =
+                glm::distance(player->transform().position(), MainCamera->transform().position()) * moveVelocity;
+            const float a = MainCamera->ScreenToWorldPoint({pointer.x, pointer.y, depth}).x;
+            const float b = MainCamera->ScreenToWorldPoint({touchPoint.x, touchPoint.y, depth}).x;
+            if (std::abs(a - b) > 0.01f) {
+                MovePlayer(a - b);
+                touchPoint = {pointer.x, pointer.y, depth};
+            }
+        }
+    } else if (engine::Input::GetMouseButtonUp(0)) {
+        isMoving = false;
+    }
+}
+
+void GameManager::MovePlayer(float diff) {
+    if (!player) return;
+    engine::Transform& t = player->transform();
+    glm::vec3 p = t.position();
+    p.x = std::clamp(p.x + diff, -1.8f, 1.8f);
+    t.SetPosition(p);
+}
+
+bool GameManager::MoveCamera(float x, float y, float z, float angle) {
+    if (!MainCamera) return false;
+    engine::Transform& cam = MainCamera->transform();
+    cameraCurrentLerpTime = std::clamp(cameraCurrentLerpTime + engine::Time::deltaTime(), 0.0f, cameraLerpTime);
+    const float f = cameraLerpTime > 0.0f ? cameraCurrentLerpTime / cameraLerpTime : 1.0f;
+    bool moving = false;
+    const glm::vec3 goal(x, y, z);
+    if (glm::distance(cam.position(), goal) > 0.1f) {
+        cam.SetPosition(SlerpVector(initialCameraPosition, cameraGameMode, f));
+        moving = true;
+    }
+    const glm::quat q = engine::EulerToQuat({angle, 0.0f, 0.0f});
+    if (std::abs(cam.rotation().x - q.x) > 0.001f) {
+        cam.SetRotation(glm::slerp(initialCameraRotation, q, f));
+        return true;
+    }
+    return moving;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Level end
+
+void GameManager::GameEnd(bool failed) {
+    if (gameEnd) return;
+    gameEnd = true;
+    gamePaused = true;
+    failed_ = failed;
+    UpdateRecords();
+    GameTrace::Event("game_end").Bool("failed", failed).Int("score", score).Int("maxCombo", maxCombo);
+}

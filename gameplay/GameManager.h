@@ -1,0 +1,157 @@
+#pragma once
+// The level controller of "GameScene": one run of one level.
+//
+// Creation: time scale 1, frame-rate setting, level-opened report, subscriptions to the ads
+// events and the ads switch. First frame: banner hidden, task queue paused, tuning read, the
+// level loaded (song and targets), start view shown, waiting for the first touch.
+// Every frame: steering, camera blend, the track step (follows the song's playback time once
+// it has played half a second), the collision pass, progress. Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/Animator.h"
+#include "engine/Camera.h"
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/ui/Ui.h"
+#include "gameplay/PlayerManager.h"
+#include "gameplay/SoundPool.h"
+#include "platform/audio/AudioSource.h"
+
+struct LevelData;
+
+class GameManager : public engine::Component {
+public:
+    static constexpr const char* TAG = "GameManager";
+    static GameManager* Instance;
+
+    struct TAGS {
+        static constexpr const char* Cube = "Cube";
+        static constexpr const char* Bomb = "Bomb";
+    };
+
+    struct Target {
+        std::string type; // "Cube" or "Bomb", also the pool's name
+        glm::vec3 position{0.0f};
+        engine::Ref<engine::Transform> element;
+        bool cacthed = false;
+    };
+
+    // Level session.
+    engine::Ref<platform::AudioSource> MainSound;
+    engine::Ref<engine::GameObject> poolObject; // the track
+    engine::Ref<engine::GameObject> player;     // the avatar's root
+    float gameSpeed = 10.0f;
+    float initDistance = 200.0f;
+    float playerPhxScale = 0.6f;
+    float armPhxScale = 0.6f;
+    float distThr = 0.0f;
+    glm::vec2 pos1{0.0f};
+    glm::vec2 pos2{0.0f};
+    int _head = 0;
+    bool instatiating = false;
+    float levelEnd = 0.0f;
+    int currentLevelId = 0;
+    bool gamePaused = false;
+    bool tutorialMode = false;
+    bool tutorialEnd = false;
+    bool revived = false;
+    bool gameEnd = false;
+    engine::Ref<engine::GameObject> Cube; // cube template, for the slicer warm-up
+
+    // Screens that block the frame update while showing (built by later screens).
+    engine::Ref<engine::GameObject> pauseScreen;
+    engine::Ref<engine::GameObject> resultsPanel;
+    engine::Ref<engine::GameObject> reviveScreen;
+
+    // Scoring, combo and progress.
+    int score = 0;
+    int scoreScale = 10;
+    engine::Ref<engine::ui::Text> scoreLabel;
+    int combo = 0;
+    int maxCombo = 0;
+    engine::Ref<engine::GameObject> comboSection;
+    engine::Ref<engine::ui::Text> comboValue;
+    engine::Ref<engine::GameObject> missLabel;
+    engine::Ref<engine::ui::Slider> LevelProgress;
+    engine::Ref<engine::ParticleSystem> LevelProgressFx;
+    engine::Ref<engine::ui::Image> Star1;
+    engine::Ref<engine::ui::Image> Star2;
+    engine::Ref<engine::ui::Image> Star3;
+    engine::ui::SpriteRef StarHighlighted;
+
+    // Player control and camera.
+    float moveVelocity = 1.0f;
+    bool isMoving = false;
+    glm::vec3 touchPoint{0.0f};
+    engine::Ref<engine::Camera> MainCamera;
+    glm::vec3 cameraTutorialMode{0.0f, 1.69f, -6.18f};
+    glm::vec3 cameraGameMode{0.0f, 5.6f, -12.9f};
+    float cameraGameAngle = 13.6f;
+    float cameraLerpTime = 1.0f;
+    float cameraCurrentLerpTime = 0.0f;
+    glm::vec3 initialCameraPosition{0.0f};
+    glm::quat initialCameraRotation{1, 0, 0, 0};
+    engine::Ref<engine::GameObject> tutorialPanel;
+    engine::Ref<engine::ui::Button> BladeShopButton;
+    engine::Ref<PlayerManager> Ninja;
+    engine::Ref<engine::Animator> CameraAnimator;
+
+    // Hit feedback.
+    std::vector<engine::Ref<SoundPool>> _soundPool;
+    int _currentSoundPoolIndex = 0;
+
+    // Level session.
+    void LoadLevel();
+    void Instatiate();
+    engine::Routine StartInstatiate();
+    void UpdateLevel();
+    bool CheckCollisions(float dist);
+    bool isCollided(const engine::Transform& playerTransform, const engine::Transform& t2, float dist);
+
+    // Scoring.
+    void Catch(engine::Transform& block);
+    static int GetCatchIndex(const engine::GameObject* target);
+    void ShowCombo(int c);
+    void ShowMiss();
+    void AutoHideCombo();
+    engine::Routine HideCombo(float delay);
+    void UpdateProgress();
+    void HighlightStar(engine::ui::Image& star);
+    void UpdateRecords();
+
+    // Player control.
+    void UpdatePlayer();
+    void MovePlayer(float diff);
+    bool MoveCamera(float x, float y, float z, float angle);
+
+    // Level end (the end sequence and results come with the results panel).
+    void GameEnd(bool failed);
+    bool failed() const { return failed_; }
+
+    const std::vector<Target>& targets() const { return _targets; }
+    float trackZ() const;
+    // Row keys of the rows caught so far, sorted.
+    const std::vector<int>& catches() const { return _catches; }
+    bool HasCatch(int key) const;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    bool ScreenShowing() const;
+    void PutCameraInStartView();
+
+    std::vector<Target> _targets;
+    std::vector<int> _catches; // sorted; reserved at load so catching never allocates
+    engine::RoutineHandle _autoHide;
+    bool failed_ = false;
+    bool cameraReadyTraced_ = false;
+    std::vector<engine::Subscription> subscriptions_;
+};

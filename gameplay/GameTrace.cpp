@@ -1,0 +1,88 @@
+#include "gameplay/GameTrace.h"
+
+#include <charconv>
+
+#include "diagnostics/Log.h"
+#include "engine/Time.h"
+
+std::FILE* GameTrace::file_ = nullptr;
+
+bool GameTrace::Open(const std::string& path) {
+    Close();
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
+        Log::Debug("GameTrace", "Can't open trace file '{0}'", path);
+        return false;
+    }
+    return true;
+}
+
+void GameTrace::Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+GameTrace::Line::Line(std::string_view event) : active_(GameTrace::enabled()) {
+    if (!active_) return;
+    text_.reserve(128);
+    text_ += "{\"frame\":";
+    text_ += std::to_string(engine::Time::frameCount());
+    Float("t", engine::Time::timeAsDouble());
+    Text("event", event);
+}
+
+GameTrace::Line::~Line() {
+    if (!active_ || !GameTrace::file_) return;
+    text_ += "}\n";
+    std::fwrite(text_.data(), 1, text_.size(), GameTrace::file_);
+}
+
+void GameTrace::Line::Key(std::string_view key) {
+    text_ += ",\"";
+    text_ += key;
+    text_ += "\":";
+}
+
+GameTrace::Line& GameTrace::Line::Int(std::string_view key, long long value) {
+    if (!active_) return *this;
+    Key(key);
+    text_ += std::to_string(value);
+    return *this;
+}
+
+GameTrace::Line& GameTrace::Line::Float(std::string_view key, double value) {
+    if (!active_) return *this;
+    Key(key);
+    char buffer[32];
+    // Shortest form that reads back the same: replays compare traces byte for byte.
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text_.append(buffer, ec == std::errc() ? end : buffer);
+    return *this;
+}
+
+GameTrace::Line& GameTrace::Line::Bool(std::string_view key, bool value) {
+    if (!active_) return *this;
+    Key(key);
+    text_ += value ? "true" : "false";
+    return *this;
+}
+
+GameTrace::Line& GameTrace::Line::Text(std::string_view key, std::string_view value) {
+    if (!active_) return *this;
+    Key(key);
+    text_ += '"';
+    for (char c : value) {
+        if (c == '"' || c == '\\') {
+            text_ += '\\';
+            text_ += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            text_ += esc;
+        } else {
+            text_ += c;
+        }
+    }
+    text_ += '"';
+    return *this;
+}

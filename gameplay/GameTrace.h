@@ -1,0 +1,35 @@
+#pragma once
+// A line-per-event record of a run, for replays and headless checks:
+//   {"frame":F,"t":T,"event":"catch","row":12,"score":30,"combo":3}
+// Off unless the runner opens a file; building an event costs nothing then.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class GameTrace {
+public:
+    static bool Open(const std::string& path);
+    static void Close();
+    static bool enabled() { return file_ != nullptr; }
+
+    class Line {
+    public:
+        explicit Line(std::string_view event);
+        Line(const Line&) = delete;
+        ~Line(); // writes the line
+        Line& Int(std::string_view key, long long value);
+        Line& Float(std::string_view key, double value);
+        Line& Bool(std::string_view key, bool value);
+        Line& Text(std::string_view key, std::string_view value);
+
+    private:
+        void Key(std::string_view key);
+        std::string text_;
+        bool active_;
+    };
+
+    static Line Event(std::string_view event) { return Line(event); }
+
+private:
+    static std::FILE* file_;
+};

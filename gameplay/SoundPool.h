@@ -1,0 +1,25 @@
+#pragma once
+// A hit sound with a few voices on the avatar, so that rapid hits overlap instead of cutting
+// each other off.
+#include <memory>
+#include <vector>
+
+#include "engine/Component.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+
+class SoundPool : public engine::Component {
+public:
+    std::shared_ptr<platform::AudioClip> Clip;
+    int PoolSize = 10;
+    std::vector<engine::Ref<platform::AudioSource>> Sources;
+
+    void Awake() override;
+    void Play();
+    void SetVolume(float level);
+    int playCount() const { return playCount_; }
+
+private:
+    int next_ = 0;
+    int playCount_ = 0;
+};

@@ -1,0 +1,28 @@
+# Plays a demo level headless with the bot, records its input, replays the recording twice and
+# checks: the bot wins with three stars, and the replays give the same trace, byte for byte.
+# Run as: cmake -DPLEXA=<game> -DWORK=<folder> -P HeadlessRunCheck.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(common --headless --level 0 --data-dir ${WORK}/data)
+
+execute_process(COMMAND ${PLEXA} ${common} --autoplay --record ${WORK}/input.txt --trace ${WORK}/bot.jsonl
+                OUTPUT_VARIABLE bot RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT bot MATCHES "level=0 result=won .* stars=3")
+  message(FATAL_ERROR "the bot did not win level 0 with three stars (exit ${rc}): ${bot}")
+endif()
+
+foreach(run a b)
+  execute_process(COMMAND ${PLEXA} ${common} --input ${WORK}/input.txt --trace ${WORK}/${run}.jsonl
+                  OUTPUT_VARIABLE out_${run} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "replay ${run} failed (exit ${rc}): ${out_${run}}")
+  endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/a.jsonl ${WORK}/b.jsonl RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "two replays of one input gave different traces")
+endif()
+if(NOT out_a STREQUAL bot)
+  message(FATAL_ERROR "the replay ended otherwise than the bot's run: ${out_a} vs ${bot}")
+endif()
+message(STATUS "bot: ${bot}")
