@@ -106,15 +106,20 @@ void Animation::Update() {
     if (it == clips_.end() || time_ >= it->second) playing_ = false;
 }
 
+namespace {
+// Walks the subtree without collecting it, so playing an effect allocates nothing.
+template <class F>
+void ForEachParticleSystem(const GameObject& object, F& f) {
+    for (const auto& component : object.components())
+        if (auto* p = dynamic_cast<ParticleSystem*>(component.get())) f(*p);
+    for (const Transform* child : object.transform().children()) ForEachParticleSystem(child->gameObject(), f);
+}
+} // namespace
+
 template <class F>
 void ParticleSystem::ForEach(bool withChildren, F&& f) {
-    if (!withChildren) {
-        f(*this);
-        return;
-    }
-    std::vector<ParticleSystem*> all;
-    gameObject().GetComponentsInChildren(all, true);
-    for (ParticleSystem* p : all) f(*p);
+    if (!withChildren) f(*this);
+    else ForEachParticleSystem(gameObject(), f);
 }
 
 void ParticleSystem::Play(bool withChildren) {

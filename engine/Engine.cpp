@@ -111,13 +111,14 @@ void Engine::Step(float unscaledDeltaTime) {
 
 void Engine::RunStarts() {
     while (!startQueue_.empty()) {
-        std::vector<Component*> queue;
-        queue.swap(startQueue_);
-        for (Component* c : queue) {
+        startRunning_.swap(startQueue_);
+        for (std::size_t i = 0; i < startRunning_.size(); ++i) {
+            Component* c = startRunning_[i];
             if (c->destroyed_ || c->started_ || !c->enabledCalled_) continue;
             c->started_ = true;
             Guarded(*c, "Start", [c] { c->Start(); });
         }
+        startRunning_.clear();
     }
 }
 
@@ -532,7 +533,14 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine, std::strin
     Routine::Handle handle = routine.Release();
     if (!handle) return {};
     handle.promise().leaf = handle;
-    auto state = std::make_unique<RoutineState>();
+    std::unique_ptr<RoutineState> state;
+    if (freeRoutineStates_.empty()) {
+        state = std::make_unique<RoutineState>();
+    } else {
+        state = std::move(freeRoutineStates_.back());
+        freeRoutineStates_.pop_back();
+        *state = RoutineState{};
+    }
     state->id = nextRoutineId_++;
     state->owner = &owner;
     state->name = std::move(name);
@@ -651,7 +659,15 @@ void Engine::ResumeRoutines(bool endOfFrame) {
 
 void Engine::CompactRoutines() {
     if (!routinesDirty_) return;
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& s) { return !s->root; });
+    auto kept = routines_.begin();
+    for (auto it = routines_.begin(); it != routines_.end(); ++it) {
+        if ((*it)->root) {
+            if (kept != it) std::swap(*kept, *it);
+            ++kept;
+        }
+    }
+    for (auto it = kept; it != routines_.end(); ++it) freeRoutineStates_.push_back(std::move(*it));
+    routines_.erase(kept, routines_.end());
     routinesDirty_ = false;
 }
 

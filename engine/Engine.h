@@ -140,6 +140,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;      // update order; null once destroyed
     std::vector<Component*> startQueue_;
+    std::vector<Component*> startRunning_;   // the queue being run; kept for its capacity
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
@@ -160,6 +161,7 @@ private:
     std::uint64_t nextHookId_ = 1;
 
     std::vector<std::unique_ptr<RoutineState>> routines_;
+    std::vector<std::unique_ptr<RoutineState>> freeRoutineStates_; // reused, not reallocated
     std::uint64_t nextRoutineId_ = 1;
     bool routinesDirty_ = false;
     bool inEndOfFramePhase_ = false;

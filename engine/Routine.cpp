@@ -2,11 +2,59 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
 
 namespace engine {
+namespace {
+
+// Free lists of frames by size class (64-byte steps up to 4 KiB); larger frames go straight to
+// the heap. Per thread, so no locks: a frame freed on another thread joins that thread's list.
+class FramePool {
+public:
+    static constexpr std::size_t kStep = 64;
+    static constexpr std::size_t kClasses = 64;
+
+    ~FramePool() {
+        for (auto& list : free_)
+            for (void* block : list) ::operator delete(block);
+    }
+    void* Take(std::size_t size) {
+        const std::size_t c = Class(size);
+        if (c >= kClasses) return ::operator new(size);
+        auto& list = free_[c];
+        if (list.empty()) return ::operator new((c + 1) * kStep);
+        void* block = list.back();
+        list.pop_back();
+        return block;
+    }
+    void Give(void* block, std::size_t size) {
+        const std::size_t c = Class(size);
+        if (c >= kClasses) {
+            ::operator delete(block);
+            return;
+        }
+        free_[c].push_back(block);
+    }
+
+private:
+    static std::size_t Class(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
+    std::vector<void*> free_[kClasses];
+};
+
+FramePool& Pool() {
+    thread_local FramePool pool;
+    return pool;
+}
+
+} // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) { return Pool().Take(size); }
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept { Pool().Give(frame, size); }
+
 namespace detail {
 
 void WaitAwaiter::await_suspend(Routine::Handle h) {

@@ -13,6 +13,7 @@
 // operation's done flag) and `co_await OtherRoutine()` (runs the nested routine to its end).
 #include <atomic>
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -57,6 +58,11 @@ public:
         promise_type* root = this;
         std::coroutine_handle<promise_type> leaf; // innermost running routine (root only)
         std::exception_ptr error;
+
+        // Routine frames come from a recycling pool: starting a routine in steady play (a
+        // hide timer per catch, the spawn window per track step) allocates nothing.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

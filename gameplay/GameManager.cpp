@@ -240,6 +240,10 @@ engine::Routine GameManager::StartInstatiate() {
     instatiating = true;
     std::size_t i = static_cast<std::size_t>(_head);
     while (i < _targets.size()) {
+        // The front may have overtaken the window in a dense stretch: what it stepped over is
+        // never spawned behind the avatar.
+        if (i < static_cast<std::size_t>(_head)) i = static_cast<std::size_t>(_head);
+        if (i >= _targets.size()) break;
         Target& target = _targets[i];
         if (target.element || target.cacthed) {
             ++i;
