@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "diagnostics/Log.h"
@@ -214,8 +215,8 @@ error_code ForEachObject(od::value& value, Reading& reading, const char* key, bo
     if (error_code e = value.get_array().get(array)) return NotRead(value, reading, key, e, od::json_type::array);
     wasArray = true;
     for (auto element : array) {
-        od::value item;
-        if (error_code e = std::move(element).get(item)) return e;
+        if (error_code e = element.error()) return e;
+        od::value& item = element.value_unsafe();
         od::object object;
         if (error_code e = item.get_object().get(object)) {
             if (e != simdjson::INCORRECT_TYPE) return e;
@@ -229,10 +230,12 @@ error_code ForEachObject(od::value& value, Reading& reading, const char* key, bo
 
 // ---- records -------------------------------------------------------------------------------
 
+// The loops below use each field where the iterator made it: copying it out first costs a
+// stalled store-to-load forward per field, a third of the reading time.
 error_code ReadNote(od::object& object, NoteData& note, Reading& reading) {
     for (auto entry : object) {
-        od::field field;
-        if (error_code e = std::move(entry).get(field)) return e;
+        if (error_code e = entry.error()) return e;
+        od::field& field = entry.value_unsafe();
         NoteKey key;
         if (error_code e = KeyOf(field, ClassifyNote, key)) return e;
         od::value& value = field.value();
@@ -251,17 +254,25 @@ error_code ReadNote(od::object& object, NoteData& note, Reading& reading) {
 }
 
 error_code ReadNotes(od::value& value, std::vector<NoteData>& notes, Reading& reading) {
-    // A repeated key replaces what an earlier one gave, as for every other field.
-    notes.clear();
+    // The count is known only at the end of the array: notes gather in a list that keeps its
+    // room from level to level, then move to one allocation of the exact size.
+    thread_local std::vector<NoteData> gathered;
+    gathered.clear();
     bool wasArray = false;
-    return ForEachObject(value, reading, "notes", wasArray,
-                         [&](od::object& object) { return ReadNote(object, notes.emplace_back(), reading); });
+    const error_code e = ForEachObject(value, reading, "notes", wasArray,
+                                       [&](od::object& object) { return ReadNote(object, gathered.emplace_back(), reading); });
+    if (e || !wasArray) return e;
+    // a repeated key replaces what an earlier one gave, as for every other field
+    notes.clear();
+    notes.reserve(gathered.size());
+    notes.insert(notes.end(), std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+    return OK;
 }
 
 error_code ReadLevel(od::object& object, LevelData& level, Reading& reading) {
     for (auto entry : object) {
-        od::field field;
-        if (error_code e = std::move(entry).get(field)) return e;
+        if (error_code e = entry.error()) return e;
+        od::field& field = entry.value_unsafe();
         LevelKey key;
         if (error_code e = KeyOf(field, ClassifyLevel, key)) return e;
         od::value& value = field.value();
@@ -288,8 +299,8 @@ error_code ReadLevel(od::object& object, LevelData& level, Reading& reading) {
 
 error_code ReadBundle(od::object& object, BundleInfo& bundle, Reading& reading) {
     for (auto entry : object) {
-        od::field field;
-        if (error_code e = std::move(entry).get(field)) return e;
+        if (error_code e = entry.error()) return e;
+        od::field& field = entry.value_unsafe();
         BundleKey key;
         if (error_code e = KeyOf(field, ClassifyBundle, key)) return e;
         od::value& value = field.value();

@@ -124,6 +124,8 @@ TEST_F(LevelPaths, OnAndroidOnlyCachedFilesAreSeen) {
     EXPECT_EQ(LevelDataExt::GetSoundPath(level), LevelDataExt::GetSoundCachePath(level));
     EXPECT_EQ(JsonHandler::FindPath("dawn", {JsonHandler::assetAudioPath(), JsonHandler::cacheAudioPath()}),
               LevelDataExt::GetSoundCachePath(level));
+    EXPECT_EQ(Tools::FindPath("dawn.ogg", {JsonHandler::assetAudioPath(), JsonHandler::cacheAudioPath()}),
+              LevelDataExt::GetSoundCachePath(level));
     EXPECT_EQ(CountLogged("Try to find file 'dawn.ogg'  in dir 'jar:"), 0);
     EXPECT_EQ(CountLogged("Try to find file 'dawn.ogg'  in dir '" + JsonHandler::cacheAudioPath() + "'"), 2);
 }

@@ -160,7 +160,7 @@ TEST(RecordReader, AValueOfTheWrongTypeLosesAsLittleAsItCan) {
              EXPECT_EQ(l.id, 0);
              EXPECT_TRUE(l.name.empty());
          }, false},
-        // anything else keeps the default, and the document says so once
+        // anything else keeps the default, and one line says so
         {R"("id": "7")", [](const LevelData& l) { EXPECT_EQ(l.id, 0); }, true},
         {R"("gems": true)", [](const LevelData& l) { EXPECT_EQ(l.gems, 0); }, true},
         {R"("id": 3000000000)", [](const LevelData& l) { EXPECT_EQ(l.id, 0); }, true},
