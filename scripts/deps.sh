@@ -14,6 +14,8 @@ PACKAGES=(
   libbenchmark-dev
   libglm-dev
   libsqlite3-dev
+  libstb-dev
+  fonts-dejavu-core
 )
 
 missing=()
