@@ -135,13 +135,29 @@ void GridLayoutGroup::Arrange(const Rect& ownRect) {
 // ---------------------------------------------------------------------------------------------
 // Column and row
 
+glm::vec2 LinearLayoutGroup::ChildSize(RectTransform& child, glm::vec2 inner) const {
+    const int across = 1 - static_cast<int>(axis_);
+    const glm::bvec2 controls{childControlWidth, childControlHeight};
+    const glm::vec2 preferred = PreferredSizeOf(child, childControlWidth ? inner.x : child.sizeDelta.x);
+    const ContentSizeFitter* fitter = child.gameObject().GetComponent<ContentSizeFitter>();
+    const bool fits[2] = {fitter && fitter->enabled() && fitter->horizontalFit == FitMode::PreferredSize,
+                          fitter && fitter->enabled() && fitter->verticalFit == FitMode::PreferredSize};
+    glm::vec2 size = child.sizeDelta;
+    for (int a = 0; a < 2; ++a) {
+        // A child that sizes itself to its own content is as large as that asks.
+        if (controls[a]) size[a] = a == across ? inner[a] : preferred[a];
+        else if (fits[a]) size[a] = preferred[a];
+    }
+    return size;
+}
+
 glm::vec2 LinearLayoutGroup::PreferredSize(const Rect& ownRect) {
     const int along = static_cast<int>(axis_);
     const int across = 1 - along;
-    const float innerWidth = ownRect.width - padding.horizontal();
+    const glm::vec2 inner{ownRect.width - padding.horizontal(), ownRect.height - padding.vertical()};
     glm::vec2 need{0.0f};
     const int count = ForEachChild([&](RectTransform& child, int) {
-        const glm::vec2 size = PreferredSizeOf(child, childControlWidth ? innerWidth : child.sizeDelta.x);
+        const glm::vec2 size = ChildSize(child, inner);
         need[along] += size[along];
         need[across] = std::max(need[across], size[across]);
     });
@@ -153,27 +169,16 @@ void LinearLayoutGroup::Arrange(const Rect& ownRect) {
     const int along = static_cast<int>(axis_);
     const int across = 1 - along;
     const glm::vec2 inner{ownRect.width - padding.horizontal(), ownRect.height - padding.vertical()};
-    const glm::bvec2 controls{childControlWidth, childControlHeight};
-
-    const auto sizeOf = [&](RectTransform& child) {
-        const glm::vec2 preferred = PreferredSizeOf(child, childControlWidth ? inner.x : child.sizeDelta.x);
-        glm::vec2 size = child.sizeDelta;
-        for (int a = 0; a < 2; ++a) {
-            if (!controls[a]) continue;
-            size[a] = a == across ? inner[a] : preferred[a];
-        }
-        return size;
-    };
 
     float total = 0.0f;
-    const int count = ForEachChild([&](RectTransform& child, int) { total += sizeOf(child)[along]; });
+    const int count = ForEachChild([&](RectTransform& child, int) { total += ChildSize(child, inner)[along]; });
     if (count == 0) return;
     total += spacing * static_cast<float>(count - 1);
 
     const glm::vec2 alignment{HorizontalFraction(childAlignment), VerticalFraction(childAlignment)};
     float cursor = (along == 0 ? padding.left : padding.top) + (inner[along] - total) * alignment[along];
     ForEachChild([&](RectTransform& child, int) {
-        const glm::vec2 size = sizeOf(child);
+        const glm::vec2 size = ChildSize(child, inner);
         child.sizeDelta = size;
         glm::vec2 topLeft;
         topLeft[along] = cursor;

@@ -78,6 +78,7 @@ protected:
     explicit LinearLayoutGroup(Axis axis) : axis_(axis) {}
 
 private:
+    glm::vec2 ChildSize(RectTransform& child, glm::vec2 inner) const;
     Axis axis_;
 };
 
