@@ -193,7 +193,8 @@ void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { velocity_ = glm:
 void ScrollRect::OnBeginDrag(PointerEventData& data) {
     RectTransform* c = content.Get();
     if (!c || !isActiveAndEnabled()) return;
-    pointerStart_ = data.position;
+    // From where the finger went down, so the content stays under it once the drag begins.
+    pointerStart_ = data.pressPosition;
     contentStart_ = c->currentAnchoredPosition();
     dragging_ = true;
 }
