@@ -79,6 +79,14 @@ Rect ToScreen(const Rect& local, glm::vec2 pivot, glm::vec2 scale) {
 
 } // namespace
 
+Canvas::Canvas(const Canvas& other)
+    : Cloneable(other),
+      sortingOrder(other.sortingOrder),
+      scaleMode(other.scaleMode),
+      referenceResolution(other.referenceResolution),
+      matchWidthOrHeight(other.matchWidthOrHeight),
+      scaleFactor(other.scaleFactor) {}
+
 float Canvas::ScaleFactor() const {
     if (scaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0.0f ? scaleFactor : 1.0f;
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;

@@ -36,6 +36,10 @@ public:
     float matchWidthOrHeight = 0.0f;
     float scaleFactor = 1.0f;  // for ConstantPixelSize
 
+    Canvas() = default;
+    // A copy takes the settings; what it draws comes from its own first update.
+    Canvas(const Canvas& other);
+
     // Pixels per layout unit on the current screen.
     float ScaleFactor() const;
     // The canvas's size in layout units, as of the latest update.

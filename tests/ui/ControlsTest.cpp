@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "engine/ui/Layout.h"
 #include "ui/UiFixture.h"
 
 namespace uitest {
@@ -179,6 +180,31 @@ TEST_F(UiTest, ToggleFlipsOnClickAndShowsItsCheckMark) {
     toggle.SetIsOnWithoutNotify(true);
     EXPECT_EQ(changes.size(), 2u);
     EXPECT_TRUE(mark.enabled());
+}
+
+TEST_F(UiTest, ControlsCopiedFromATemplateAnswerOnTheirOwn) {
+    auto& canvas = MakeCanvas();
+    auto& list = Element(canvas, "List", {1080, 1000});  // y 460 to 1460
+    list.gameObject().AddComponent<engine::ui::VerticalLayoutGroup>();
+    auto& card = Element(canvas, "Card", {0, 100});
+    auto& image = card.gameObject().AddComponent<engine::ui::Image>();
+    auto& button = card.gameObject().AddComponent<engine::ui::Button>();
+    button.targetGraphic = &image;
+    card.gameObject().SetActive(false);
+
+    std::vector<int> clicks;
+    std::vector<engine::GameObject*> copies;
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject& copy = engine::Instantiate(card.gameObject(), &list.transform());
+        copy.SetActive(true);
+        copy.GetComponent<engine::ui::Button>()->onClick.Subscribe([&clicks, i] { clicks.push_back(i); });
+        copies.push_back(&copy);
+    }
+    Press({540, 1300});  // the second row
+    EXPECT_EQ(copies[1]->GetComponent<engine::ui::Image>()->tint(), button.colors.pressedColor);
+    EXPECT_EQ(image.tint(), button.colors.normalColor);  // the template's own image is untouched
+    Release();
+    EXPECT_EQ(clicks, std::vector<int>({1}));
 }
 
 } // namespace
