@@ -23,6 +23,7 @@ PACKAGES=(
   libstb-dev
   libsimdjson-dev
   nlohmann-json3-dev
+  fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,239 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Screen.h"
+#include "engine/Time.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine::ui {
+namespace {
+
+struct Registry {
+    std::vector<Canvas*> enabled;
+    std::vector<Canvas*> roots;  // of the latest update, drawing order
+    std::uint64_t nextOrder = 1;
+    // The frame whose late update already ran, and the engine it belonged to.
+    const Engine* lateEngine = nullptr;
+    long lateFrame = -1;
+};
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+// The UI parts of one object, found with one pass over its components.
+struct Parts {
+    RectTransform* rect = nullptr;
+    Graphic* graphic = nullptr;
+    CanvasGroup* group = nullptr;
+    LayoutGroup* layout = nullptr;
+    ContentSizeFitter* fitter = nullptr;
+    bool mask = false;
+};
+
+Parts FindParts(const GameObject& object) {
+    Parts parts;
+    for (const auto& owned : object.components()) {
+        Component* c = owned.get();
+        if (!c->IsAlive()) continue;
+        if (!parts.rect)
+            if (auto* r = dynamic_cast<RectTransform*>(c)) {
+                parts.rect = r;
+                continue;
+            }
+        if (!c->enabled()) continue;
+        if (!parts.graphic)
+            if (auto* g = dynamic_cast<Graphic*>(c)) {
+                parts.graphic = g;
+                continue;
+            }
+        if (!parts.group)
+            if (auto* g = dynamic_cast<CanvasGroup*>(c)) {
+                parts.group = g;
+                continue;
+            }
+        if (!parts.layout)
+            if (auto* l = dynamic_cast<LayoutGroup*>(c)) {
+                parts.layout = l;
+                continue;
+            }
+        if (!parts.fitter)
+            if (auto* f = dynamic_cast<ContentSizeFitter*>(c)) {
+                parts.fitter = f;
+                continue;
+            }
+        if (dynamic_cast<RectMask2D*>(c)) parts.mask = true;
+    }
+    return parts;
+}
+
+Rect ToScreen(const Rect& local, glm::vec2 pivot, glm::vec2 scale) {
+    return {pivot.x + local.x * scale.x, pivot.y + local.y * scale.y, local.width * scale.x, local.height * scale.y};
+}
+
+} // namespace
+
+Canvas::Canvas(const Canvas& other)
+    : Cloneable(other),
+      sortingOrder(other.sortingOrder),
+      scaleMode(other.scaleMode),
+      referenceResolution(other.referenceResolution),
+      matchWidthOrHeight(other.matchWidthOrHeight),
+      scaleFactor(other.scaleFactor) {}
+
+float Canvas::ScaleFactor() const {
+    if (scaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0.0f ? scaleFactor : 1.0f;
+    if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
+    const float byWidth = std::log2(static_cast<float>(Screen::width()) / referenceResolution.x);
+    const float byHeight = std::log2(static_cast<float>(Screen::height()) / referenceResolution.y);
+    const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    return std::exp2(byWidth + (byHeight - byWidth) * match);
+}
+
+bool Canvas::IsRoot() const {
+    for (const Transform* t = transform().parent(); t; t = t->parent()) {
+        if (const Canvas* above = t->gameObject().GetComponent<Canvas>(); above && above->enabled()) return false;
+    }
+    return true;
+}
+
+void Canvas::OnEnable() {
+    Registry& registry = TheRegistry();
+    order_ = registry.nextOrder++;
+    registry.enabled.push_back(this);
+    EventSystem::Ensure();
+}
+
+void Canvas::OnDisable() {
+    Registry& registry = TheRegistry();
+    std::erase(registry.enabled, this);
+    std::erase(registry.roots, this);
+    graphics_.clear();
+}
+
+const std::vector<Canvas*>& Canvas::RootCanvases() { return TheRegistry().roots; }
+
+void Canvas::ForceUpdateCanvases() {
+    Registry& registry = TheRegistry();
+    registry.roots.clear();
+    for (Canvas* canvas : registry.enabled) {
+        if (canvas->IsRoot()) registry.roots.push_back(canvas);
+    }
+    // Insertion sort: stable, and it allocates nothing.
+    auto& roots = registry.roots;
+    for (std::size_t i = 1; i < roots.size(); ++i) {
+        Canvas* moving = roots[i];
+        std::size_t j = i;
+        while (j > 0 && (roots[j - 1]->sortingOrder > moving->sortingOrder ||
+                         (roots[j - 1]->sortingOrder == moving->sortingOrder && roots[j - 1]->order_ > moving->order_))) {
+            roots[j] = roots[j - 1];
+            --j;
+        }
+        roots[j] = moving;
+    }
+    for (Canvas* canvas : roots) canvas->UpdateLayout();
+}
+
+void Canvas::UpdateCanvasesAfterUpdate() {
+    Registry& registry = TheRegistry();
+    const Engine* engine = Engine::TryCurrent();
+    const long frame = Time::frameCount();
+    if (registry.lateEngine == engine && registry.lateFrame == frame) return;
+    registry.lateEngine = engine;
+    registry.lateFrame = frame;
+    ForceUpdateCanvases();
+}
+
+void Canvas::UpdateLayout() {
+    graphics_.clear();
+    const glm::vec2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+    scale_ = ScaleFactor();
+    size_ = screen / scale_;
+
+    Transform& t = transform();
+    t.SetLocalPosition({screen * 0.5f, t.localPosition().z});
+    t.SetLocalScale({scale_, scale_, 1.0f});
+
+    NodeState root;
+    root.rect = {-size_.x * 0.5f, -size_.y * 0.5f, size_.x, size_.y};
+    root.pivot = screen * 0.5f;
+    root.scale = glm::vec2(scale_);
+    root.clip = {0.0f, 0.0f, screen.x, screen.y};
+
+    const Parts parts = FindParts(gameObject());
+    if (parts.rect) {
+        parts.rect->SetAsCanvasRoot(size_);
+        parts.rect->SetUpdateResult(*this, root.pivot, root.scale, root.scale, scale_);
+    }
+    if (parts.group) {
+        root.alpha = parts.group->alpha;
+        root.blocksRaycasts = parts.group->blocksRaycasts;
+    }
+    if (parts.layout) parts.layout->Arrange(root.rect);
+    if (parts.graphic && parts.graphic->isActiveAndEnabled()) {
+        graphics_.push_back({parts.graphic, root.clip, root.clip, root.scale, root.alpha,
+                             parts.graphic->raycastTarget && root.blocksRaycasts});
+    }
+    VisitChildren(t, root);
+}
+
+void Canvas::VisitChildren(Transform& node, const NodeState& state) {
+    const auto& children = node.children();
+    for (std::size_t i = 0; i < children.size(); ++i) Visit(*children[i], state);
+}
+
+void Canvas::Visit(Transform& node, const NodeState& parent) {
+    GameObject& object = node.gameObject();
+    if (!object.activeInHierarchy() || object.IsDestroyed()) return;
+    const Parts parts = FindParts(object);
+
+    NodeState state;
+    const glm::vec3 scale3 = node.localScale();
+    const glm::vec2 localScale{scale3.x, scale3.y};
+    glm::vec2 position{0.0f};
+    if (RectTransform* rt = parts.rect) {
+        position = rt->Place(parent.rect);
+        if (parts.fitter && parts.layout) {
+            const glm::vec2 preferred = parts.layout->PreferredSize(rt->rect());
+            const glm::vec2 span = (rt->anchorMax - rt->anchorMin) * parent.rect.size();
+            if (parts.fitter->horizontalFit == FitMode::PreferredSize) rt->sizeDelta.x = preferred.x - span.x;
+            if (parts.fitter->verticalFit == FitMode::PreferredSize) rt->sizeDelta.y = preferred.y - span.y;
+            position = rt->Place(parent.rect);
+        }
+        state.rect = rt->rect();
+    } else {
+        // A plain object inside the UI: its space is its parent's rect, moved and scaled.
+        const glm::vec3 local = node.localPosition();
+        position = {local.x, local.y};
+        const glm::vec2 safe{localScale.x != 0.0f ? localScale.x : 1.0f, localScale.y != 0.0f ? localScale.y : 1.0f};
+        state.rect = {(parent.rect.x - position.x) / safe.x, (parent.rect.y - position.y) / safe.y,
+                      parent.rect.width / safe.x, parent.rect.height / safe.y};
+    }
+    state.pivot = parent.pivot + parent.scale * position;
+    state.scale = parent.scale * localScale;
+    if (parts.rect) parts.rect->SetUpdateResult(*this, state.pivot, state.scale, parent.scale, scale_);
+
+    state.alpha = parent.alpha;
+    state.blocksRaycasts = parent.blocksRaycasts;
+    if (parts.group) {
+        state.alpha *= parts.group->alpha;
+        state.blocksRaycasts = state.blocksRaycasts && parts.group->blocksRaycasts;
+    }
+
+    const Rect onScreen = ToScreen(state.rect, state.pivot, state.scale);
+    if (parts.layout) parts.layout->Arrange(state.rect);
+    if (parts.graphic && parts.graphic->isActiveAndEnabled()) {
+        graphics_.push_back({parts.graphic, onScreen, parent.clip, state.scale, state.alpha,
+                             parts.graphic->raycastTarget && state.blocksRaycasts});
+    }
+    state.clip = parts.mask ? parent.clip.Intersect(onScreen) : parent.clip;
+    VisitChildren(node, state);
+}
+
+} // namespace engine::ui
