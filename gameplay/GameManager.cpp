@@ -17,6 +17,7 @@
 #include "engine/Random.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
+#include "engine/ui/EventSystem.h"
 #include "frontend/Utils/Common.h"
 #include "frontend/Utils/Extensions.h"
 #include "gameplay/GameTrace.h"
@@ -440,7 +441,9 @@ void GameManager::UpdatePlayer() {
     if (gamePaused && !tutorialMode) return;
     const glm::vec3 pointer = engine::Input::mousePosition();
     if (engine::Input::GetMouseButtonDown(0)) {
-        if (pointer.y < 0.6f * static_cast<float>(engine::Screen::height())) {
+        // A press on a button or slider belongs to that control, not to the avatar.
+        if (pointer.y < 0.6f * static_cast<float>(engine::Screen::height()) &&
+            !engine::ui::EventSystem::IsPointerTaken()) {
             Log::Debug(TAG, "Moving mouse to pos: {0}", pointer.x);
             isMoving = true;
             touchPoint = pointer;
