@@ -191,6 +191,14 @@ bool RenderList::Visible(const Mesh& mesh, const glm::mat4& model) const {
     return true;
 }
 
+// Opaque things wholly beyond the fog's end look exactly like the fog: skip them.
+bool RenderList::Fogged(const Mesh& mesh, const glm::mat4& model) const {
+    if (!fog.enabled) return false;
+    const glm::vec3 center = glm::vec3(model * glm::vec4(mesh.boundsCenter(), 1.0f));
+    const float radius = mesh.boundsRadius() * MaxScale(model);
+    return glm::length(center - view.position) - radius > fog.end;
+}
+
 void RenderList::GatherMeshes() {
     const glm::vec3 forward = view.forward;
     const float lodBias = QualitySettings::lodBias();
@@ -202,7 +210,9 @@ void RenderList::GatherMeshes() {
         const float depth = glm::dot(origin - view.position, forward);
         const Mesh* mesh = filter->lods.empty() ? filter->mesh.get() : filter->MeshAt(glm::length(origin - view.position), lodBias);
         if (!mesh || mesh->indices.empty()) continue;
-        if (renderer->frustumCulling && !Visible(*mesh, model)) {
+        bool fogged = fog.enabled;
+        for (const MaterialHandle& m : renderer->materials) fogged = fogged && m && m->fog;
+        if (renderer->frustumCulling && (!Visible(*mesh, model) || (fogged && Fogged(*mesh, model)))) {
             ++culledCount;
             continue;
         }

@@ -129,6 +129,7 @@ private:
     void GatherParticles();
     void Emit(std::vector<SortEntry>& order, std::vector<DrawBatch>& out);
     bool Visible(const Mesh& mesh, const glm::mat4& model) const;
+    bool Fogged(const Mesh& mesh, const glm::mat4& model) const;
 
     glm::vec4 frustum_[6];
     std::vector<Item> items_;
