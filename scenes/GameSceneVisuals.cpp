@@ -397,10 +397,10 @@ void BuildScenery(GameObject* track) {
     sunMaterial->emission = 0.4f;
     sunMaterial->cull = engine::render::CullMode::None;
     GameObject& sun = GameObject::Create("Sun");
-    sun.transform().SetPosition({0.0f, 55.0f, 520.0f});
+    sun.transform().SetPosition({0.0f, 34.0f, 520.0f});
     auto& sunSprite = sun.AddComponent<engine::render::SpriteRenderer>();
     sunSprite.material = sunMaterial;
-    sunSprite.size = {190.0f, 190.0f};
+    sunSprite.size = {120.0f, 120.0f};
     sunSprite.billboard = false;
 }
 

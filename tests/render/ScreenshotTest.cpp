@@ -112,3 +112,31 @@ TEST_F(ScreenshotTest, TrackCubeAndBombShowWhereTheyAre) {
 }
 
 } // namespace
+
+namespace {
+TEST(LevelLook, WholeLevelSceneDraws) {
+    GlWindow gl(540, 960);
+    if (!gl.ok()) GTEST_SKIP() << "no GL ES 3 context can be made on this machine";
+    engine::Screen::SetSize(540, 960);
+    engine::Engine engine;
+    rendertest::LevelStage stage;
+    rendertest::LoadScene("GameScene", [&] { stage.Build(true); });
+    for (int lane = -2; lane <= 2; ++lane)
+        for (int row = 0; row < 12; ++row) {
+            if ((lane + row) % 3 == 0) stage.Spawn(*stage.bombTemplate, static_cast<float>(lane), 8.0f + row * 9.0f);
+            else if ((lane * 7 + row) % 2 == 0) stage.Spawn(*stage.cubeTemplate, static_cast<float>(lane), 8.0f + row * 9.0f);
+        }
+    auto* anim = stage.ninja->GetComponent<engine::Animator>();
+    anim->SetBool("PlayerRun", true);
+    for (int i = 0; i < 20; ++i) engine.Step(1.0f / 60.0f);
+    anim->Play("Attack", 1);
+    for (int i = 0; i < 6; ++i) engine.Step(1.0f / 60.0f);
+    engine::render::RenderList list;
+    list.Build(540, 960);
+    gl.renderer->Render(list, 540, 960);
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(gl.renderer->ReadPixels(540, 960, rgba));
+    platform::render::WritePng(rendertest::TempPath("level.png"), 540, 960, rgba);
+    std::printf("draws %d\n", gl.renderer->stats().drawCalls);
+}
+} // namespace
