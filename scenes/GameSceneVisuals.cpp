@@ -254,7 +254,7 @@ void SetUpLighting() {
     sun.intensity = 1.05f;
 
     auto& volume = GameObject::Create(kPostVolumeName).AddComponent<engine::render::PostProcessVolume>();
-    volume.bloomThreshold = 0.62f;
+    volume.bloomThreshold = 0.45f;
     volume.bloomIntensity = 0.85f;
     volume.saturation = 1.12f;
     volume.contrast = 1.06f;

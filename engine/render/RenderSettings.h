@@ -68,7 +68,7 @@ public:
 class PostProcessVolume : public Cloneable<PostProcessVolume> {
 public:
     float bloomIntensity = 0.9f;
-    float bloomThreshold = 0.65f; // luminance where glow begins
+    float bloomThreshold = 0.5f; // luminance where glow begins
     float exposure = 1.0f;
     float contrast = 1.05f;
     float saturation = 1.1f;

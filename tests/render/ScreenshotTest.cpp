@@ -111,32 +111,98 @@ TEST_F(ScreenshotTest, TrackCubeAndBombShowWhereTheyAre) {
     EXPECT_GT(glm::length(cubeColor - bombColor), 0.3f);
 }
 
+TEST_F(ScreenshotTest, EveryQualityPresetDrawsTheSameScene) {
+    BuildStage();
+    const glm::vec3 background(scenes::visuals::BackgroundColor());
+    for (int level = 0; level < engine::render::QualitySettings::kLevelCount; ++level) {
+        engine::render::QualitySettings::SetQualityLevel(level);
+        const Image image = Draw(1);
+        const glm::vec3 cubeColor = Around(image, *cube, 2);
+        EXPECT_GT(cubeColor.r, cubeColor.g + 0.2f) << "level " << level;
+        // Grading and vignette may shift the sky a little, never to another colour.
+        EXPECT_LT(glm::length(image.Mean(0.3f, 0.0f, 0.7f, 0.06f) - background), 0.06f) << "level " << level;
+        EXPECT_GT(glm::length(image.Mean(0.35f, 0.88f, 0.65f, 1.0f) - background), 0.05f) << "level " << level;
+    }
+}
+
+TEST_F(ScreenshotTest, GradingSkipsObjectsExcludedFromPostProcessing) {
+    BuildStage();
+    auto* volume = engine::FindObjectOfType<engine::render::PostProcessVolume>();
+    ASSERT_NE(volume, nullptr);
+    volume->saturation = 0.0f; // a grey frame shows at a glance where grading applied
+    volume->bloomIntensity = 0.0f;
+    auto* cubeRenderer = cube->transform().Find(scenes::visuals::kSolidMeshName)->gameObject().GetComponent<engine::render::MeshRenderer>();
+    for (bool excluded : {false, true}) {
+        cubeRenderer->postProcessing = !excluded;
+        const Image image = Draw(1);
+        const glm::vec3 cubeColor = Around(image, *cube, 2);
+        EXPECT_EQ(cubeColor.r > cubeColor.g + 0.2f, excluded) << (excluded ? "excluded" : "graded");
+        const glm::vec3 track = image.Mean(0.35f, 0.88f, 0.65f, 1.0f);
+        EXPECT_LT(std::abs(track.r - track.b), 0.02f) << "the track is greyed either way";
+    }
+}
+
+TEST_F(ScreenshotTest, GlowAddsLightAroundBrightThings) {
+    BuildStage();
+    auto* volume = engine::FindObjectOfType<engine::render::PostProcessVolume>();
+    ASSERT_NE(volume, nullptr);
+    volume->vignette = 0.0f;
+    volume->contrast = 1.0f;
+    volume->saturation = 1.0f;
+    auto total = [&](float intensity) {
+        volume->bloomIntensity = intensity;
+        const Image image = Draw(1);
+        return Luma(image.Mean(0.0f, 0.0f, 1.0f, 1.0f));
+    };
+    const float without = total(0.0f);
+    EXPECT_GT(total(2.0f), without + 0.005f);
+}
+
 } // namespace
 
 namespace {
-TEST(LevelLook, WholeLevelSceneDraws) {
-    GlWindow gl(540, 960);
+TEST(LevelLook, TheDressedLevelDrawsWithinItsBudgetAndShowsTheRunner) {
+    GlWindow gl(270, 480);
     if (!gl.ok()) GTEST_SKIP() << "no GL ES 3 context can be made on this machine";
-    engine::Screen::SetSize(540, 960);
+    engine::Screen::SetSize(270, 480);
+    engine::render::QualitySettings::Reset();
     engine::Engine engine;
     rendertest::LevelStage stage;
     rendertest::LoadScene("GameScene", [&] { stage.Build(true); });
-    for (int lane = -2; lane <= 2; ++lane)
-        for (int row = 0; row < 12; ++row) {
-            if ((lane + row) % 3 == 0) stage.Spawn(*stage.bombTemplate, static_cast<float>(lane), 8.0f + row * 9.0f);
-            else if ((lane * 7 + row) % 2 == 0) stage.Spawn(*stage.cubeTemplate, static_cast<float>(lane), 8.0f + row * 9.0f);
+    for (int row = 0; row < 40; ++row)
+        for (int lane = -2; lane <= 2; ++lane) {
+            if ((lane + row) % 4 == 0) stage.Spawn(*stage.bombTemplate, static_cast<float>(lane), 8.0f + row * 5.0f);
+            else stage.Spawn(*stage.cubeTemplate, static_cast<float>(lane), 8.0f + row * 5.0f);
         }
     auto* anim = stage.ninja->GetComponent<engine::Animator>();
     anim->SetBool("PlayerRun", true);
-    for (int i = 0; i < 20; ++i) engine.Step(1.0f / 60.0f);
+    stage.ninja->transform().Find("Slash")->gameObject().GetComponent<engine::ParticleSystem>()->Play();
     anim->Play("Attack", 1);
-    for (int i = 0; i < 6; ++i) engine.Step(1.0f / 60.0f);
     engine::render::RenderList list;
-    list.Build(540, 960);
-    gl.renderer->Render(list, 540, 960);
-    std::vector<std::uint8_t> rgba;
-    ASSERT_TRUE(gl.renderer->ReadPixels(540, 960, rgba));
-    platform::render::WritePng(rendertest::TempPath("level.png"), 540, 960, rgba);
-    std::printf("draws %d\n", gl.renderer->stats().drawCalls);
+    std::vector<std::uint8_t> withRunner, withoutRunner;
+    auto draw = [&](std::vector<std::uint8_t>& out) {
+        for (int i = 0; i < 6; ++i) engine.Step(1.0f / 60.0f);
+        list.Build(270, 480);
+        gl.renderer->Render(list, 270, 480);
+        ASSERT_TRUE(gl.renderer->ReadPixels(270, 480, out));
+    };
+    draw(withRunner);
+    platform::render::WritePng(rendertest::TempPath("level.png"), 270, 480, withRunner);
+    const platform::render::FrameStats stats = gl.renderer->stats();
+    EXPECT_LE(stats.drawCalls, 50);
+    EXPECT_GE(stats.instances, 200);
+
+    stage.ninja->SetActive(false);
+    draw(withoutRunner);
+    const glm::vec3 at = stage.camera->GetComponent<engine::Camera>()->WorldToScreenPoint({0.0f, 1.1f, 0.0f});
+    const int cx = static_cast<int>(at.x), cy = 480 - static_cast<int>(at.y);
+    int changed = 0;
+    for (int y = cy - 12; y <= cy + 12; ++y)
+        for (int x = cx - 6; x <= cx + 6; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * 270 + static_cast<std::size_t>(x)) * 4;
+            if (std::abs(withRunner[i] - withoutRunner[i]) + std::abs(withRunner[i + 1] - withoutRunner[i + 1]) > 12) ++changed;
+        }
+    EXPECT_GT(changed, 80) << "the runner stands where the avatar is";
 }
 } // namespace
+
