@@ -14,6 +14,14 @@ PACKAGES=(
   libbenchmark-dev
   libglm-dev
   libsqlite3-dev
+  libsdl2-dev
+  libgles-dev
+  libegl-dev
+  libstb-dev
+  libgl1-mesa-dri
+  libegl-mesa0
+  libegl1
+  libgles2
 )
 
 missing=()

@@ -9,6 +9,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/ResourceId.h"
+
 #include "engine/render/Texture.h"
 
 namespace engine::render {
@@ -35,11 +37,11 @@ struct Material {
     bool depthWrite = true;   // blended materials usually keep it off
     int queue = 0;            // blended materials with a higher queue draw later
 
-    std::uint32_t id() const { return id_; }
+    std::uint32_t id() const { return id_.value(); }
     bool transparent() const { return blend != BlendMode::Opaque; }
 
 private:
-    std::uint32_t id_;
+    ResourceId id_;
 };
 
 using MaterialHandle = std::shared_ptr<Material>;

@@ -5,11 +5,8 @@
 #include <cmath>
 
 namespace engine::render {
-namespace {
-std::atomic<std::uint32_t> g_nextMeshId{1};
-}
 
-Mesh::Mesh(std::string meshName) : name(std::move(meshName)), id_(g_nextMeshId.fetch_add(1)) {}
+Mesh::Mesh(std::string meshName) : name(std::move(meshName)) {}
 
 MeshHandle MakeMesh(std::string name) { return std::make_shared<Mesh>(std::move(name)); }
 

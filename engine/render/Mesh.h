@@ -11,6 +11,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/ResourceId.h"
+
 namespace engine::render {
 
 struct SubMesh {
@@ -42,7 +44,7 @@ public:
     // False (with the reason) when indices point past the vertices or arrays disagree in size.
     bool Validate(std::string& why) const;
 
-    std::uint32_t id() const { return id_; }
+    std::uint32_t id() const { return id_.value(); }
     std::uint64_t version() const { return version_; }
     glm::vec3 boundsCenter() const { return (boundsMin_ + boundsMax_) * 0.5f; }
     float boundsRadius() const { return boundsRadius_; }
@@ -50,7 +52,7 @@ public:
     glm::vec3 boundsMax() const { return boundsMax_; }
 
 private:
-    std::uint32_t id_;
+    ResourceId id_;
     std::uint64_t version_ = 0;
     glm::vec3 boundsMin_{0.0f};
     glm::vec3 boundsMax_{0.0f};

@@ -5,13 +5,11 @@
 
 namespace engine::render {
 namespace {
-std::atomic<std::uint32_t> g_nextTextureId{1};
-
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 } // namespace
 
 Texture::Texture(std::string textureName, int width, int height)
-    : name(std::move(textureName)), id_(g_nextTextureId.fetch_add(1)), width_(std::max(width, 1)),
+    : name(std::move(textureName)), width_(std::max(width, 1)),
       height_(std::max(height, 1)), pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 255) {}
 
 void Texture::SetPixel(int x, int y, const glm::vec4& color) {

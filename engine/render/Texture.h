@@ -9,6 +9,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/ResourceId.h"
+
 namespace engine::render {
 
 enum class TextureFilter { Nearest, Bilinear, Trilinear };
@@ -32,11 +34,11 @@ public:
     glm::vec4 GetPixel(int x, int y) const;
     void MarkChanged() { ++version_; }
 
-    std::uint32_t id() const { return id_; }
+    std::uint32_t id() const { return id_.value(); }
     std::uint64_t version() const { return version_; }
 
 private:
-    std::uint32_t id_;
+    ResourceId id_;
     int width_;
     int height_;
     std::vector<std::uint8_t> pixels_;

@@ -72,6 +72,14 @@ TEST_F(DrawListTest, PooledCopiesOfOneTemplateAreOneInstancedBatch) {
     EXPECT_EQ(list.instances.size(), 201u);
 }
 
+TEST_F(DrawListTest, ACopiedMaterialOrMeshIsAnotherBatch) {
+    Object(box, {red}, {0, 0, 5});
+    Object(box, {std::make_shared<Material>(*red)}, {1, 0, 5});
+    Object(std::make_shared<Mesh>(*box), {red}, {-1, 0, 5});
+    Build();
+    EXPECT_EQ(list.opaque.size(), 3u);
+}
+
 TEST_F(DrawListTest, OnlyActiveEnabledRenderersAreListed) {
     GameObject& a = Object(box, {red}, {0, 0, 5});
     GameObject& b = Object(box, {red}, {1, 0, 5});
