@@ -448,7 +448,7 @@ void BuildRunner(GameObject& ninja, GameObject* weaponHolder, GameObject* slash)
         return box;
     }();
     static const MeshHandle head = shapes::Sphere(1.0f, 10, 14);
-    static const MaterialHandle suit = Lit("Suit", {0.16f, 0.15f, 0.3f, 1.0f}, 0.3f);
+    static const MaterialHandle suit = Lit("Suit", {0.3f, 0.28f, 0.5f, 1.0f}, 0.35f);
     static const MaterialHandle accent = Lit("Sash", {0.95f, 0.15f, 0.22f, 1.0f}, 0.4f, 0.25f);
     static const MaterialHandle mask = Lit("Mask", {0.1f, 0.1f, 0.16f, 1.0f}, 0.6f);
 
