@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <SDL2/SDL.h>
+
 #include "engine/render/RenderSettings.h"
 #include "scenes/GameSceneVisuals.h"
 
@@ -54,6 +56,10 @@ engine::GameObject& LevelStage::Spawn(engine::GameObject& original, float lane, 
 
 GlWindow::GlWindow(int width, int height) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // One extra hold on the video system for the whole run: the GL driver then stays loaded
+    // between tests instead of being loaded and unloaded for each window.
+    static const bool held = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)held;
     platform::window::WindowConfig config;
     config.width = width;
     config.height = height;

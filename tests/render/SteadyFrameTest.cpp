@@ -15,6 +15,11 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
+// The sanitizers bring allocators of their own; counting is left to the plain builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCounting = false;
+#else
+constexpr bool kCounting = true;
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -22,10 +27,12 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
 TEST(SteadyFrameTest, BuildingAndDrawingTheLevelAllocateNothingOnceWarm) {
+    if (!kCounting) GTEST_SKIP() << "allocations are not counted under a sanitizer";
     engine::Screen::SetSize(135, 240);
     engine::render::QualitySettings::Reset();
     rendertest::GlWindow gl(135, 240);
