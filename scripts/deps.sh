@@ -24,6 +24,13 @@ PACKAGES=(
   libsimdjson-dev
   nlohmann-json3-dev
   fonts-dejavu-core
+  libsdl2-dev
+  libgles-dev
+  libegl-dev
+  libgl1-mesa-dri
+  libegl-mesa0
+  libegl1
+  libgles2
 )
 
 missing=()

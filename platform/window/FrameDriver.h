@@ -1,0 +1,79 @@
+#pragma once
+// The desktop frame loop: events, one Engine::Step on real time, the frame drawn, buffers
+// swapped, then a sleep to hold the target frame rate (vertical sync off).
+//
+// Window events reach the engine as the game expects them: focus lost or gained →
+// SetApplicationFocus; minimised or restored → SetApplicationPause (nothing is stepped or drawn
+// while minimised); closing the window ends the loop, and every end of the loop calls
+// engine.Quit() once. The mouse and the first finger are the primary pointer; the screen size
+// follows the drawable size every frame.
+//
+// Without a window (no display) the loop still steps the engine at the target rate and draws
+// nothing. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/render/RenderList.h"
+#include "engine/render/UiDrawList.h"
+#include "platform/render/Renderer.h"
+#include "platform/window/FrameLimiter.h"
+#include "platform/window/PointerInput.h"
+#include "platform/window/Window.h"
+
+namespace platform::window {
+
+struct FrameOptions {
+    // Frames per second to hold, asked every frame (so a setting applied in a scene takes
+    // effect); none or a value of 0 or less: 60.
+    std::function<int()> targetFrameRate;
+    // Step by this many seconds per frame instead of real time (reproducible screenshots).
+    std::optional<float> fixedDeltaTime;
+    long maxFrames = 0;          // 0: until the window closes or Stop is called
+    std::string screenshotPath;  // with screenshotFrame > 0: write that frame as a PNG file
+    long screenshotFrame = 0;    // frames count from 1
+    bool stopAfterScreenshot = true;
+    bool showFrameTime = false;  // a small debug line with the frame time, top left
+    // Called before each Step with the frame number (feed a bot or a replay here).
+    std::function<void(long frame)> beforeStep;
+    // Fills the UI's draw list for the frame (after the Step, before drawing).
+    std::function<void(engine::render::UiDrawList&)> buildUi;
+};
+
+class FrameDriver {
+public:
+    // `window` and `renderer` may be null: the loop then runs headless.
+    FrameDriver(engine::Engine& engine, Window* window, render::Renderer* renderer);
+
+    // Runs until the window closes, Stop is called, maxFrames pass or the screenshot is taken.
+    // Returns the process exit code: 0, or 1 when a requested screenshot could not be written.
+    int Run(const FrameOptions& options);
+    void Stop() { running_ = false; }
+
+    // One event, as the loop handles it (exposed for tests).
+    void HandleEvent(const SDL_Event& event);
+
+    long frameCount() const { return frame_; }
+    bool minimised() const { return minimised_; }
+    const render::FrameStats* lastStats() const { return renderer_ ? &renderer_->stats() : nullptr; }
+
+private:
+    bool DrawFrame(const FrameOptions& options, double frameSeconds);
+
+    engine::Engine& engine_;
+    Window* window_;
+    render::Renderer* renderer_;
+    engine::render::RenderList list_;
+    engine::render::UiDrawList ui_;
+    PointerInput pointer_;
+    FrameLimiter limiter_;
+    long frame_ = 0;
+    bool running_ = false;
+    bool minimised_ = false;
+    bool screenshotFailed_ = false;
+    double smoothedFrame_ = 1.0 / 60.0;
+};
+
+} // namespace platform::window

@@ -1,0 +1,208 @@
+// Frames drawn off-screen with a real GL ES context and checked by their pixels.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/Screen.h"
+#include "engine/render/RenderList.h"
+#include "engine/render/RenderSettings.h"
+#include "render/RenderFixture.h"
+#include "scenes/GameSceneVisuals.h"
+
+namespace {
+using rendertest::GlWindow;
+
+constexpr int kWidth = 180;
+constexpr int kHeight = 320;
+
+struct Image {
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    glm::vec3 At(int x, int y) const { // y from the top
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return glm::vec3(rgba[i], rgba[i + 1], rgba[i + 2]) / 255.0f;
+    }
+    // Mean colour of a box given in fractions of the image (y from the top).
+    glm::vec3 Mean(float x0, float y0, float x1, float y1) const {
+        glm::vec3 sum(0.0f);
+        int n = 0;
+        for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y)
+            for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x, ++n) sum += At(x, y);
+        return n ? sum / static_cast<float>(n) : sum;
+    }
+};
+
+class ScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gl = std::make_unique<GlWindow>(kWidth, kHeight);
+        if (!gl->ok()) GTEST_SKIP() << "no GL ES 3 context can be made on this machine";
+        engine::Screen::SetSize(kWidth, kHeight);
+        engine::render::RenderSettings::Reset();
+        engine::render::QualitySettings::Reset();
+    }
+    void TearDown() override {
+        engine::render::RenderSettings::Reset();
+        engine::render::QualitySettings::Reset();
+    }
+
+    // The small stage: camera in the play view, the track, one cube and one bomb in front.
+    void BuildStage() {
+        rendertest::LoadScene("Stage", [this] {
+            stage.Build(false);
+            stage.track->transform().SetPosition(glm::vec3(0.0f));
+            scenes::visuals::SetUpLighting();
+            scenes::visuals::DressCamera(*stage.camera);
+            scenes::visuals::BuildTrack(stage.track);
+            scenes::visuals::DressCube(*stage.cubeTemplate);
+            scenes::visuals::DressBomb(*stage.bombTemplate);
+        });
+        cube = &stage.Spawn(*stage.cubeTemplate, -1.0f, 6.0f);
+        bomb = &stage.Spawn(*stage.bombTemplate, 1.0f, 6.0f);
+    }
+
+    Image Draw(int frames = 2) {
+        for (int i = 0; i < frames; ++i) engine.Step(1.0f / 60.0f);
+        list.Build(kWidth, kHeight);
+        gl->renderer->Render(list, kWidth, kHeight);
+        Image image;
+        image.width = kWidth;
+        image.height = kHeight;
+        EXPECT_TRUE(gl->renderer->ReadPixels(kWidth, kHeight, image.rgba));
+        return image;
+    }
+
+    // Mean colour around where `object` shows on screen, `radius` pixels each way.
+    glm::vec3 Around(const Image& image, const engine::GameObject& object, int radius) const {
+        const glm::vec3 p = stage.camera->GetComponent<engine::Camera>()->WorldToScreenPoint(object.transform().position());
+        const float cx = p.x / kWidth, cy = 1.0f - p.y / kHeight;
+        const float rx = static_cast<float>(radius) / kWidth, ry = static_cast<float>(radius) / kHeight;
+        return image.Mean(cx - rx, cy - ry, cx + rx, cy + ry);
+    }
+
+    std::unique_ptr<GlWindow> gl;
+    engine::Engine engine;
+    rendertest::LevelStage stage;
+    engine::GameObject* cube = nullptr;
+    engine::GameObject* bomb = nullptr;
+    engine::render::RenderList list;
+};
+
+float Luma(const glm::vec3& c) { return glm::dot(c, glm::vec3(0.299f, 0.587f, 0.114f)); }
+
+TEST_F(ScreenshotTest, TrackCubeAndBombShowWhereTheyAre) {
+    engine::render::QualitySettings::SetPostProcessingEnabled(false);
+    BuildStage();
+    const Image image = Draw();
+    platform::render::WritePng(rendertest::TempPath("stage.png"), image.width, image.height, image.rgba);
+
+    const glm::vec3 background(scenes::visuals::BackgroundColor());
+    const glm::vec3 sky = image.Mean(0.0f, 0.0f, 1.0f, 0.08f);
+    EXPECT_LT(glm::length(sky - background), 0.03f) << "the top of the frame is the camera's background";
+
+    // The near track: lit, lined, clearly not the background.
+    const glm::vec3 nearTrack = image.Mean(0.35f, 0.88f, 0.65f, 1.0f);
+    EXPECT_GT(glm::length(nearTrack - background), 0.05f);
+
+    const glm::vec3 cubeColor = Around(image, *cube, 3);
+    const glm::vec3 bombColor = Around(image, *bomb, 3);
+    EXPECT_GT(cubeColor.r, cubeColor.g + 0.25f) << "the cube is pink";
+    EXPECT_LT(Luma(bombColor), Luma(cubeColor) * 0.6f) << "the bomb is dark beside the cube";
+    EXPECT_GT(glm::length(cubeColor - bombColor), 0.3f);
+}
+
+TEST_F(ScreenshotTest, EveryQualityPresetDrawsTheSameScene) {
+    BuildStage();
+    const glm::vec3 background(scenes::visuals::BackgroundColor());
+    for (int level = 0; level < engine::render::QualitySettings::kLevelCount; ++level) {
+        engine::render::QualitySettings::SetQualityLevel(level);
+        const Image image = Draw(1);
+        const glm::vec3 cubeColor = Around(image, *cube, 2);
+        EXPECT_GT(cubeColor.r, cubeColor.g + 0.2f) << "level " << level;
+        // Grading and vignette may shift the sky a little, never to another colour.
+        EXPECT_LT(glm::length(image.Mean(0.3f, 0.0f, 0.7f, 0.06f) - background), 0.06f) << "level " << level;
+        EXPECT_GT(glm::length(image.Mean(0.35f, 0.88f, 0.65f, 1.0f) - background), 0.05f) << "level " << level;
+    }
+}
+
+TEST_F(ScreenshotTest, GradingSkipsObjectsExcludedFromPostProcessing) {
+    BuildStage();
+    auto* volume = engine::FindObjectOfType<engine::render::PostProcessVolume>();
+    ASSERT_NE(volume, nullptr);
+    volume->saturation = 0.0f; // a grey frame shows at a glance where grading applied
+    volume->bloomIntensity = 0.0f;
+    auto* cubeRenderer = cube->transform().Find(scenes::visuals::kSolidMeshName)->gameObject().GetComponent<engine::render::MeshRenderer>();
+    for (bool excluded : {false, true}) {
+        cubeRenderer->postProcessing = !excluded;
+        const Image image = Draw(1);
+        const glm::vec3 cubeColor = Around(image, *cube, 2);
+        EXPECT_EQ(cubeColor.r > cubeColor.g + 0.2f, excluded) << (excluded ? "excluded" : "graded");
+        const glm::vec3 track = image.Mean(0.35f, 0.88f, 0.65f, 1.0f);
+        EXPECT_LT(std::abs(track.r - track.b), 0.02f) << "the track is greyed either way";
+    }
+}
+
+TEST_F(ScreenshotTest, GlowAddsLightAroundBrightThings) {
+    BuildStage();
+    auto* volume = engine::FindObjectOfType<engine::render::PostProcessVolume>();
+    ASSERT_NE(volume, nullptr);
+    volume->vignette = 0.0f;
+    volume->contrast = 1.0f;
+    volume->saturation = 1.0f;
+    auto total = [&](float intensity) {
+        volume->bloomIntensity = intensity;
+        const Image image = Draw(1);
+        return Luma(image.Mean(0.0f, 0.0f, 1.0f, 1.0f));
+    };
+    const float without = total(0.0f);
+    EXPECT_GT(total(2.0f), without + 0.005f);
+}
+
+} // namespace
+
+namespace {
+TEST(LevelLook, TheDressedLevelDrawsWithinItsBudgetAndShowsTheRunner) {
+    GlWindow gl(270, 480);
+    if (!gl.ok()) GTEST_SKIP() << "no GL ES 3 context can be made on this machine";
+    engine::Screen::SetSize(270, 480);
+    engine::render::QualitySettings::Reset();
+    engine::Engine engine;
+    rendertest::LevelStage stage;
+    rendertest::LoadScene("GameScene", [&] { stage.Build(true); });
+    for (int row = 0; row < 40; ++row)
+        for (int lane = -2; lane <= 2; ++lane) {
+            if ((lane + row) % 4 == 0) stage.Spawn(*stage.bombTemplate, static_cast<float>(lane), 8.0f + row * 5.0f);
+            else stage.Spawn(*stage.cubeTemplate, static_cast<float>(lane), 8.0f + row * 5.0f);
+        }
+    auto* anim = stage.ninja->GetComponent<engine::Animator>();
+    anim->SetBool("PlayerRun", true);
+    stage.ninja->transform().Find("Slash")->gameObject().GetComponent<engine::ParticleSystem>()->Play();
+    anim->Play("Attack", 1);
+    engine::render::RenderList list;
+    std::vector<std::uint8_t> withRunner, withoutRunner;
+    auto draw = [&](std::vector<std::uint8_t>& out) {
+        for (int i = 0; i < 6; ++i) engine.Step(1.0f / 60.0f);
+        list.Build(270, 480);
+        gl.renderer->Render(list, 270, 480);
+        ASSERT_TRUE(gl.renderer->ReadPixels(270, 480, out));
+    };
+    draw(withRunner);
+    platform::render::WritePng(rendertest::TempPath("level.png"), 270, 480, withRunner);
+    const platform::render::FrameStats stats = gl.renderer->stats();
+    EXPECT_LE(stats.drawCalls, 50);
+    EXPECT_GE(stats.instances, 200);
+
+    stage.ninja->SetActive(false);
+    draw(withoutRunner);
+    const glm::vec3 at = stage.camera->GetComponent<engine::Camera>()->WorldToScreenPoint({0.0f, 1.1f, 0.0f});
+    const int cx = static_cast<int>(at.x), cy = 480 - static_cast<int>(at.y);
+    int changed = 0;
+    for (int y = cy - 12; y <= cy + 12; ++y)
+        for (int x = cx - 6; x <= cx + 6; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * 270 + static_cast<std::size_t>(x)) * 4;
+            if (std::abs(withRunner[i] - withoutRunner[i]) + std::abs(withRunner[i + 1] - withoutRunner[i + 1]) > 12) ++changed;
+        }
+    EXPECT_GT(changed, 80) << "the runner stands where the avatar is";
+}
+} // namespace
+
