@@ -43,7 +43,8 @@ bool ParsePref(std::string_view text, PrefOverride& out) {
 const char* Usage() {
     return "usage: plexa [--headless] [--level ID] [--autoplay] [--dt SECONDS] [--input FILE]\n"
            "             [--trace FILE] [--record FILE] [--frames N] [--pref KEY=i:N|KEY=f:X|KEY=s:TEXT]...\n"
-           "             [--content-dir DIR] [--data-dir DIR] [--log console] [--seed N] [--smoke]\n";
+           "             [--content-dir DIR] [--data-dir DIR] [--log console] [--seed N] [--smoke]\n"
+           "             [--window] [--screenshot FILE --at-frame N] [--frame-time]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error) {
@@ -69,6 +70,12 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
         else if (arg == "--input") { if (!value(v)) return {}; cl.inputFile = v; }
         else if (arg == "--trace") { if (!value(v)) return {}; cl.traceFile = v; }
         else if (arg == "--record") { if (!value(v)) return {}; cl.recordFile = v; }
+        else if (arg == "--screenshot") { if (!value(v)) return {}; cl.screenshot = v; }
+        else if (arg == "--window") cl.window = true;
+        else if (arg == "--frame-time") cl.showFrameTime = true;
+        else if (arg == "--at-frame") {
+            if (!value(v) || !ParseNumber(v, cl.atFrame) || cl.atFrame < 1) { error = "--at-frame needs a frame number from 1"; return {}; }
+        }
         else if (arg == "--level") {
             int level = 0;
             if (!value(v) || !ParseNumber(v, level)) { error = "--level needs a whole number"; return {}; }

@@ -24,6 +24,10 @@ struct CommandLine {
     std::string inputFile;
     std::string traceFile;
     std::string recordFile; // writes the pointer input in the --input format
+    std::string screenshot; // with atFrame: that frame's image as a PNG file, then exit
+    long atFrame = 0;
+    bool window = false;    // open the window even without a display variable (e.g. offscreen)
+    bool showFrameTime = false;
     long frames = 0; // 0: until the level ends
     unsigned long long seed = 1;
     std::vector<PrefOverride> prefs;

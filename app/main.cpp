@@ -1,9 +1,11 @@
 // Plexa: the game's entry point. Sets up logging, folders and the preference store from the
 // command line, then runs the game (headless until a window exists) or the smoke scene.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/DesktopRun.h"
 #include "app/GameRun.h"
 #include "app/SmokeScene.h"
 #include "diagnostics/Log.h"
@@ -36,7 +38,9 @@ int main(int argc, char** argv) {
     }
 
     if (cl->smoke) return app::RunSmokeScene(cl->dt);
-    // No window yet: the game plays headless, by the bot unless an input file drives it.
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!cl->headless && (cl->window || !cl->screenshot.empty() || display)) return app::RunWindowed(*cl);
+    // Without a display the game plays headless, by the bot unless an input file drives it.
     app::CommandLine run = *cl;
     if (run.inputFile.empty()) run.autoplay = true;
     return app::RunHeadlessLevel(run);

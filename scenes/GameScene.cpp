@@ -3,7 +3,10 @@
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Ui.h"
+#include "scenes/GameSceneVisuals.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/HitSounds.h"
 #include "gameplay/Pool.h"
@@ -18,10 +21,44 @@ namespace {
 
 GameObject& Child(GameObject& parent, const char* name) { return GameObject::Create(name, &parent.transform()); }
 
-engine::ui::Text& Label(GameObject& parent, const char* name, std::string text) {
-    auto& label = Child(parent, name).AddComponent<engine::ui::Text>();
+namespace ui = engine::ui;
+
+const glm::vec4 kTextColour{1.0f, 1.0f, 1.0f, 1.0f};
+const glm::vec4 kComboColour{1.0f, 0.85f, 0.3f, 1.0f};
+const glm::vec4 kMissColour{1.0f, 0.35f, 0.35f, 1.0f};
+const glm::vec4 kPanelColour{0.05f, 0.05f, 0.12f, 0.55f};
+const glm::vec4 kButtonColour{0.2f, 0.7f, 0.9f, 0.85f};
+const glm::vec4 kBarColour{1.0f, 1.0f, 1.0f, 0.2f};
+const glm::vec4 kFillColour{0.3f, 0.9f, 1.0f, 0.9f};
+const glm::vec4 kStarColour{1.0f, 0.85f, 0.3f, 1.0f};
+
+// A text filling a rectangle of its own under `parent`, centred.
+struct LabelParts {
+    ui::Text& text;
+    ui::RectTransform& rect;
+    void Stretch() { rect.Stretch(); }
+    void Pin(glm::vec2 point, glm::vec2 size, glm::vec2 position = glm::vec2(0.0f)) { rect.Pin(point, size, position); }
+    GameObject& gameObject() { return text.gameObject(); }
+    operator ui::Text&() { return text; }
+};
+
+LabelParts Label(GameObject& parent, const char* name, std::string text, float size, bool bold, glm::vec4 colour) {
+    ui::RectTransform& rect = ui::RectTransform::Create(name, parent.transform());
+    auto& label = rect.gameObject().AddComponent<ui::Text>();
     label.text = std::move(text);
-    return label;
+    label.fontSize = size;
+    label.bold = bold;
+    label.color = colour;
+    label.alignment = ui::TextAnchor::MiddleCenter;
+    return {label, rect};
+}
+
+// A coloured rectangle pinned to a point of its parent.
+GameObject& Panel(GameObject& parent, const char* name, glm::vec2 point, glm::vec2 size, glm::vec4 colour) {
+    ui::RectTransform& rect = ui::RectTransform::Create(name, parent.transform());
+    rect.Pin(point, size);
+    rect.gameObject().AddComponent<ui::Image>().color = colour;
+    return rect.gameObject();
 }
 
 // A pooled target or fragment template; kept under an inactive root so it never plays itself.
@@ -78,32 +115,52 @@ void BuildGameScene(engine::Scene&) {
 
     auto& mainSound = GameObject::Create("MainSound").AddComponent<platform::AudioSource>();
 
-    // UI.
-    GameObject& canvas = GameObject::Create("Canvas");
-    GameObject& startPanel = Child(canvas, "StartPanel");
-    Label(startPanel, "Hint", "TOUCH TO START");
-    GameObject& shopButtonObject = Child(canvas, "BladeShopButton");
-    auto& shopButton = shopButtonObject.AddComponent<engine::ui::Button>();
-    Label(shopButtonObject, "Label", "BLADES");
-    auto& scoreLabel = Label(canvas, "ScoreLabel", "0");
-    GameObject& comboSection = Child(canvas, "ComboSection");
+    // UI, laid out on a 1080 x 1920 canvas.
+    GameObject& canvasObject = GameObject::Create("Canvas");
+    canvasObject.AddComponent<ui::RectTransform>();
+    canvasObject.AddComponent<ui::Canvas>();
+
+    GameObject& startPanel = Panel(canvasObject, "StartPanel", {0.5f, 0.3f}, {900.0f, 170.0f}, kPanelColour);
+    Label(startPanel, "Hint", "TOUCH TO START", 72.0f, true, kTextColour).Stretch();
+
+    GameObject& shopButtonObject = Panel(canvasObject, "BladeShopButton", {0.86f, 0.9f}, {240.0f, 110.0f}, kButtonColour);
+    auto& shopButton = shopButtonObject.AddComponent<ui::Button>();
+    Label(shopButtonObject, "Label", "BLADES", 44.0f, true, kTextColour).Stretch();
+
+    auto scoreLabel = Label(canvasObject, "ScoreLabel", "0", 110.0f, true, kTextColour);
+    scoreLabel.Pin({0.5f, 1.0f}, {700.0f, 150.0f}, {0.0f, -190.0f});
+    GameObject& comboSection = GameObject::Create("ComboSection", &canvasObject.transform());
+    comboSection.AddComponent<ui::RectTransform>().Pin({0.5f, 0.78f}, {600.0f, 160.0f});
     auto& comboAnimation = comboSection.AddComponent<engine::Animation>();
     comboAnimation.AddClip("Combo_Animation", 0.5f);
     comboAnimation.AddClip("Combo_Zoom", 0.25f);
-    auto& comboValue = Label(comboSection, "ComboValue", "");
+    auto comboValue = Label(comboSection, "ComboValue", "", 96.0f, true, kComboColour);
+    comboValue.Stretch();
     comboSection.SetActive(false);
-    GameObject& missLabel = Label(canvas, "MissLabel", "MISS").gameObject();
+    auto missText = Label(canvasObject, "MissLabel", "MISS", 96.0f, true, kMissColour);
+    missText.Pin({0.5f, 0.78f}, {600.0f, 160.0f});
+    GameObject& missLabel = missText.gameObject();
     missLabel.SetActive(false);
-    GameObject& progressObject = Child(canvas, "LevelProgress");
-    auto& progress = progressObject.AddComponent<engine::ui::Slider>();
+
+    // The progress bar across the top with its three stars at the star thresholds.
+    GameObject& progressObject = Panel(canvasObject, "LevelProgress", {0.5f, 1.0f}, {860.0f, 26.0f}, kBarColour);
+    progressObject.GetComponent<ui::RectTransform>()->SetAnchoredPosition({0.0f, -70.0f});
+    auto& progress = progressObject.AddComponent<ui::Slider>();
     progress.interactable = false;
+    GameObject& fill = Panel(progressObject, "Fill", {0.0f, 0.5f}, {0.0f, 0.0f}, kFillColour);
+    auto& fillRect = *fill.GetComponent<ui::RectTransform>();
+    fillRect.SetAnchors({0.0f, 0.0f}, {0.0f, 1.0f});
+    fillRect.sizeDelta = {0.0f, 0.0f};
+    progress.fillRect = &fillRect;
     auto& progressFx = Child(progressObject, "LevelProgressFx").AddComponent<engine::ParticleSystem>();
     progressFx.loop = true;
-    const engine::ui::SpriteRef dimStar = engine::ui::MakeSprite("star");
-    engine::ui::Image* stars[3];
+    const ui::SpriteRef dimStar = ui::MakeSprite("star");
+    const float thresholds[3] = {0.21f, 0.6f, 0.98f};
+    ui::Image* stars[3];
     for (int i = 0; i < 3; ++i) {
         const std::string name = "Star" + std::to_string(i + 1);
-        stars[i] = &Child(progressObject, name.c_str()).AddComponent<engine::ui::Image>();
+        GameObject& star = Panel(progressObject, name.c_str(), {thresholds[i], 0.5f}, {54.0f, 54.0f}, kStarColour);
+        stars[i] = star.GetComponent<ui::Image>();
         stars[i]->sprite = dimStar;
     }
 
@@ -113,9 +170,9 @@ void BuildGameScene(engine::Scene&) {
     manager.poolObject = &track;
     manager.player = &player;
     manager.Cube = &cube.gameObject();
-    manager.scoreLabel = &scoreLabel;
+    manager.scoreLabel = &scoreLabel.text;
     manager.comboSection = &comboSection;
-    manager.comboValue = &comboValue;
+    manager.comboValue = &comboValue.text;
     manager.missLabel = &missLabel;
     manager.LevelProgress = &progress;
     manager.LevelProgressFx = &progressFx;
@@ -128,6 +185,8 @@ void BuildGameScene(engine::Scene&) {
     manager.BladeShopButton = &shopButton;
     manager.Ninja = &playerManager;
     manager.CameraAnimator = &cameraAnimator;
+
+    AddGameSceneVisuals();
 }
 
 void RegisterGameScene() { engine::SceneManager::Register(kGameScene, BuildGameScene); }

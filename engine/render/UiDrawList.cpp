@@ -46,6 +46,14 @@ void UiDrawList::AddRect(const glm::vec2& origin, const glm::vec2& size, const g
     Quad(*this, command, corners, uvs, PackColor(color));
 }
 
+void UiDrawList::AddQuad(const glm::vec2& origin, const glm::vec2& size, const glm::vec4& uv, const glm::vec4& color,
+                         const TextureHandle& texture) {
+    UiCommand& command = CommandFor(*this, texture);
+    const glm::vec2 corners[4] = {origin, origin + glm::vec2(size.x, 0), origin + size, origin + glm::vec2(0, size.y)};
+    const glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
+    Quad(*this, command, corners, uvs, PackColor(color));
+}
+
 void DebugText(UiDrawList& list, const glm::vec2& topLeft, std::string_view text, const glm::vec4& color, float scale) {
     static thread_local std::vector<char> buffer(64 * 1024);
     std::string copy(text); // the font wants a terminated string

@@ -35,6 +35,9 @@ struct UiDrawList {
     // A filled rectangle (bottom-left corner and size, pixels).
     void AddRect(const glm::vec2& origin, const glm::vec2& size, const glm::vec4& color,
                  const TextureHandle& texture = nullptr);
+    // A textured rectangle: `uv` is (u0, v0) at the bottom-left corner, (u1, v1) at the top-right.
+    void AddQuad(const glm::vec2& origin, const glm::vec2& size, const glm::vec4& uv, const glm::vec4& color,
+                 const TextureHandle& texture);
     bool empty() const { return commands.empty(); }
 };
 
