@@ -206,3 +206,89 @@ TEST(LevelLook, TheDressedLevelDrawsWithinItsBudgetAndShowsTheRunner) {
 }
 } // namespace
 
+
+#include "content/JsonHandler.h"
+#include "engine/Input.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/render/UiBridge.h"
+#include "engine/ui/Font.h"
+#include "gameplay/GameManager.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/text/GlyphAtlas.h"
+#include "scenes/GameScene.h"
+
+namespace {
+
+// The real level scene, UI included, a few seconds into a run: the frame a player sees.
+TEST(LevelLook, TheLevelSceneShowsItsTrackAndItsScore) {
+    constexpr int w = 270, h = 480;
+    GlWindow gl(w, h);
+    if (!gl.ok()) GTEST_SKIP() << "no GL ES 3 context can be made on this machine";
+    platform::text::GlyphAtlas atlas;
+    if (!atlas.LoadFace(engine::ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont))
+        GTEST_SKIP() << "no font on this machine";
+    atlas.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont);
+    engine::ui::Fonts::Install(&atlas);
+    engine::Screen::SetSize(w, h);
+    engine::render::QualitySettings::Reset();
+    engine::PlayerPrefs::Install(engine::MakeMemoryPrefStore());
+    engine::Input::Reset();
+    {
+        engine::Engine engine;
+        platform::AudioSystem::Instance().Bind(engine);
+        Levels levels;
+        LevelData level;
+        level.bpm = 120;
+        for (int i = 0; i < 40; ++i) {
+            NoteData n;
+            n.ticks = 96 * (i + 1);
+            n.midi = 2;
+            n.velocity = 0.9f;
+            level.notes.push_back(n);
+        }
+        levels.levels.push_back(level);
+        JsonHandler::GetInstance().Reset();
+        JsonHandler::GetInstance().SetData(std::move(levels));
+        scenes::RegisterGameScene();
+        engine::SceneManager::LoadScene(scenes::kGameScene);
+        engine::Input::PointerDown({w * 0.5f, h * 0.3f});
+        for (int i = 0; i < 240; ++i) engine.Step(1.0f / 60.0f);
+        ASSERT_GT(GameManager::Instance->score, 0);
+
+        engine::render::RenderList list;
+        engine::render::UiBridge bridge;
+        auto draw = [&](bool withUi) {
+            list.Build(w, h);
+            gl.renderer->Render(list, w, h);
+            engine::render::UiDrawList ui;
+            if (withUi) bridge.Build(ui);
+            gl.renderer->RenderUi(ui, w, h);
+            Image image;
+            image.width = w;
+            image.height = h;
+            EXPECT_TRUE(gl.renderer->ReadPixels(w, h, image.rgba));
+            return image;
+        };
+        const Image frame = draw(true);
+        platform::render::WritePng(rendertest::TempPath("level-ui.png"), w, h, frame.rgba);
+        const Image bare = draw(false);
+
+        // Not a blank frame: the picture varies.
+        glm::vec3 mean = frame.Mean(0, 0, 1, 1), spread(0.0f);
+        for (int y = 0; y < h; y += 4)
+            for (int x = 0; x < w; x += 4) spread += glm::abs(frame.At(x, y) - mean);
+        EXPECT_GT(Luma(spread / static_cast<float>((w / 4) * (h / 4))), 0.03f);
+        // The track fills the lower middle with its lit lanes, brighter than the sky's corners.
+        EXPECT_GT(Luma(frame.Mean(0.3f, 0.75f, 0.7f, 0.95f)), Luma(frame.Mean(0.0f, 0.0f, 0.1f, 0.05f)));
+        // The score's white digits near the top: only the frame with the UI has them.
+        int whiter = 0;
+        for (int y = static_cast<int>(0.05f * h); y < static_cast<int>(0.2f * h); ++y)
+            for (int x = static_cast<int>(0.3f * w); x < static_cast<int>(0.7f * w); ++x)
+                if (Luma(frame.At(x, y)) > Luma(bare.At(x, y)) + 0.3f) ++whiter;
+        EXPECT_GT(whiter, 60) << "the score text shows";
+    }
+    JsonHandler::GetInstance().Reset();
+    engine::ui::Fonts::Install(nullptr);
+}
+
+} // namespace
