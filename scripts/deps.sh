@@ -26,6 +26,7 @@ PACKAGES=(
   fonts-dejavu-core
   libsdl2-dev
   libgles-dev
+  libimgui-dev
   libegl-dev
   libgl1-mesa-dri
   libegl-mesa0

@@ -8,6 +8,7 @@
 
 #include "diagnostics/Log.h"
 #include "engine/Screen.h"
+#include "platform/debug/DebugOverlay.h"
 
 namespace platform::window {
 namespace {
@@ -25,6 +26,13 @@ FrameDriver::FrameDriver(engine::Engine& engine, Window* window, render::Rendere
     : engine_(engine), window_(window), renderer_(window ? renderer : nullptr) {}
 
 void FrameDriver::HandleEvent(const SDL_Event& event) {
+    if (overlay_) {
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1 && event.key.repeat == 0) {
+            overlay_->Toggle();
+            return;
+        }
+        if (overlay_->HandleEvent(event)) return; // a press on the overlay is not the game's
+    }
     switch (event.type) {
     case SDL_QUIT:
         running_ = false;
@@ -68,6 +76,7 @@ void FrameDriver::HandleEvent(const SDL_Event& event) {
 int FrameDriver::Run(const FrameOptions& options) {
     running_ = true;
     screenshotFailed_ = false;
+    if (overlay_ && options.showFrameTime) overlay_->SetShown(true);
     if (options.screenshotFrame > 0 && !options.screenshotPath.empty() && !renderer_) {
         Log::Error(TAG, "Can't take a screenshot of '" + options.screenshotPath + "': there is no window to draw in");
         screenshotFailed_ = true;
@@ -116,13 +125,17 @@ bool FrameDriver::DrawFrame(const FrameOptions& options, double frameSeconds) {
 
     ui_.Clear();
     if (options.buildUi) options.buildUi(ui_);
-    if (options.showFrameTime) {
+    if (options.showFrameTime && !overlay_) {
         smoothedFrame_ += (frameSeconds - smoothedFrame_) * 0.1;
         char line[64];
         std::snprintf(line, sizeof line, "%.1f ms  %d draws", smoothedFrame_ * 1000.0, renderer_->stats().drawCalls);
         engine::render::DebugText(ui_, {8.0f, static_cast<float>(height) - 8.0f}, line, {1, 1, 1, 0.6f}, 2.0f);
     }
     renderer_->RenderUi(ui_, width, height);
+    if (overlay_) {
+        overlay_->Frame({frameSeconds, &renderer_->stats(), engine_.objectCount(), engine_.runningRoutineCount(),
+                         list_.post.enabled});
+    }
 
     bool shot = false;
     if (options.screenshotFrame == frame_ && !options.screenshotPath.empty()) {

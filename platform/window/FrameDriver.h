@@ -8,6 +8,10 @@
 // engine.Quit() once. The mouse and the first finger are the primary pointer; the screen size
 // follows the drawable size every frame.
 //
+// With a debug overlay set, F1 shows and hides it; while shown it gets the events first and a
+// press that lands on it does not reach the game's pointer (see DebugOverlay.h). It is drawn
+// after the game's UI, before a screenshot is read.
+//
 // Without a window (no display) the loop still steps the engine at the target rate and draws
 // nothing. Main thread only.
 #include <cstdint>
@@ -23,6 +27,10 @@
 #include "platform/window/PointerInput.h"
 #include "platform/window/Window.h"
 
+namespace platform::debug {
+class DebugOverlay;
+}
+
 namespace platform::window {
 
 struct FrameOptions {
@@ -35,7 +43,10 @@ struct FrameOptions {
     std::string screenshotPath;  // with screenshotFrame > 0: write that frame as a PNG file
     long screenshotFrame = 0;    // frames count from 1
     bool stopAfterScreenshot = true;
-    bool showFrameTime = false;  // a small debug line with the frame time, top left
+    // The frame time, top left: the debug overlay shown from the start when there is one,
+    // else a small debug line.
+    bool showFrameTime = false;
+    bool debugOverlay = true; // RunDesktop opens the debug overlay (hidden until F1)
     // Called before each Step with the frame number (feed a bot or a replay here).
     std::function<void(long frame)> beforeStep;
     // Fills the UI's draw list for the frame (after the Step, before drawing).
@@ -52,6 +63,10 @@ public:
     int Run(const FrameOptions& options);
     void Stop() { running_ = false; }
 
+    // The overlay to host (may be null; needs the window and renderer); not owned.
+    void SetDebugOverlay(debug::DebugOverlay* overlay) { overlay_ = renderer_ ? overlay : nullptr; }
+    debug::DebugOverlay* debugOverlay() const { return overlay_; }
+
     // One event, as the loop handles it (exposed for tests).
     void HandleEvent(const SDL_Event& event);
 
@@ -65,6 +80,7 @@ private:
     engine::Engine& engine_;
     Window* window_;
     render::Renderer* renderer_;
+    debug::DebugOverlay* overlay_ = nullptr;
     engine::render::RenderList list_;
     engine::render::UiDrawList ui_;
     PointerInput pointer_;
