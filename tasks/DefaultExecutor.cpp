@@ -6,7 +6,6 @@
 #include "diagnostics/Log.h"
 #include "engine/GameObject.h"
 #include "engine/Engine.h"
-#include "tasks/WaitForUpdate.h"
 
 namespace TaskManager {
 namespace {
@@ -44,7 +43,9 @@ engine::Routine DefaultExecutor::Run(TaskPtr task, OnComplete onComplete) {
     const double startedAt = RealTime();
     const engine::RoutineHandle work = StartCoroutine(Hold(task, task->Start()), "Task");
     while (!task->IsDone()) {
-        co_await WaitForUpdate();
+        // Polled at the end of the frame, after the task's own routine has stepped, so that a
+        // task ending in a frame is reported, and the next one started, in that same frame.
+        co_await engine::EndOfFrame();
         if (_canceled) {
             _canceled = false;
             task->Cancel();

@@ -1,7 +1,7 @@
 #pragma once
 // Runs one task at a time on the task manager's object.
 //   Execute   resets the task and starts its run: the task's routine takes its first step at
-//             once, then the run polls IsDone() once per frame
+//             once, then the run polls IsDone() once per frame, at the end of the frame
 //   Cancel    while running, the next poll cancels the task and stops its routine
 // Either way the run ends by reporting the task to the completion callback.
 // Main thread only; its routines stop when the object is deactivated or destroyed.
