@@ -80,6 +80,20 @@ bool TaskTest::StepUntil(const std::function<bool()>& condition) {
     return condition();
 }
 
+Result TaskTest::RunToEnd(const TaskPtr& task) {
+    bool reported = false;
+    Result result = Result::Failed;
+    engine::Subscription watch = engine::Subscribe(
+        Manager().OnTaskCompleted, [&](const void*, const TaskManager::TaskCompleteEventArgs& args) {
+            if (args.Task != task) return;
+            reported = true;
+            result = args.Task->GetResult();
+        });
+    Manager().AddTask(task);
+    EXPECT_TRUE(StepUntil([&] { return reported; })) << "the task was not reported";
+    return result;
+}
+
 TestServer::TestServer() { server_.set_keep_alive_timeout(1); }
 
 TestServer::~TestServer() {

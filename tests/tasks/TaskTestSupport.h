@@ -82,6 +82,9 @@ protected:
     // Steps frames (sleeping a little in each, so that transfers can progress) until
     // `condition` holds; false after about 10 s of real time.
     bool StepUntil(const std::function<bool()>& condition);
+    // Queues `task` and steps frames until the manager reports it; its result then (Failed
+    // when it was not reported in time).
+    Result RunToEnd(const TaskPtr& task);
     // Moves the device clock on without stepping frames.
     void AdvanceClock(std::chrono::milliseconds by) { clockOffset_ += by; }
 
