@@ -76,16 +76,26 @@ int main() {
     }
     manager.Resume();
 
-    // Reference: the least a check can do, one look at each task's priority and restriction.
+    // Reference: the least a check can do, one look at each task's priority and restriction
+    // through pointers held ready.
     Figures bare;
     {
-        std::vector<TaskManager::TaskPtr> plain(tasks.begin(), tasks.end());
+        struct Look {
+            const TaskManager::ITask* task;
+            const TaskManager::IRestrictionPolicy* policy;
+        };
+        std::vector<Look> plain;
+        std::vector<TaskManager::RestrictionPtr> policies;
+        for (const auto& task : tasks) {
+            policies.push_back(task->GetRestrictionPolicy());
+            plain.push_back({task.get(), policies.back().get()});
+        }
         const int rounds = 200;
         long allowed = 0;
         const auto begin = Clock::now();
         for (int r = 0; r < rounds; ++r)
-            for (const auto& task : plain)
-                allowed += static_cast<int>(task->GetPriority()) + (task->GetRestrictionPolicy()->IsEnabled() ? 1 : 0);
+            for (const Look& look : plain)
+                allowed += static_cast<int>(look.task->GetPriority()) + (look.policy->IsEnabled() ? 1 : 0);
         bare.mean = Micros(Clock::now() - begin) / rounds;
         if (allowed == 42) std::printf(" ");
     }
@@ -122,7 +132,13 @@ int main() {
         }
         dispatching.mean = total / frames;
     }
-    while (manager.WaitingCount() > 0 || starts.size() < static_cast<std::size_t>(kWaiting)) engine.Step(kFrame);
+    // The rest of the queue, to its end: the worst frame of all, holes squeezed out included.
+    double worstDrainFrame = 0;
+    while (manager.WaitingCount() > 0 || starts.size() < static_cast<std::size_t>(kWaiting)) {
+        const auto begin = Clock::now();
+        engine.Step(kFrame);
+        worstDrainFrame = std::max(worstDrainFrame, Micros(Clock::now() - begin));
+    }
 
     // The stable priority order: most urgent first, the earlier added first among equals.
     std::vector<int> expected(kWaiting);
@@ -138,8 +154,9 @@ int main() {
                 held.worst, held.mean / bare.mean);
     std::printf("  check, dispatching (3 per frame):  %8.1f us mean, %8.1f us worst frame of 3 checks (%.1fx)\n",
                 dispatching.mean, dispatching.worst, dispatching.mean / bare.mean);
+    std::printf("  worst frame while the queue drains to empty: %8.1f us\n", worstDrainFrame);
     std::printf("  goal: no check above 1000 us: %s\n",
-                held.worst <= 1000.0 && dispatching.worst <= 1000.0 ? "met" : "MISSED");
+                held.worst <= 1000.0 && dispatching.worst <= 1000.0 && worstDrainFrame <= 1000.0 ? "met" : "MISSED");
     std::printf("  start order is the stable priority order: %s\n", ordered ? "yes" : "NO");
     return ordered ? 0 : 1;
 }

@@ -71,6 +71,7 @@ void TaskManager::OnDestroy() {
     {
         std::lock_guard lock(_sync);
         _tasks.clear();
+        _holes = 0;
         _waitingKeys.clear();
     }
     {
@@ -103,7 +104,7 @@ bool TaskManager::Enqueue(const TaskPtr& task) {
             return false;
         }
         _tasks.push_back(Waiting{task, std::move(key), task->GetRestrictionPolicy()});
-        count = _tasks.size();
+        count = _tasks.size() - _holes;
     }
     Log::Debug(TAG, "Active tasks: {0}", count);
     return true;
@@ -114,6 +115,7 @@ std::optional<std::size_t> TaskManager::ChooseTask() const {
     Priority bestPriority = Priority::ExtraLow;
     for (std::size_t i = 0; i < _tasks.size(); ++i) {
         const Waiting& waiting = _tasks[i];
+        if (!waiting.task) continue;
         const Priority priority = waiting.task->GetPriority();
         // Strictly greater: among equal priorities the one added first stays chosen.
         if (best && priority <= bestPriority) continue;
@@ -162,16 +164,29 @@ void TaskManager::Dispatch() {
             Waiting& waiting = _tasks[*index];
             Log::Debug(TAG, "Task " + waiting.key.value_or(std::string()) + " ready to execute on executor " +
                                 executor->ToString());
-            task = std::move(waiting.task);
-            if (waiting.key) _waitingKeys.erase(*waiting.key);
-            _tasks.erase(_tasks.begin() + static_cast<std::ptrdiff_t>(*index));
-            Log::Debug(TAG, "Active tasks: {0}", _tasks.size());
+            task = waiting.task;
+            TakeOut(*index);
+            Log::Debug(TAG, "Active tasks: {0}", _tasks.size() - _holes);
         }
         executor->Execute(std::move(task), [this](const TaskPtr& ended) { OnComplete(ended); });
         if (_paused) return;
     }
     Log::Debug(TAG, "Currently nothing to do");
     ScheduleDelayedCheck();
+}
+
+void TaskManager::TakeOut(std::size_t index) {
+    Waiting& waiting = _tasks[index];
+    if (waiting.key) _waitingKeys.erase(*waiting.key);
+    waiting = Waiting{};
+    ++_holes;
+    if (_holes >= 64 && _holes * 2 >= _tasks.size()) {
+        std::erase_if(_tasks, [](const Waiting& w) { return !w.task; });
+        _holes = 0;
+    } else if (_holes == _tasks.size()) {
+        _tasks.clear();
+        _holes = 0;
+    }
 }
 
 void TaskManager::ScheduleDelayedCheck() {
@@ -228,14 +243,15 @@ void TaskManager::Resume() {
 
 std::size_t TaskManager::WaitingCount() const {
     std::lock_guard lock(_sync);
-    return _tasks.size();
+    return _tasks.size() - _holes;
 }
 
 std::vector<TaskPtr> TaskManager::WaitingTasks() const {
     std::lock_guard lock(_sync);
     std::vector<TaskPtr> tasks;
     tasks.reserve(_tasks.size());
-    for (const Waiting& waiting : _tasks) tasks.push_back(waiting.task);
+    for (const Waiting& waiting : _tasks)
+        if (waiting.task) tasks.push_back(waiting.task);
     return tasks;
 }
 

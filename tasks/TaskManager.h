@@ -82,12 +82,17 @@ private:
     IExecutor* ChooseExecutor() const;
     void OnComplete(const TaskPtr& task);
     void Dispatch();
+    void TakeOut(std::size_t index); // under _sync
     void ScheduleDelayedCheck();
     engine::Routine DelayedCheck();
 
     bool _started = false;
     bool _paused = false;
+    // Waiting tasks in the order added. A dispatched task leaves a hole (null task) that the
+    // scans pass over, so that taking one out of a long queue moves nothing; holes are
+    // squeezed out once they make up half of the list.
     std::vector<Waiting> _tasks;
+    std::size_t _holes = 0;
     std::unordered_set<std::string> _waitingKeys;
     mutable std::mutex _sync;
     std::vector<IExecutor*> _executors; // components on this object, destroyed with it
