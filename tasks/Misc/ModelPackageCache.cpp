@@ -243,9 +243,10 @@ void ModelPackageCache::SetShared(std::shared_ptr<IModelPackageCache> cache) {
     sharedCache = std::move(cache);
 }
 
-std::string ModelPackageCache::Folder() const {
-    return _folder.empty() ? ContentPaths::Join(ContentPaths::DataFolder(), "GameData/BundleCache") : _folder;
-}
+ModelPackageCache::ModelPackageCache(std::string folder)
+    : _folder(folder.empty() ? ContentPaths::Join(ContentPaths::DataFolder(), "GameData/BundleCache") : std::move(folder)) {}
+
+std::string ModelPackageCache::Folder() const { return _folder; }
 
 std::string ModelPackageCache::PackagePath(const std::string& url) const {
     return ContentPaths::Join(Folder(), HashOf(url) + ".glb");
@@ -255,7 +256,12 @@ std::string ModelPackageCache::RecordPath(const std::string& url) const {
     return ContentPaths::Join(Folder(), HashOf(url) + ".version");
 }
 
-bool ModelPackageCache::IsReady() const { return platform::FileSystem::CreateFolders(Folder()); }
+bool ModelPackageCache::IsReady() const {
+    if (_ready.load(std::memory_order_acquire)) return true;
+    if (!platform::FileSystem::CreateFolders(_folder)) return false;
+    _ready.store(true, std::memory_order_release);
+    return true;
+}
 
 bool ModelPackageCache::IsCached(const std::string& url, int version) const {
     if (!platform::FileSystem::IsFile(PackagePath(url))) return false;

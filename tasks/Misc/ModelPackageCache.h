@@ -4,6 +4,7 @@
 // downloaded (through the client's temporary file, so a failed download leaves the old copy)
 // when the folder has no copy of that address at that version; a copy of another version is
 // replaced. Main thread; parsing runs off it.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -15,9 +16,11 @@ class ModelPackageCache : public IModelPackageCache {
 public:
     static constexpr const char* TAG = "TaskManager.ModelPackageCache";
 
-    // An empty folder means the data folder's "GameData/BundleCache", as it is when used.
-    explicit ModelPackageCache(std::string folder = {}) : _folder(std::move(folder)) {}
+    // An empty folder means the data folder's "GameData/BundleCache", as it is now.
+    explicit ModelPackageCache(std::string folder = {});
 
+    // Makes the folder on the first call; after that a plain read, cheap enough for the
+    // restriction checks that ask it for every waiting blade.
     bool IsReady() const override;
     bool IsCached(const std::string& url, int version) const override;
     engine::Routine Fetch(std::string url, int version, std::shared_ptr<PackageFetch> out) override;
@@ -36,6 +39,7 @@ private:
     std::string RecordPath(const std::string& url) const;
 
     std::string _folder;
+    mutable std::atomic<bool> _ready{false};
 };
 
 } // namespace TaskManager::Misc

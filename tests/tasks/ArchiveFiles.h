@@ -2,6 +2,8 @@
 // Zip archives written by the tests themselves.
 #include <zip.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,9 +23,12 @@ inline void WriteZip(const std::string& path, const std::vector<std::pair<std::s
             continue;
         }
         // libzip keeps the buffer until the archive is closed, so it gets its own copy.
-        void* copy = std::malloc(content.empty() ? 1 : content.size());
-        std::memcpy(copy, content.data(), content.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
+        void* copy = nullptr;
+        if (!content.empty()) {
+            copy = std::malloc(content.size());
+            std::memcpy(copy, content.data(), content.size());
+        }
+        zip_source_t* source = zip_source_buffer(archive, copy, content.size(), copy ? 1 : 0);
         ASSERT_NE(source, nullptr);
         ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE), 0) << name;
     }
