@@ -21,6 +21,7 @@ PACKAGES=(
   libogg-dev
   libvorbis-dev
   libstb-dev
+  libtinygltf-dev
   libsimdjson-dev
   nlohmann-json3-dev
   fonts-dejavu-core

@@ -1,0 +1,34 @@
+#pragma once
+// Extracts a zip archive into a folder, 1 KiB per frame, each entry under its full name.
+// Folder entries are skipped when `ignoreDirs` is set and created otherwise; an entry inside
+// a folder that does not exist fails the task. Entry names that would land outside the target
+// folder (absolute, "..", a drive letter, a backslash) refuse the whole archive before
+// anything is written.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tasks/Tasks/BaseTask.h"
+
+namespace TaskManager::Tasks {
+
+class UnzipFileTask : public BaseTask {
+public:
+    static constexpr const char* TAG = "TaskManager.UnzipFileTask";
+
+    UnzipFileTask(std::string path, std::string dir, bool ignoreDirs = true);
+
+    std::optional<std::string> GetKey() const override { return std::string(TAG) + _path; }
+    engine::Routine Start() override;
+
+    // Whether an entry name stays inside the folder it is extracted to.
+    static bool IsSafeEntryName(std::string_view name);
+
+protected:
+    std::string _path;
+    std::string _dir;
+    bool _ignoreDirs;
+    int _buffSize = 1024;
+};
+
+} // namespace TaskManager::Tasks

@@ -1,0 +1,301 @@
+// Downloads, package copies and archive extraction against real files and a real HTTP server.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ArchiveFiles.h"
+#include "TaskTestSupport.h"
+#include "common/LogCapture.h"
+#include "content/ContentPaths.h"
+#include "engine/PlayerPrefs.h"
+#include "tasks/Tasks/DownloadFileTask.h"
+#include "tasks/Tasks/SequentialTask.h"
+#include "tasks/Tasks/UnzipFileTask.h"
+
+namespace taskstest {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using TaskManager::Tasks::DownloadFileTask;
+using TaskManager::Tasks::ExtractAndroidResourcesTask;
+using TaskManager::Tasks::UnzipFileTask;
+
+const std::string kSong = "OggS the first level's song";
+const std::string kEtagKey = "SONG_ETAG";
+
+class FileTaskTest : public TaskTest {
+protected:
+    void SetUp() override {
+        TaskTest::SetUp();
+        auto tagged = [this](const std::string& tag) {
+            return [this, tag](const httplib::Request& request, httplib::Response& response) {
+                http.Note(request);
+                response.set_header("ETag", tag);
+                const std::string sent = request.get_header_value("If-None-Match");
+                if (!sent.empty() && tag.find(sent) != std::string::npos) {
+                    response.status = 304;
+                    return;
+                }
+                response.set_content(kSong, "audio/ogg");
+            };
+        };
+        http.server().Get("/song", tagged("\"v1\""));
+        http.server().Get("/weak", tagged("W/\"w1\""));
+        http.server().Get("/missing", [this](const httplib::Request& request, httplib::Response& response) {
+            http.Note(request);
+            response.status = 404;
+            response.set_content("no such song", "text/plain");
+        });
+        http.server().Get("/broken", [this](const httplib::Request& request, httplib::Response& response) {
+            http.Note(request);
+            response.status = 500;
+            response.set_content("server trouble", "text/plain");
+        });
+        http.server().Get("/empty", [this](const httplib::Request& request, httplib::Response& response) {
+            http.Note(request);
+            response.set_content("", "audio/ogg");
+        });
+        // Promises 100 bytes, sends 10, hangs up.
+        http.server().Get("/cut", [this](const httplib::Request& request, httplib::Response& response) {
+            http.Note(request);
+            response.set_content_provider(100, "audio/ogg", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                sink.write(kSong.data(), 10);
+                return false;
+            });
+        });
+        http.Start();
+        target = data / "GameData" / "SoundCache" / "song.ogg";
+    }
+
+    std::shared_ptr<DownloadFileTask> Download(const std::string& path, std::optional<std::string> etagKey = std::nullopt) {
+        return std::make_shared<DownloadFileTask>(http.Url(path), target.string(), std::move(etagKey));
+    }
+    // Only the target itself, no temporary file, is left in its folder.
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        if (!fs::exists(target.parent_path())) return names;
+        for (const auto& entry : fs::directory_iterator(target.parent_path())) names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    TestServer http;
+    fs::path target;
+};
+
+struct DownloadCase {
+    const char* path;
+    Result result;
+    const char* body; // what the target holds afterwards; null: it keeps what it had
+};
+
+class DownloadOutcome : public FileTaskTest, public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(DownloadOutcome, OnlyAWholeSuccessfulBodyReplacesTheFile) {
+    const DownloadCase& c = GetParam();
+    // Into a cache folder that does not exist yet.
+    EXPECT_EQ(RunToEnd(Download(c.path)), c.result);
+    if (c.body) {
+        EXPECT_EQ(ReadFile(target), c.body);
+        EXPECT_THAT(FolderEntries(), ElementsAre("song.ogg"));
+    } else {
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_TRUE(FolderEntries().empty());
+    }
+    // Over a file already there.
+    WriteFile(target, "old copy");
+    EXPECT_EQ(RunToEnd(Download(c.path)), c.result);
+    EXPECT_EQ(ReadFile(target), c.body ? c.body : "old copy");
+    EXPECT_THAT(FolderEntries(), ElementsAre("song.ogg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, DownloadOutcome,
+                         ::testing::Values(DownloadCase{"/song", Result::Success, kSong.c_str()},
+                                           DownloadCase{"/empty", Result::Success, ""},
+                                           DownloadCase{"/missing", Result::Failed, nullptr},
+                                           DownloadCase{"/broken", Result::Failed, nullptr},
+                                           DownloadCase{"/cut", Result::Failed, nullptr}),
+                         [](const auto& reply) { return std::string(reply.param.path + 1); });
+
+TEST_F(FileTaskTest, FailureNamesTheAddressAndTheCode) {
+    LogCapture::Take();
+    RunToEnd(Download("/missing"));
+    EXPECT_THAT(LogCapture::Take(), Contains(HasSubstr("TaskManager.DownloadFileTask: Can't load file from '" +
+                                                       http.Url("/missing") + "' with code: 404")));
+}
+
+TEST_F(FileTaskTest, StoredTagRevalidatesAndANotModifiedReplyIsASuccess) {
+    auto task = Download("/song", kEtagKey);
+    EXPECT_EQ(task->GetKey(), "TaskManager.DownloadFileTask" + http.Url("/song"));
+    ASSERT_EQ(RunToEnd(task), Result::Success);
+    EXPECT_EQ(engine::PlayerPrefs::GetString(kEtagKey), "\"v1\"");
+    EXPECT_FALSE(engine::PlayerPrefs::Store().HasPendingChanges()); // saved
+
+    WriteFile(target, "local copy");
+    ASSERT_EQ(RunToEnd(Download("/song", kEtagKey)), Result::Success); // 304
+    EXPECT_EQ(ReadFile(target), "local copy");
+    EXPECT_THAT(http.IfNoneMatch("/song"), ElementsAre("", "\"v1\""));
+}
+
+TEST_F(FileTaskTest, WeakTagIsStoredAsReceivedAndSentWithoutItsPrefix) {
+    ASSERT_EQ(RunToEnd(Download("/weak", kEtagKey)), Result::Success);
+    EXPECT_EQ(engine::PlayerPrefs::GetString(kEtagKey), "W/\"w1\"");
+    ASSERT_EQ(RunToEnd(Download("/weak", kEtagKey)), Result::Success);
+    EXPECT_THAT(http.IfNoneMatch("/weak"), ElementsAre("", "\"w1\""));
+}
+
+TEST_F(FileTaskTest, WhatIsSentForAStoredTag) {
+    struct Case {
+        std::string stored;
+        bool fileThere;
+        std::string sent;
+    };
+    const std::vector<Case> cases = {
+        {"  \"v1\"\t", true, "\"v1\""},        // trimmed
+        {"\"v1\"", false, ""},                // no file: no revalidation
+        {"\"v1\"\r\nX-Injected: 1", true, ""}, // a control character never reaches a header
+        {"", true, ""},                       // nothing stored
+    };
+    for (const Case& c : cases) {
+        fs::remove(target);
+        if (c.fileThere) WriteFile(target, "local copy");
+        engine::PlayerPrefs::SetString(kEtagKey, c.stored);
+        const int before = http.Count("/song");
+        RunToEnd(Download("/song", kEtagKey));
+        ASSERT_EQ(http.Count("/song"), before + 1);
+        EXPECT_EQ(http.IfNoneMatch("/song").back(), c.sent) << "stored: " << c.stored;
+    }
+}
+
+TEST_F(FileTaskTest, WithoutATagKeyNoTagIsSentOrStored) {
+    WriteFile(target, "local copy");
+    engine::PlayerPrefs::SetString(kEtagKey, "\"v1\"");
+    ASSERT_EQ(RunToEnd(Download("/song")), Result::Success);
+    EXPECT_THAT(http.IfNoneMatch("/song"), ElementsAre(""));
+    EXPECT_EQ(ReadFile(target), kSong);
+}
+
+// ---- copies out of the package ----
+
+TEST_F(FileTaskTest, PackageCopyFailsAtOnceOffAndroidOrForADevicePath) {
+    struct Case {
+        bool android;
+        std::string source;
+    };
+    const std::string zip = (root / "game.apk").string();
+    for (const Case& c : {Case{false, "jar:file://" + zip + "!/assets/song.ogg"}, Case{true, (package / "song.ogg").string()}}) {
+        ContentPaths::SetAndroid(c.android);
+        auto task = std::make_shared<ExtractAndroidResourcesTask>(c.source, target.string());
+        EXPECT_EQ(task->GetKey(), "TaskManager.DownloadFileTask" + c.source);
+        task->Reset();
+        engine::RunSync(task->Start()); // no request: done in its first step
+        EXPECT_TRUE(task->IsDone());
+        EXPECT_EQ(task->GetResult(), Result::Failed);
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+TEST_F(FileTaskTest, PackageCopyOnAndroidReadsTheEntryOfTheApplicationArchive) {
+    ContentPaths::SetAndroid(true);
+    const std::string apk = (root / "game.apk").string();
+    WriteZip(apk, {{"assets/Audio/song.ogg", kSong}});
+    EXPECT_EQ(RunToEnd(std::make_shared<ExtractAndroidResourcesTask>("jar:file://" + apk + "!/assets/Audio/song.ogg",
+                                                                    target.string())),
+              Result::Success);
+    EXPECT_EQ(ReadFile(target), kSong);
+    // An entry the package lacks fails, so that callers fall back to the server.
+    EXPECT_EQ(RunToEnd(std::make_shared<ExtractAndroidResourcesTask>("jar:file://" + apk + "!/assets/Audio/none.ogg",
+                                                                    (data / "none.ogg").string())),
+              Result::Failed);
+    EXPECT_FALSE(fs::exists(data / "none.ogg"));
+}
+
+// ---- archives ----
+
+class UnzipTest : public TaskTest {
+protected:
+    std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries) {
+        const std::string path = (root / "level.zip").string();
+        WriteZip(path, entries);
+        return path;
+    }
+    fs::path Dir() const { return data / "unpacked"; }
+};
+
+TEST_F(UnzipTest, ExtractsEveryEntryUnderItsName) {
+    const std::string big(3000, 'x'); // three reads, one frame apart
+    auto task = std::make_shared<UnzipFileTask>(Archive({{"a.txt", "alpha"}, {"empty.txt", ""}, {"big.bin", big}}),
+                                                Dir().string());
+    EXPECT_EQ(task->GetKey(), "TaskManager.UnzipFileTask" + (root / "level.zip").string());
+    ASSERT_EQ(RunToEnd(task), Result::Success);
+    EXPECT_EQ(ReadFile(Dir() / "a.txt"), "alpha");
+    EXPECT_TRUE(fs::is_regular_file(Dir() / "empty.txt"));
+    EXPECT_EQ(fs::file_size(Dir() / "empty.txt"), 0u);
+    EXPECT_EQ(ReadFile(Dir() / "big.bin"), big);
+}
+
+TEST_F(UnzipTest, FolderEntriesAreSkippedOrMade) {
+    const std::string archive = Archive({{"sub/", ""}, {"sub/b.txt", "beta"}});
+    // Skipped folders are not made, so an entry inside one has nowhere to go.
+    EXPECT_EQ(RunToEnd(std::make_shared<UnzipFileTask>(archive, Dir().string())), Result::Failed);
+    EXPECT_FALSE(fs::exists(Dir() / "sub"));
+    EXPECT_EQ(RunToEnd(std::make_shared<UnzipFileTask>(archive, Dir().string(), false)), Result::Success);
+    EXPECT_EQ(ReadFile(Dir() / "sub" / "b.txt"), "beta");
+}
+
+TEST_F(UnzipTest, MissingOrDamagedArchiveFails) {
+    LogCapture::Take();
+    EXPECT_EQ(RunToEnd(std::make_shared<UnzipFileTask>((root / "none.zip").string(), Dir().string())), Result::Failed);
+    EXPECT_THAT(LogCapture::Take(), Contains("TaskManager.UnzipFileTask: Archive " + (root / "none.zip").string() +
+                                             " doesn't exist, skip unpack"));
+    WriteFile(root / "bad.zip", "not an archive at all");
+    EXPECT_EQ(RunToEnd(std::make_shared<UnzipFileTask>((root / "bad.zip").string(), Dir().string())), Result::Failed);
+    EXPECT_THAT(LogCapture::Take(), Contains(HasSubstr("TaskManager.UnzipFileTask: Exception during task execution: ")));
+}
+
+class ZipSlip : public UnzipTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ZipSlip, EntryLeadingOutsideTheFolderRefusesTheArchive) {
+    std::string name = GetParam();
+    if (name == "<absolute>") name = (root / "outside" / "abs.txt").string();
+    EXPECT_FALSE(UnzipFileTask::IsSafeEntryName(name));
+    const std::string archive = Archive({{"good.txt", "fine"}, {name, "evil"}});
+    EXPECT_EQ(RunToEnd(std::make_shared<UnzipFileTask>(archive, Dir().string(), false)), Result::Failed);
+    EXPECT_FALSE(fs::exists(Dir() / "good.txt")); // refused before anything was written
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        EXPECT_NE(ReadFile(entry.path()), "evil") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ZipSlip,
+                         ::testing::Values("../evil.txt", "sub/../../evil.txt", "..", "<absolute>", "C:evil.txt",
+                                           "..\\evil.txt", "sub\\..\\..\\evil.txt"));
+
+TEST(UnzipNames, OrdinaryNamesAreSafe) {
+    for (const char* name : {"a.txt", "sub/b.txt", "sub/", "./c.txt", "..d.txt", "e..f", "song.ogg"})
+        EXPECT_TRUE(UnzipFileTask::IsSafeEntryName(name)) << name;
+}
+
+// ---- a download in a chain, paused and resumed ----
+
+TEST_F(FileTaskTest, PausedDownloadLeavesNoFileAndRunsAgainOnResume) {
+    Completions done(Manager());
+    auto chain = std::make_shared<TaskManager::Tasks::SequentialTask>(Download("/song"));
+    Manager().AddTask(chain);
+    Manager().Pause(); // before the transfer could end
+    Frames(1);
+    EXPECT_EQ(done.size(), 0u);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(FolderEntries().empty());
+    Manager().Resume();
+    ASSERT_TRUE(StepUntil([&] { return done.size() == 1; }));
+    EXPECT_EQ(done.entries[0].result, Result::Success);
+    EXPECT_EQ(ReadFile(target), kSong);
+}
+
+} // namespace
+} // namespace taskstest

@@ -1,0 +1,141 @@
+#include "TaskTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "common/LogCapture.h"
+#include "content/ContentPaths.h"
+#include "engine/PlayerPrefs.h"
+#include "platform/device/Device.h"
+#include "tasks/Misc/ModelPackageCache.h"
+
+namespace taskstest {
+
+using namespace std::chrono_literals;
+
+engine::Routine ScriptedTask::Start() {
+    const Result outcome = script_.empty() ? Result::Success : script_[std::min<std::size_t>(runs, script_.size() - 1)];
+    ++runs;
+    if (starts_) starts_->push_back(label_);
+    for (int i = 0; i < frames_; ++i) co_await engine::NextFrame();
+    ++finished;
+    SetResult(outcome);
+}
+
+Completions::Completions(TaskManager::TaskManager& manager)
+    : subscription_(engine::Subscribe(manager.OnTaskCompleted, [this](const void*, const TaskManager::TaskCompleteEventArgs& args) {
+          entries.push_back({args.Task, args.Task ? args.Task->GetResult() : Result::Failed});
+      })) {}
+
+void TaskTest::SetUp() {
+    const char* base = std::getenv("PLEXA_TEST_TMP");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    root = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "tasks" / name;
+    std::filesystem::remove_all(root);
+    package = root / "package";
+    data = root / "data";
+    std::filesystem::create_directories(package);
+    std::filesystem::create_directories(data);
+    ContentPaths::SetContentFolder(package.string());
+    ContentPaths::SetDataFolder(data.string());
+    ContentPaths::SetAndroid(false);
+    engine::PlayerPrefs::Install(engine::MakeMemoryPrefStore());
+    TaskManager::Misc::ModelPackageCache::SetShared(nullptr);
+    clockBase_ = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50));
+    platform::Device::SetClock([this] {
+        const double real = engine ? engine->time().realtimeSinceStartup : 0.0;
+        return clockBase_ + clockOffset_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                               std::chrono::duration<double>(real));
+    });
+    LogCapture::Take();
+}
+
+void TaskTest::TearDown() {
+    engine.reset(); // the manager goes with its engine
+    platform::Device::Reset();
+    TaskManager::Misc::ModelPackageCache::SetShared(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+void TaskTest::Frames(int n, float dt) {
+    for (int i = 0; i < n; ++i) engine->Step(dt);
+}
+
+void TaskTest::Seconds(float seconds, float dt) {
+    const double until = engine->time().realtimeSinceStartup + seconds - 1e-6;
+    while (engine->time().realtimeSinceStartup < until) engine->Step(dt);
+}
+
+bool TaskTest::StepUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 5000; ++i) {
+        if (condition()) return true;
+        engine->Step(kFrame);
+        std::this_thread::sleep_for(2ms);
+    }
+    return condition();
+}
+
+Result TaskTest::RunToEnd(const TaskPtr& task) {
+    bool reported = false;
+    Result result = Result::Failed;
+    engine::Subscription watch = engine::Subscribe(
+        Manager().OnTaskCompleted, [&](const void*, const TaskManager::TaskCompleteEventArgs& args) {
+            if (args.Task != task) return;
+            reported = true;
+            result = args.Task->GetResult();
+        });
+    Manager().AddTask(task);
+    EXPECT_TRUE(StepUntil([&] { return reported; })) << "the task was not reported";
+    return result;
+}
+
+TestServer::TestServer() { server_.set_keep_alive_timeout(1); }
+
+TestServer::~TestServer() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void TestServer::Start() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(server_.is_running());
+}
+
+std::string TestServer::Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+void TestServer::Note(const httplib::Request& request) {
+    std::lock_guard lock(mutex_);
+    seen_[request.path].push_back(request.get_header_value("If-None-Match"));
+}
+
+int TestServer::Count(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(seen_[path].size());
+}
+
+std::vector<std::string> TestServer::IfNoneMatch(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return seen_[path];
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace taskstest

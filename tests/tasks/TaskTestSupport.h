@@ -1,0 +1,126 @@
+#pragma once
+// What the task tests share: an engine stepped frame by frame with the device clock tied to
+// its real-time clock, a scratch folder that the content paths point into, a task whose run
+// is scripted, a recorder of completion events, and an HTTP server inside the test process.
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "tasks/TaskManager.h"
+#include "tasks/Tasks/BaseTask.h"
+
+namespace taskstest {
+
+using TaskManager::Priority;
+using TaskManager::Result;
+using TaskManager::TaskPtr;
+
+// A task that takes `frames` frames and then ends with the next outcome of its script (the
+// last one repeating). Every start is written to `starts`, when given, under its label.
+class ScriptedTask : public TaskManager::Tasks::BaseTask {
+public:
+    ScriptedTask(std::string label, std::optional<std::string> key, int frames = 1,
+                 std::vector<Result> script = {Result::Success}, std::vector<std::string>* starts = nullptr)
+        : label_(std::move(label)), key_(std::move(key)), frames_(frames), script_(std::move(script)), starts_(starts) {}
+
+    std::optional<std::string> GetKey() const override { return key_; }
+    engine::Routine Start() override;
+
+    int runs = 0;     // starts
+    int finished = 0; // runs that reached their end
+    const std::string& label() const { return label_; }
+
+private:
+    std::string label_;
+    std::optional<std::string> key_;
+    int frames_;
+    std::vector<Result> script_;
+    std::vector<std::string>* starts_;
+};
+
+// Keeps every task the manager reports, with its result at that moment.
+class Completions {
+public:
+    explicit Completions(TaskManager::TaskManager& manager);
+    struct Entry {
+        TaskPtr task;
+        Result result;
+    };
+    std::vector<Entry> entries;
+    std::size_t size() const { return entries.size(); }
+
+private:
+    engine::Subscription subscription_;
+};
+
+// Folders, clock, preferences and the device's facts, put back after each test.
+class TaskTest : public ::testing::Test {
+protected:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    TaskManager::TaskManager& Manager() { return TaskManager::TaskManager::GetInstance(); }
+    void Frames(int n, float dt = kFrame);
+    // Steps frames of `dt` until `seconds` of engine time have passed.
+    void Seconds(float seconds, float dt = 0.1f);
+    // Steps frames (sleeping a little in each, so that transfers can progress) until
+    // `condition` holds; false after about 10 s of real time.
+    bool StepUntil(const std::function<bool()>& condition);
+    // Queues `task` and steps frames until the manager reports it; its result then (Failed
+    // when it was not reported in time).
+    Result RunToEnd(const TaskPtr& task);
+    // Moves the device clock on without stepping frames.
+    void AdvanceClock(std::chrono::milliseconds by) { clockOffset_ += by; }
+
+    std::filesystem::path root;    // this test's scratch folder
+    std::filesystem::path package; // the content folder
+    std::filesystem::path data;    // the data folder
+    std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
+
+private:
+    std::chrono::system_clock::time_point clockBase_;
+    std::chrono::milliseconds clockOffset_{0};
+};
+
+// An HTTP server on a free local port; handlers are added with Get before Start.
+class TestServer {
+public:
+    TestServer();
+    ~TestServer();
+    httplib::Server& server() { return server_; }
+    void Start();
+    std::string Url(const std::string& path) const;
+    // Requests received for `path` so far, and the If-None-Match each one carried ("" for none).
+    int Count(const std::string& path);
+    std::vector<std::string> IfNoneMatch(const std::string& path);
+    // Records the request; every handler calls it first.
+    void Note(const httplib::Request& request);
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::map<std::string, std::vector<std::string>> seen_;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+
+} // namespace taskstest
