@@ -365,9 +365,11 @@ void LocalAdNetwork::Show(AdFormat format, const std::string& adUnitId, const st
     if (!initialized_) failure = ErrorCode::NotInitialized;
     else if (unit.state != UnitState::Ready) failure = ErrorCode::NotReady;
     else if (overlay_.visible) failure = ErrorCode::AlreadyShowing;
-    else if (unit.displayFailure) failure = std::exchange(unit.displayFailure, std::nullopt);
+    else if (unit.displayFailure) {
+        failure = std::exchange(unit.displayFailure, std::nullopt);
+        unit.state = UnitState::Empty; // a creative that failed to play is spent
+    }
     if (failure) {
-        if (*failure != ErrorCode::NotReady && *failure != ErrorCode::NotInitialized) unit.state = UnitState::Empty;
         ScheduleLocked(0.0, [this, interstitial, adUnitId, code = *failure] {
             Deliver([&](IAdListener& l) {
                 if (interstitial) l.OnInterstitialDisplayFailed(adUnitId, code);
