@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "diagnostics/Log.h"
+
 namespace {
 std::atomic<bool> adsDisable{false};
 }
@@ -12,5 +14,6 @@ bool SessionSettings::IsAdsEnabled() { return !adsDisable.load(); }
 
 void SessionSettings::SetAdsDisabled(bool disabled) {
     if (adsDisable.exchange(disabled) == disabled) return;
-    OnAdsStateChanged.Raise(nullptr, AdsStateChangedArgs{!disabled});
+    Log::Debug(TAG, "Ads disabled: {0}", disabled);
+    OnAdsStateChanged.Raise(nullptr, AdsStateChangedArgs{});
 }
