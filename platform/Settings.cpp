@@ -50,7 +50,7 @@ bool Settings::IsKnownKey(std::string_view key) {
     if (key.size() > ATTRIBUTION_EVENT_TOKEN_PREFIX.size() && key.starts_with(ATTRIBUTION_EVENT_TOKEN_PREFIX)) {
         return true;
     }
-    return std::find(KEYS.begin(), KEYS.end(), key) != KEYS.end();
+    return std::find(KEYS.begin(), KEYS.end(), key) != KEYS.end() || key.starts_with(AD_NETWORK_PREFIX);
 }
 
 Settings Settings::Parse(std::string_view text, std::string_view source) {

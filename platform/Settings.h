@@ -48,6 +48,9 @@ public:
     // The attribution service's event token of an event: this prefix followed by the event
     // name, e.g. "analytics.attribution.token.game_level_started".
     static constexpr std::string_view ATTRIBUTION_EVENT_TOKEN_PREFIX = "analytics.attribution.token.";
+    // The local ad network's behaviour (load delay, fill rate, failure codes, ...): keys under
+    // this prefix, read by the ad network itself.
+    static constexpr std::string_view AD_NETWORK_PREFIX = "ads.network.";
     // The game's listing in the store, for the rating popup.
     static constexpr std::string_view STORE_LISTING_ID = "store.listing_id";
 
