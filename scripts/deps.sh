@@ -23,6 +23,8 @@ PACKAGES=(
   libstb-dev
   libsimdjson-dev
   nlohmann-json3-dev
+  libsdl2-dev
+  libkissfft-dev
 )
 
 missing=()
