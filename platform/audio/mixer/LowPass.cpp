@@ -6,7 +6,7 @@
 
 namespace platform::mixer {
 namespace {
-constexpr int kUpdateFrames = 32;
+constexpr int kUpdateFrames = 16;
 constexpr float kGlideSeconds = 0.015f;
 constexpr float kMinCutoff = 10.0f;
 } // namespace
@@ -23,7 +23,7 @@ void LowPass::ResetTo(float hz) {
     current_ = target_;
     open_ = current_ >= kOpenCutoff;
     untilUpdate_ = 0;
-    s1_[0] = s1_[1] = s2_[0] = s2_[1] = 0.0f;
+    for (int c = 0; c < 2; ++c) x1_[c] = x2_[c] = y1_[c] = y2_[c] = 0.0f;
     if (!open_) UpdateCoefficients();
 }
 
@@ -58,13 +58,8 @@ void LowPass::Process(float* stereo, int frames) {
             const bool shouldOpen = current_ >= kOpenCutoff;
             if (!shouldOpen) {
                 UpdateCoefficients();
-                if (open_) {
-                    // Settled on the last input: y = x at DC.
-                    for (int c = 0; c < 2; ++c) {
-                        s2_[c] = (b2_ - a2_) * last_[c];
-                        s1_[c] = (b1_ - a1_) * last_[c] + s2_[c];
-                    }
-                }
+                if (open_)
+                    for (int c = 0; c < 2; ++c) x1_[c] = x2_[c] = y1_[c] = y2_[c] = last_[c];
             }
             open_ = shouldOpen;
         }
@@ -77,18 +72,22 @@ void LowPass::Process(float* stereo, int frames) {
             }
         } else {
             for (int c = 0; c < 2; ++c) {
-                float s1 = s1_[c];
-                float s2 = s2_[c];
+                float x1 = x1_[c], x2 = x2_[c], y1 = y1_[c], y2 = y2_[c];
                 for (int f = 0; f < n; ++f) {
                     const float x = p[2 * f + c];
-                    const float y = b0_ * x + s1;
-                    s1 = b1_ * x - a1_ * y + s2;
-                    s2 = b2_ * x - a2_ * y;
+                    const float y = b0_ * x + b1_ * x1 + b2_ * x2 - a1_ * y1 - a2_ * y2;
+                    x2 = x1;
+                    x1 = x;
+                    y2 = y1;
+                    y1 = y;
                     p[2 * f + c] = y;
                 }
                 // Denormals would cost far more than the filter itself once the sound fades.
-                s1_[c] = std::abs(s1) < 1e-20f ? 0.0f : s1;
-                s2_[c] = std::abs(s2) < 1e-20f ? 0.0f : s2;
+                auto flush = [](float v) { return std::abs(v) < 1e-20f ? 0.0f : v; };
+                x1_[c] = x1;
+                x2_[c] = x2;
+                y1_[c] = flush(y1);
+                y2_[c] = flush(y2);
             }
         }
         i += n;

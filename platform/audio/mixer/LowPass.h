@@ -3,10 +3,11 @@
 // section (12 dB per octave) on both channels.
 //
 // A new cut-off is not taken at once: the filter glides to it in pitch (log frequency) with
-// a time constant of about 15 ms, recomputing its coefficients every 32 frames, so that
-// moving the cut-off never clicks. At kOpenCutoff and above the filter is out of the path;
-// when it comes back in, its state starts from the last input, as if it had been settled
-// on it, so engaging it does not click either.
+// a time constant of about 15 ms, recomputing its coefficients every 16 frames, so that
+// moving the cut-off never clicks. The section keeps its past inputs and outputs (direct
+// form I) rather than mixed state, so new coefficients never jolt it. At kOpenCutoff and
+// above the filter is out of the path; when it comes back in, its history starts from the
+// last input, as if it had been settled on it, so engaging it does not click either.
 //
 // Mixing thread only; no allocation.
 #include <cstdint>
@@ -40,8 +41,8 @@ private:
     bool open_ = true;
     int untilUpdate_ = 0;
     float b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
-    float s1_[2] = {0, 0};
-    float s2_[2] = {0, 0};
+    float x1_[2] = {0, 0}, x2_[2] = {0, 0}; // the last two inputs and outputs per channel
+    float y1_[2] = {0, 0}, y2_[2] = {0, 0};
     float last_[2] = {0, 0}; // the last input while open, to start the state from
 };
 

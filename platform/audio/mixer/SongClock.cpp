@@ -22,8 +22,7 @@ double SongClock::Measure(double now, std::span<const BlockStamp> stamps) const 
         if (elapsed > kWindowSeconds && it != stamps.rbegin()) break;
         best = std::max(best, static_cast<double>(it->firstFrame) - latency_ + elapsed * rate_);
     }
-    const double mixed = static_cast<double>(latest.firstFrame + latest.frames) - latency_;
-    return std::min(best, mixed);
+    return std::min(best, static_cast<double>(latest.firstFrame + latest.frames));
 }
 
 double SongClock::Advance(double frameSeconds, double now, std::span<const BlockStamp> stamps) {
@@ -40,7 +39,8 @@ double SongClock::Advance(double frameSeconds, double now, std::span<const Block
         const double limit = kMaxSlewSeconds * rate_;
         next = predicted + std::clamp(error * kSlewShare, -limit, limit);
     }
-    heard_ = std::max(heard_, next);
+    const double mixed = static_cast<double>(stamps.back().firstFrame + stamps.back().frames);
+    heard_ = std::max(heard_, std::min(next, mixed));
     return heard_;
 }
 

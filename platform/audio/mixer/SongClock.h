@@ -10,8 +10,7 @@
 //   2. Latency. When a callback runs, the device is just starting on the frames that were
 //      handed over `latencyFrames` earlier (by default one device buffer: the one it plays
 //      while we fill the next). So at time t after a block stamped (first, time) the ear is
-//      at first - latency + (t - time) × rate. It can never be past the last frame mixed
-//      less the latency.
+//      at first - latency + (t - time) × rate. It can never be past the last frame mixed.
 //   3. Measuring. A callback can run late but never early: lateness only makes that estimate
 //      read behind. Of the blocks of the last quarter second, the one giving the largest
 //      estimate is the one that ran closest to its due time, so the measurement is the
