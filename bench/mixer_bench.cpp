@@ -5,10 +5,14 @@
 //
 // Prints the CPU time per second of output as a share of one core (goal: under 2 %), split
 // into the mixing thread's part and the main thread's, and beside it the share of a
-// reference measured in the same run: the song alone, open, with no spectrum.
+// reference measured in the same run: the song alone, open, with no spectrum. Also counts
+// the heap allocations made while mixing (goal: none; the device thread must not allocate).
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -17,6 +21,19 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/mixer/MixingBackend.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+bool g_counting = false;
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -80,7 +97,9 @@ Cost Run(bool busy) {
     for (double t = 0.0; t < kSeconds; t += blockSeconds) {
         now = t;
         const double m0 = ThreadCpuSeconds();
+        g_counting = true;
         backend.Render(buffer.data(), kBlock, now);
+        g_counting = false;
         const double m1 = ThreadCpuSeconds();
         cost.mixing += m1 - m0;
         while (nextFrame <= t) {
@@ -109,7 +128,9 @@ Cost Run(bool busy) {
 int main() {
     Run(true); // warm up
     const Cost reference = Run(false);
+    g_allocations = 0;
     const Cost busy = Run(true);
+    const long allocations = g_allocations.load();
     const double total = (busy.mixing + busy.main) / kSeconds;
     const double referenceTotal = (reference.mixing + reference.main) / kSeconds;
     std::printf("mixer over %.0f s of output: song + low-pass 350 Hz + %d hit sounds + spectrum 50/s\n", kSeconds, kHits);
@@ -118,6 +139,7 @@ int main() {
     std::printf("    main thread:          %.3f %%\n", 100.0 * busy.main / kSeconds);
     std::printf("  reference, song alone: %.3f %%   ratio busy / reference %.2f\n", 100.0 * referenceTotal,
                 total / referenceTotal);
-    std::printf("%s\n", total < 0.02 ? "goal met" : "goal NOT met");
+    std::printf("  allocations while mixing: %ld (goal 0)\n", allocations);
+    std::printf("%s\n", total < 0.02 && allocations == 0 ? "goals met" : "goals NOT met");
     return 0;
 }

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "common/LogCapture.h"
+#include "engine/Engine.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/audio/HeadlessAudioBackend.h"
 #include "platform/audio/mixer/MixingBackend.h"
 #include "platform/audio/mixer/SongClock.h"
@@ -379,6 +383,55 @@ TEST_F(MixerTest, SlotsAreReusedOnceTheMixerLetsGo) {
     LogCapture::Take();
     EXPECT_EQ(backend.StartVoice(hit, 0.0, Params()), 0u);
     EXPECT_EQ(LogCapture::TakeFailures().size(), 1u);
+}
+
+// The level's song as the game plays it: an AudioSource on the mixing backend, the engine's
+// frames moving the AudioSystem and a device pulling a block before each frame.
+TEST(MixerSourceTest, ASongSourceFollowsTheHeardFrames) {
+    double now = 0.0;
+    auto owned = std::make_unique<MixingBackend>(MixingBackend::Options{kRate, kBlock, [&now] { return now; }});
+    MixingBackend& backend = *owned;
+    platform::AudioSystem::Instance().SetBackend(std::move(owned));
+    platform::AudioListener::SetVolume(1.0f);
+    platform::AudioListener::SetPause(false);
+    {
+        engine::Engine engine;
+        auto& song = engine::GameObject::Create("song").AddComponent<platform::AudioSource>();
+        song.SetClip(Constant(0.3f, 30.0, 44100));
+        song.SetTime(4.0);
+        song.Play();
+        EXPECT_TRUE(song.isPlaying());
+        EXPECT_EQ(song.timeAsDouble(), 4.0);
+        std::vector<float> buffer(2 * kBlock);
+        double last = song.timeAsDouble();
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                backend.Render(buffer.data(), kBlock, now);
+                now += kBlockSeconds;
+                engine.Step(static_cast<float>(kBlockSeconds));
+                EXPECT_GE(song.timeAsDouble(), last);
+                last = song.timeAsDouble();
+            }
+        };
+        frames(11);
+        EXPECT_NEAR(song.timeAsDouble(), 4.0 + 10 * kBlockSeconds, 1e-6);
+        song.lowPassCutoff = 350.0f; // the failure: muffled, still playing
+        song.Pause();
+        frames(5);
+        EXPECT_FALSE(song.isPlaying());
+        const double held = song.timeAsDouble();
+        frames(5);
+        EXPECT_EQ(song.timeAsDouble(), held);
+        song.UnPause();
+        frames(3);
+        EXPECT_NEAR(song.timeAsDouble(), held + 2 * kBlockSeconds, 1e-6);
+        song.Play(); // playing: from the start again
+        EXPECT_EQ(song.timeAsDouble(), 0.0);
+        last = 0.0;
+        frames(3);
+        EXPECT_GT(song.timeAsDouble(), 0.0);
+    }
+    platform::AudioSystem::Instance().SetBackend(nullptr);
 }
 
 // --- The song clock alone ---------------------------------------------------------------

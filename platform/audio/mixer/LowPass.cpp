@@ -14,6 +14,7 @@ constexpr float kMinCutoff = 10.0f;
 LowPass::LowPass(float sampleRate) : sampleRate_(sampleRate) {}
 
 void LowPass::SetCutoff(float hz) {
+    if (std::isnan(hz)) hz = kOpenCutoff;
     if (!(hz > kMinCutoff)) hz = kMinCutoff;
     target_ = hz;
 }

@@ -10,6 +10,9 @@ constexpr int kSourceScratchFrames = 8192;
 constexpr float kGainStep = 1.0f / 480.0f; // a full volume swing takes 10 ms
 constexpr float kSide = 0.70710678f;       // a centre or surround channel into left and right
 
+// A volume into 0..1; a NaN is silence rather than a NaN on the device.
+float Unit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
 // Stereo gains of each source channel, in the Vorbis channel order.
 void ChannelMap(int channels, float* left, float* right) {
     std::fill(left, left + kMaxChannels, 0.0f);
@@ -96,7 +99,7 @@ const Snapshot& Mixer::Latest() {
 void Mixer::Apply(const Command& c) {
     appliedSeq_ = c.seq;
     if (c.kind == Command::Kind::Listener) {
-        listenerVolume_ = std::clamp(c.volume, 0.0f, 1.0f);
+        listenerVolume_ = Unit(c.volume);
         listenerPaused_ = c.paused;
         return;
     }
@@ -115,7 +118,7 @@ void Mixer::Apply(const Command& c) {
         ChannelMap(v.channels, v.left, v.right);
         v.volume = c.volume;
         v.loop = c.loop;
-        v.gain = std::clamp(c.volume, 0.0f, 1.0f) * listenerVolume_;
+        v.gain = Unit(c.volume) * listenerVolume_;
         v.filter.ResetTo(c.cutoff);
         if (listenerPaused_) v.gate = 0;
         v.report.id = c.voice;
@@ -284,7 +287,7 @@ void Mixer::MixVoice(Voice& v, float* out, int frames, std::int64_t firstFrame) 
         if (n > 0) {
             v.filter.Process(scratch, n);
             const int gateTarget = sounding ? kFadeFrames : 0;
-            const float gainTarget = std::clamp(v.volume, 0.0f, 1.0f) * listenerVolume_;
+            const float gainTarget = Unit(v.volume) * listenerVolume_;
             float* o = out + 2 * i;
             int j = 0;
             for (; j < n && (v.gate != gateTarget || v.gain != gainTarget); ++j) {
