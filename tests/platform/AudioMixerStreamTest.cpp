@@ -32,7 +32,9 @@ bool WaitDecoded(const VorbisStream& stream, std::int64_t frame) {
 class AudioMixerStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = audiotest::FreshFolder("mixer_stream");
+        // One folder per test: ctest runs the tests of this file side by side.
+        folder = audiotest::FreshFolder(std::string("mixer_stream_") +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
         path = audiotest::WriteSong(folder / "song.ogg", 2, 44100, 3.0).string();
         clip = platform::LoadAudioClip(path);
         ASSERT_NE(clip, nullptr);
