@@ -109,7 +109,7 @@ TEST_F(AudioMixerStreamTest, PlaysLikeTheDecodedClipEvenWhenLooping) {
 TEST(AudioMixerStreamOpenTest, RefusesWhatIsNotASong) {
     const auto folder = audiotest::FreshFolder("mixer_stream_open");
     const auto notOgg = folder / "notes.ogg";
-    std::ofstream(notOgg) << "these are not the droids";
+    std::ofstream(notOgg) << "plain text, not a song";
     LogCapture::Take();
     EXPECT_EQ(VorbisStream::Open((folder / "missing.ogg").string()), nullptr);
     EXPECT_EQ(VorbisStream::Open(notOgg.string()), nullptr);
