@@ -33,6 +33,7 @@ PACKAGES=(
   libegl-mesa0
   libegl1
   libgles2
+  libkissfft-dev
 )
 
 missing=()
