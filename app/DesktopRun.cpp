@@ -12,6 +12,7 @@
 #include "gameplay/GameTrace.h"
 #include "perf/PerfManager.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/SdlAudioBackend.h"
 #include "platform/text/GlyphAtlas.h"
 #include "platform/window/Desktop.h"
 #include "scenes/GameScene.h"
@@ -31,6 +32,7 @@ int RunWindowed(const CommandLine& cl) {
     {
         engine::Engine engine;
         engine::Random::InitState(cl.seed);
+        platform::UseDeviceAudio(); // falls back to the silent clock when no device opens
         platform::AudioSystem::Instance().Bind(engine);
         scenes::RegisterGameScene();
         engine::SceneManager::LoadScene(scenes::kGameScene);

@@ -14,14 +14,13 @@
 // restart) is picked up by the next registration, and a destroyed engine is noticed without
 // touching it (its hook owns a token the system watches).
 //
-// The device backend (to come) keeps this contract with a mixing thread that pulls samples
-// for each voice and counts the sample frames the device has actually played per voice.
-// BeginFrame takes one snapshot of those counters (less the device's reported output
-// latency) and every position read during the frame comes from that snapshot, as
-// frames / clip frequency. The frame time is then unused: the song time is what was heard,
-// and notes stay on the beat even when frames stall. Start, stop, pause, seek and settings
-// are posted to the mixing thread as commands; a voice that runs out is reported dead at the
-// next snapshot, exactly as the headless backend reports it at the next frame.
+// The device backend (SdlAudioBackend) keeps this contract with a mixing thread that counts
+// the sample frames the device has consumed: BeginFrame reads the heard position from those
+// counts less the output latency, moves on between callbacks by the frame time without
+// drifting, and never goes backwards (see mixer/SongClock.h); every position read during the
+// frame comes from that one reading, so notes stay on the beat even when frames stall.
+// Start, stop, pause, seek and settings are posted to the mixing thread as commands; a voice
+// that runs out is reported dead once its last frame was heard.
 #include <cstdint>
 #include <memory>
 #include <span>
