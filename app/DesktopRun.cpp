@@ -1,8 +1,12 @@
 #include "app/DesktopRun.h"
 
+#include "ads/AdOverlayView.h"
+#include "ads/AdsManager.h"
+#include "ads/RewardHelper.h"
 #include "content/Prefs.h"
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
+#include "engine/MainThreadDispatcher.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/render/UiBridge.h"
@@ -18,6 +22,42 @@
 #include "scenes/GameScene.h"
 
 namespace app {
+namespace {
+
+// Asks for a rewarded ad on request (--reward-at-frame) and reports what came of it, on the
+// main thread: the developer's way to see the whole rewarded flow in a running game.
+class RewardProbe : public engine::Component {
+public:
+    static RewardProbe& Create() {
+        engine::GameObject& object = engine::GameObject::Create("RewardProbe");
+        engine::DontDestroyOnLoad(object);
+        return object.AddComponent<RewardProbe>();
+    }
+    void Request() {
+        // As the consent screen's accept does: consent given, the full-screen units load.
+        AdsManager::SetConsentEnabled(true);
+        helper_ = std::make_unique<RewardHelper>(*this, "debug", nullptr);
+        Report(helper_->OnRewardShown, "reward_shown");
+        Report(helper_->OnRewardEarn, "reward_earned");
+        Report(helper_->OnRewardHide, "reward_hidden");
+        Report(helper_->OnRewardFailed, "reward_failed");
+        helper_->ShowReward();
+    }
+    void OnDestroy() override { helper_.reset(); }
+
+private:
+    void Report(engine::EventHandler<AdsEventArgs>& event, const char* what) {
+        event.Subscribe([what](const void*, const AdsEventArgs&) {
+            engine::MainThreadDispatcher::Instance().Enqueue([what] {
+                Log::Debug("RewardProbe", "Rewarded ad: {0}", what);
+                GameTrace::Event(what);
+            });
+        });
+    }
+    std::unique_ptr<RewardHelper> helper_;
+};
+
+} // namespace
 
 int RunWindowed(const CommandLine& cl) {
     if (!cl.traceFile.empty()) GameTrace::Open(cl.traceFile);
@@ -34,6 +74,12 @@ int RunWindowed(const CommandLine& cl) {
         engine::Random::InitState(cl.seed);
         platform::UseDeviceAudio(); // falls back to the silent clock when no device opens
         platform::AudioSystem::Instance().Bind(engine);
+        // Until the intro scene exists, the long-lived services start here.
+        engine::GameObject& adsObject = engine::GameObject::Create("AdsManager");
+        adsObject.AddComponent<AdsManager>();
+        AdOverlayView::Create().autoCloseWatched = cl.autoplay;
+        RewardProbe& probe = RewardProbe::Create();
+
         scenes::RegisterGameScene();
         engine::SceneManager::LoadScene(scenes::kGameScene);
         GameTrace::Event("scene_loaded").Text("name", scenes::kGameScene);
@@ -51,11 +97,10 @@ int RunWindowed(const CommandLine& cl) {
         }
         if (cl.frames > 0) frames.maxFrames = cl.frames;
         frames.showFrameTime = cl.showFrameTime;
-        if (cl.autoplay) {
-            frames.beforeStep = [&bot](long) {
-                if (GameManager* manager = GameManager::Instance) bot.Feed(*manager);
-            };
-        }
+        frames.beforeStep = [&bot, &probe, &cl](long frame) {
+            if (frame == cl.rewardAtFrame) probe.Request();
+            if (GameManager* manager = GameManager::Instance; manager && cl.autoplay) bot.Feed(*manager);
+        };
         frames.buildUi = [&ui](engine::render::UiDrawList& out) { ui.Build(out); };
         code = platform::window::RunDesktop(engine, window, frames);
     }
