@@ -3,35 +3,14 @@
 #include <memory>
 #include <mutex>
 
+#include "analytics/AnalyticsManager.h"
 #include "diagnostics/Log.h"
 
 namespace AdsAnalytics {
 namespace {
 
-constexpr std::string_view TAG = "AnalyticsManager";
-
 std::mutex observerMutex;
 std::shared_ptr<const Observer> observer; // guarded by observerMutex
-
-std::string PrettyParams(const Params* params) {
-    if (!params) return "null";
-    std::string text = "{";
-    for (const auto& [name, value] : *params) {
-        text += ' ';
-        text += name;
-        text += '=';
-        std::visit(
-            [&text](const auto& v) {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, std::string>) text += v;
-                else if constexpr (std::is_same_v<T, bool>) text += v ? "True" : "False";
-                else text += std::to_string(v);
-            },
-            value);
-        text += ' ';
-    }
-    return text + "}";
-}
 
 } // namespace
 
@@ -42,7 +21,14 @@ void SendEventNew(std::string_view name, const Params* params) {
         current = observer;
     }
     if (current) (*current)(name, params);
-    Log::Debug(TAG, "Sending event '{0}' to analytics, with params: {1}", name, PrettyParams(params));
+    if (!params) {
+        AnalyticsManager::SendEventNew(name, nullptr);
+        return;
+    }
+    AnalyticsManager::ParamsBuilder builder;
+    for (const auto& [key, value] : *params)
+        std::visit([&builder, &key](const auto& v) { builder.WithParam(key, platform::analytics::Value(v)); }, value);
+    AnalyticsManager::SendEventNew(name, builder.Build());
 }
 
 void SetObserver(Observer replacement) {

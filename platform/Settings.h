@@ -45,6 +45,11 @@ public:
     static constexpr std::string_view ATTRIBUTION_APP_TOKEN = "analytics.attribution.app_token";
     static constexpr std::string_view GAME_ANALYTICS_GAME_KEY = "analytics.game_analytics.game_key";
     static constexpr std::string_view GAME_ANALYTICS_SECRET_KEY = "analytics.game_analytics.secret_key";
+    // The product-analytics client's dependency check (available|missing|outdated|disabled),
+    // and the optional collector that the analytics journals are uploaded to.
+    static constexpr std::string_view PRODUCT_ANALYTICS_DEPENDENCY_STATUS = "analytics.product_analytics.dependency_status";
+    static constexpr std::string_view ANALYTICS_COLLECTOR_ENABLED = "analytics.collector.enabled";
+    static constexpr std::string_view ANALYTICS_COLLECTOR_ADDRESS = "analytics.collector.address";
     // The attribution service's event token of an event: this prefix followed by the event
     // name, e.g. "analytics.attribution.token.game_level_started".
     static constexpr std::string_view ATTRIBUTION_EVENT_TOKEN_PREFIX = "analytics.attribution.token.";
@@ -55,7 +60,7 @@ public:
     static constexpr std::string_view STORE_LISTING_ID = "store.listing_id";
 
     // Every fixed key; keys under ATTRIBUTION_EVENT_TOKEN_PREFIX are known too.
-    static constexpr std::array<std::string_view, 16> KEYS{
+    static constexpr std::array<std::string_view, 19> KEYS{
         CDN_HOST,
         CONTENT_HOST,
         WEB_SITE_HOST,
@@ -71,6 +76,9 @@ public:
         ATTRIBUTION_APP_TOKEN,
         GAME_ANALYTICS_GAME_KEY,
         GAME_ANALYTICS_SECRET_KEY,
+        PRODUCT_ANALYTICS_DEPENDENCY_STATUS,
+        ANALYTICS_COLLECTOR_ENABLED,
+        ANALYTICS_COLLECTOR_ADDRESS,
         STORE_LISTING_ID,
     };
 
