@@ -223,7 +223,9 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
         job->done.store(true);
     }
     // A big catalogue takes a while to read: the frames go on meanwhile.
-    co_await engine::WaitUntil([job] { return job->done.load(std::memory_order_acquire); });
+    // (looped: a routine run at once through RunSync passes over the wait without checking it)
+    while (!job->done.load(std::memory_order_acquire))
+        co_await engine::WaitUntil([job] { return job->done.load(std::memory_order_acquire); });
 
     std::shared_ptr<const Levels> taken;
     try {
