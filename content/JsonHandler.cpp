@@ -1,7 +1,10 @@
 #include "content/JsonHandler.h"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -12,11 +15,18 @@
 #include "content/RecordReader.h"
 #include "content/Tools.h"
 #include "diagnostics/Log.h"
+#include "engine/PlayerPrefs.h"
 #include "frontend/Utils/Extensions.h"
+#include "platform/FileSystem.h"
+#include "platform/http/WebRequest.h"
+#include "tasks/CustomTasks/ValidationTasks.h"
+#include "tasks/TaskManager.h"
+#include "tasks/Tasks/DownloadFileTask.h"
 
 using Utils::Extensions;
 
 JsonHandler JsonHandler::_Instance;
+engine::Event<const std::shared_ptr<const Levels>&> JsonHandler::ConfigChangedEvent;
 
 namespace {
 
@@ -104,6 +114,146 @@ std::shared_ptr<const Levels> JsonHandler::LoadConfig(const std::string& path) {
     } catch (const std::exception& e) {
         return fail(e.what());
     }
+}
+
+// ---- the server refresh ---------------------------------------------------------------------
+
+namespace {
+
+// A parse handed to a worker thread. Shared with it, so that a routine stopped while it waits
+// (its screen went away) leaves the worker nothing dangling.
+struct ServerParse {
+    std::string text;
+    std::optional<Levels> levels;
+    std::string reason;
+    std::atomic<bool> done{false};
+};
+
+void ParseOnWorker(const std::shared_ptr<ServerParse>& job) {
+    std::thread([job] {
+        try {
+            job->levels = RecordReader::ForThisThread().ReadLevels(job->text, "server config", &job->reason);
+        } catch (const std::exception& e) {
+            job->levels.reset();
+            job->reason = e.what();
+        }
+        job->done.store(true, std::memory_order_release);
+    }).detach();
+}
+
+} // namespace
+
+std::string JsonHandler::GetEtag() { return Extensions::FormatWith("CONFIG_ETAG_V{0}", CONFIG_VERSION); }
+
+std::string JsonHandler::serverConfig() { return ContentPaths::CdnHost() + "/ios/files/ashenvolt/DEV/v1/presets.json"; }
+
+engine::SubscriptionId JsonHandler::SubscribeConfigChanged(ConfigChangedEventHandler handler) {
+    return ConfigChangedEvent.Subscribe(std::move(handler));
+}
+
+bool JsonHandler::UnsubscribeConfigChanged(engine::SubscriptionId id) { return ConfigChangedEvent.Unsubscribe(id); }
+
+void JsonHandler::CheckLevels(const std::shared_ptr<const Levels>& levels) {
+    if (!levels) return;
+    auto& manager = TaskManager::TaskManager::GetInstance();
+    for (const LevelData& level : levels->levels) {
+        auto task = std::make_shared<CustomTasks::ValidatePackTask>(std::shared_ptr<const LevelData>(levels, &level));
+        task->WithPriority(TaskManager::Priority::Hight);
+        manager.AddTask(task);
+    }
+}
+
+void JsonHandler::CheckLevels(const std::vector<LevelData>& levels) {
+    auto& manager = TaskManager::TaskManager::GetInstance();
+    for (const LevelData& level : levels) {
+        auto task = std::make_shared<CustomTasks::ValidatePackTask>(level);
+        task->WithPriority(TaskManager::Priority::Hight);
+        manager.AddTask(task);
+    }
+}
+
+engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadActionComplete callback) {
+    const std::string url = serverConfig();
+    Log::Debug(TAG, "Starting update config file from server URL '{0}'", url);
+    if (timeOutSec > 0) co_await engine::WaitForSeconds(timeOutSec);
+
+    std::shared_ptr<platform::WebRequest> request;
+    try {
+        request = platform::WebRequest::Get(url);
+        const std::string stored = engine::PlayerPrefs::GetString(GetEtag(), "");
+        // Without the cache file a 304 would leave nothing to use: ask for the whole body.
+        if (!stored.empty() && Tools::FileExists(cachedConfig())) {
+            const std::optional<std::string> tag = TaskManager::Tasks::DownloadFileTask::RequestTag(stored);
+            if (tag) {
+                Log::Debug(TAG, "E-TAG for request: {0}", *tag);
+                request->SetRequestHeader("If-None-Match", *tag);
+            } else {
+                Log::Debug(TAG, "Can't send the stored E-TAG: it is blank or holds a control character");
+            }
+        }
+        request->Send();
+    } catch (const std::exception& e) {
+        Log::Error(TAG, Extensions::FormatWith("Can't read server config from '{0}' due reason: {1}", url, e.what()));
+        Report(callback, false);
+        co_return;
+    }
+    co_await engine::WaitForAsync(request);
+
+    Log::Debug(TAG, "Receiving E-TAG from server: {0}", request->GetResponseHeader("ETag"));
+    if (!request->error().empty() || request->isNetworkError() || request->isHttpError() ||
+        request->downloadedBytes() == 0) {
+        const std::string reason = request->error().empty()
+                                       ? Extensions::FormatWith("code {0} with {1} bytes", request->responseCode(),
+                                                                request->downloadedBytes())
+                                       : request->error();
+        Log::Debug(TAG, Extensions::FormatWith("Can't read server config from '{0}' due reason: {1}", url, reason));
+        Report(callback, false);
+        co_return;
+    }
+
+    auto job = std::make_shared<ServerParse>();
+    std::string failure;
+    try {
+        // Server copies carry a byte-order mark; one without it is taken as it is.
+        job->text = std::string(RecordReader::DropByteOrderMark(request->text()));
+        Log::Debug(TAG, "Loaded {0} bytes from server config", job->text.size());
+        ParseOnWorker(job);
+    } catch (const std::exception& e) {
+        failure = e.what();
+        job->done.store(true);
+    }
+    // A big catalogue takes a while to read: the frames go on meanwhile.
+    // (looped: a routine run at once through RunSync passes over the wait without checking it)
+    while (!job->done.load(std::memory_order_acquire))
+        co_await engine::WaitUntil([job] { return job->done.load(std::memory_order_acquire); });
+
+    std::shared_ptr<const Levels> taken;
+    try {
+        if (failure.empty() && !job->levels) failure = job->reason.empty() ? "the document did not parse" : job->reason;
+        if (failure.empty()) {
+            Log::Debug(TAG, "Loaded {0} levels from server config '{1}'", job->levels->levels.size(), url);
+            // The tag goes in only after the new file is whole on disk: a crash in between
+            // leaves the old file with the old tag, never a half file that a 304 would keep.
+            if (!platform::FileSystem::WriteAtomic(cachedConfig(), job->text))
+                throw std::runtime_error("the cache file '" + cachedConfig() + "' could not be written");
+            const std::string etag = request->GetResponseHeader("ETag");
+            Log::Debug(TAG, "Receiving E-TAG from server: {0}", etag);
+            if (!etag.empty()) {
+                engine::PlayerPrefs::SetString(GetEtag(), etag);
+                engine::PlayerPrefs::Save();
+            }
+            taken = SetData(std::move(*job->levels));
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!taken) {
+        Log::Error(TAG, Extensions::FormatWith("Can't load data from '{0}' due reason: {1}", url, failure));
+        Report(callback, false);
+        co_return;
+    }
+    ConfigChangedEvent.Raise(taken);
+    Report(callback, true);
 }
 
 // ---- where things are ------------------------------------------------------------------------

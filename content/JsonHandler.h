@@ -8,6 +8,12 @@
 // instance; a server copy may replace it at any time (SetData). Screens keep what they were
 // given: the records they hold stay alive and unchanged after a replacement.
 //
+// Server refresh: LoadDataFromServer asks the CDN for a newer catalogue with the cached
+// copy's entity tag. A new copy is parsed on a worker thread (the routine waits for it frame
+// by frame), written over the cache through a temporary file, and only then is its tag
+// stored; it becomes the catalogue in use and ConfigChangedEvent is raised. An unchanged
+// catalogue (304) costs one request without a body and reports false.
+//
 // Threads: main thread. Reading a copy inside the Android package, and Load(name, callback)
 // when the song is missing, block the caller until the file has arrived.
 //
@@ -22,11 +28,14 @@
 #include <vector>
 
 #include "content/Records.h"
+#include "engine/Event.h"
 #include "engine/Routine.h"
 #include "platform/audio/AudioClip.h"
 
 // Completion of a download: true when the file is now on the device.
 using DownloadActionComplete = std::function<void(bool success)>;
+// Hears the catalogue that a server copy has just made the one in use.
+using ConfigChangedEventHandler = std::function<void(const std::shared_ptr<const Levels>& NewData)>;
 
 class JsonHandler {
 public:
@@ -43,6 +52,23 @@ public:
     std::shared_ptr<const LevelData> GetLevel(int levelId);
     // Makes `data` the catalogue in use (a server copy) and returns it as held.
     std::shared_ptr<const Levels> SetData(Levels data);
+    // ---- the server refresh ----
+    // The routine the caller runs on its component: after `timeOutSec` (when above 0) it
+    // revalidates the cached catalogue with the server; `callback` (may be empty) hears true
+    // only when a new catalogue was taken in.
+    engine::Routine LoadDataFromServer(float timeOutSec = 0, DownloadActionComplete callback = {});
+    // Queues the song validation of every level, in order, at priority Hight.
+    static void CheckLevels(const std::shared_ptr<const Levels>& levels);
+    static void CheckLevels(const std::vector<LevelData>& levels);
+    // The preference key of the cached copy's entity tag, "CONFIG_ETAG_V1".
+    static std::string GetEtag();
+    // Address of the server copy of the catalogue.
+    static std::string serverConfig();
+    // Raised with the new catalogue when a server copy has been taken in.
+    static engine::Event<const std::shared_ptr<const Levels>&> ConfigChangedEvent;
+    static engine::SubscriptionId SubscribeConfigChanged(ConfigChangedEventHandler handler);
+    static bool UnsubscribeConfigChanged(engine::SubscriptionId id);
+
     // Forgets the catalogue in use, so that the next GetData() reads the copies again. Tests.
     void Reset();
 

@@ -23,6 +23,7 @@ PACKAGES=(
   libstb-dev
   libtinygltf-dev
   libsimdjson-dev
+  nginx
   nlohmann-json3-dev
   fonts-dejavu-core
   libsdl2-dev

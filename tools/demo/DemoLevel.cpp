@@ -50,6 +50,12 @@ constexpr std::array<Plan, 3> kPlans{{
     {2, "Overclock", "overclock", "Electro", 140, 3, 0, 2, 4, 88, 4, kTicksPerBeat, 40, 30, 50, 0.5f, 0x5EED0003},
 }};
 
+// Levels only the content server has: the game downloads their songs.
+constexpr std::array<Plan, 2> kServerPlans{{
+    {3, "Glass Rain", "glass_rain", "Ambient", 110, 2, 0, 0, 4, 64, 4, kTicksPerBeat, 10, 15, 30, 0.35f, 0x5EED0004},
+    {4, "Pulse Engine", "pulse_engine", "Techno", 128, 3, 300, 0, 4, 80, 4, kTicksPerBeat, 30, 25, 45, 0.45f, 0x5EED0005},
+}};
+
 // Where a phrase of cube rows sits on the track; the other side is left for bombs.
 constexpr std::array<std::array<int, 3>, 3> kZones{{{-2, -1, -2}, {-1, 0, 1}, {1, 2, 2}}};
 
@@ -163,6 +169,12 @@ double SongSeconds(const DemoLevel& level) { return level.songBeats * 60.0 / lev
 std::vector<DemoLevel> MakeDemoLevels() {
     std::vector<DemoLevel> levels;
     for (const Plan& plan : kPlans) levels.push_back(Build(plan));
+    return levels;
+}
+
+std::vector<DemoLevel> MakeServerOnlyLevels() {
+    std::vector<DemoLevel> levels;
+    for (const Plan& plan : kServerPlans) levels.push_back(Build(plan));
     return levels;
 }
 

@@ -42,6 +42,8 @@ double SongSeconds(const DemoLevel& level);
 
 // Level 0 (easiest, free), level 1 (priced in gems), level 2 (unlocked by ads).
 std::vector<DemoLevel> MakeDemoLevels();
+// Levels 3 and 4, which only the content server's catalogue has.
+std::vector<DemoLevel> MakeServerOnlyLevels();
 
 // Everything in a chart that would keep a bot steering to the next cube row from catching
 // every cube: lanes off the track, rows too wide to catch at once, bombs closer than two

@@ -1,0 +1,47 @@
+#pragma once
+// Cover and icon images by address and size (height, then width). The same image at two
+// sizes is two entries. Screens ask Get, and on a miss subscribe to OnObjectAdded and call
+// Load; the texture arrives through the event in the frame the load finished.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "caching/GameObjectCache.h"
+#include "tasks/Misc/Texture.h"
+
+namespace Caching {
+
+using TexturePtr = std::shared_ptr<const TaskManager::Misc::Texture2D>;
+
+struct TextureAddedEventArgs {
+    std::string URL; // the address the texture was requested under
+    int H = 0;
+    int W = 0;
+    TexturePtr Texture;
+};
+
+class TextureCache : public GameObjectCache<TexturePtr, TextureAddedEventArgs> {
+public:
+    static constexpr const char* TAG = "TextureCache";
+    using TextureAddedEventArgs = Caching::TextureAddedEventArgs;
+
+    explicit TextureCache(int capacity) : GameObjectCache(capacity) {}
+
+    TexturePtr Get(const std::string& url, int h, int w);
+    // Called by LRULoadTextureTask when its image is ready.
+    void Put(TexturePtr texture, const std::string& url, int h, int w);
+    // Queues the loading work and returns at once; it does not look into the cache first.
+    //   the local file: the packaged cover if it is there, else the cover cache's copy;
+    //   there: load it; missing: copy it out of the package, failing that download it.
+    void Load(const std::string& url, int h, int w);
+
+    // The last segment of the address's path (no query, no fragment).
+    static std::string FileName(const std::string& url);
+    // Where Load reads the image of `url` from.
+    static std::string LocalPath(const std::string& url);
+
+protected:
+    TextureAddedEventArgs ToEventArgs(const TexturePtr& obj, const KeyParts& key) const override;
+};
+
+} // namespace Caching

@@ -1,0 +1,201 @@
+// The level catalogue's refresh against a real HTTP server inside the test.
+#include <filesystem>
+#include <string>
+
+#include "content/ContentPaths.h"
+#include "content/JsonHandler.h"
+#include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ContentTestSupport.h"
+#include "engine/Engine.h"
+#include "tasks/TaskManager.h"
+
+namespace {
+
+using contenttest::ReadFile;
+using contenttest::WriteFile;
+using namespace std::chrono_literals;
+
+constexpr const char* kPath = "/ios/files/ashenvolt/DEV/v1/presets.json";
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kOld = R"({"levels":[{"id":1,"name":"Old","source":"old"}]})";
+const std::string kNew = R"({"levels":[{"id":1,"name":"New","source":"new"},{"id":2,"name":"Two","source":"two"}]})";
+
+class Host : public engine::Component {};
+
+// The CDN, on a free local port; it keeps the If-None-Match of every request.
+class Cdn {
+public:
+    ~Cdn() {
+        server.stop();
+        if (thread.joinable()) thread.join();
+    }
+    void Start() {
+        port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { server.listen_after_bind(); });
+        for (int i = 0; i < 5000 && !server.is_running(); ++i) std::this_thread::sleep_for(1ms);
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    void Note(const httplib::Request& request) {
+        std::lock_guard lock(mutex);
+        seen.push_back(request.get_header_value("If-None-Match"));
+    }
+    int Count(const std::string&) {
+        std::lock_guard lock(mutex);
+        return static_cast<int>(seen.size());
+    }
+    std::vector<std::string> IfNoneMatch(const std::string&) {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+    httplib::Server server;
+
+private:
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::vector<std::string> seen;
+};
+
+class RefreshTest : public contenttest::ContentTest {
+protected:
+    void SetUp() override {
+        ContentTest::SetUp();
+        engine = std::make_unique<engine::Engine>();
+        http.server.set_keep_alive_timeout(1);
+        http.server.Get(kPath, [this](const httplib::Request& request, httplib::Response& response) {
+            http.Note(request);
+            if (cutOff) {
+                response.set_content_provider(body.size() + 1000, "application/json",
+                                              [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                                  if (offset == 0) sink.write(body.data(), body.size() / 2);
+                                                  return offset == 0;
+                                              });
+                return;
+            }
+            if (request.get_header_value("If-None-Match") == "\"v2\"") {
+                response.status = 304;
+                return;
+            }
+            response.set_header("ETag", etag);
+            response.set_content(body, "application/json");
+        });
+        http.Start();
+        ContentPaths::SetCdnHost(http.Url(""));
+    }
+    void TearDown() override {
+        engine.reset();
+        ContentTest::TearDown();
+    }
+    TaskManager::TaskManager& Manager() { return TaskManager::TaskManager::GetInstance(); }
+    bool StepUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < 5000 && !condition(); ++i) {
+            engine->Step(1.0f / 60.0f);
+            std::this_thread::sleep_for(2ms);
+        }
+        return condition();
+    }
+
+    // Runs one refresh on a component, frame by frame; what the callback heard.
+    int Refresh() {
+        int heard = -1;
+        Host& host = engine::GameObject::Create("host").AddComponent<Host>();
+        host.StartCoroutine(JsonHandler::GetInstance().LoadDataFromServer(0, [&](bool ok) { heard = ok ? 1 : 0; }));
+        EXPECT_TRUE(StepUntil([&] { return heard >= 0; }));
+        return heard;
+    }
+    std::string Cached() { return ReadFile(JsonHandler::cachedConfig()); }
+    std::string Tag() { return engine::PlayerPrefs::GetString(JsonHandler::GetEtag(), ""); }
+
+    std::unique_ptr<engine::Engine> engine;
+    Cdn http;
+    std::string body = kBom + kNew;
+    std::string etag = "W/\"v2\"";
+    bool cutOff = false;
+};
+
+TEST_F(RefreshTest, ANewCatalogueIsTakenInThenAnUnchangedOneCostsOneEmptyRequest) {
+    int changes = 0;
+    engine::Subscription watch = engine::Subscribe(JsonHandler::ConfigChangedEvent,
+                                                   [&](const std::shared_ptr<const Levels>& levels) {
+                                                       ++changes;
+                                                       EXPECT_EQ(levels->levels.size(), 2u);
+                                                   });
+    EXPECT_EQ(Refresh(), 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Cached(), kNew); // written without the byte-order mark
+    EXPECT_EQ(Tag(), "W/\"v2\"");  // stored as received
+    EXPECT_EQ(JsonHandler::GetInstance().GetLevel(1)->name, "New");
+
+    const auto before = std::filesystem::last_write_time(JsonHandler::cachedConfig());
+    EXPECT_EQ(Refresh(), 0);    // 304: the list is not rebuilt
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(http.Count(kPath), 2);
+    EXPECT_EQ(http.IfNoneMatch(kPath).back(), "\"v2\""); // sent without the weak prefix
+    EXPECT_EQ(std::filesystem::last_write_time(JsonHandler::cachedConfig()), before);
+    EXPECT_EQ(Tag(), "W/\"v2\"");
+}
+
+TEST_F(RefreshTest, ACopyWithoutTheByteOrderMarkIsReadWhole) {
+    body = kNew;
+    EXPECT_EQ(Refresh(), 1);
+    EXPECT_EQ(Cached(), kNew);
+    EXPECT_EQ(JsonHandler::GetInstance().GetData()->levels.size(), 2u);
+}
+
+TEST_F(RefreshTest, ACutOffBodyLeavesTheOldCacheAndTag) {
+    WriteFile(JsonHandler::cachedConfig(), kOld);
+    engine::PlayerPrefs::SetString(JsonHandler::GetEtag(), "\"v1\"");
+    cutOff = true;
+    EXPECT_EQ(Refresh(), 0);
+    EXPECT_EQ(Cached(), kOld);
+    EXPECT_EQ(Tag(), "\"v1\"");
+    EXPECT_EQ(JsonHandler::GetInstance().GetLevel(1)->name, "Old");
+}
+
+TEST_F(RefreshTest, ABodyThatDoesNotParseChangesNothing) {
+    WriteFile(JsonHandler::cachedConfig(), kOld);
+    engine::PlayerPrefs::SetString(JsonHandler::GetEtag(), "\"v1\"");
+    body = kBom + "{\"levels\":[{\"id\":1,";
+    EXPECT_EQ(Refresh(), 0);
+    EXPECT_EQ(Cached(), kOld);
+    EXPECT_EQ(Tag(), "\"v1\"");
+}
+
+TEST_F(RefreshTest, WithoutTheCacheFileOrWithAControlCharacterTheTagIsNotSent) {
+    engine::PlayerPrefs::SetString(JsonHandler::GetEtag(), "\"v2\"");
+    EXPECT_EQ(Refresh(), 1); // no cache file: the whole catalogue
+    engine::PlayerPrefs::SetString(JsonHandler::GetEtag(), "\"v2\"\r\nX: 1");
+    EXPECT_EQ(Refresh(), 1);
+    EXPECT_EQ(http.IfNoneMatch(kPath), (std::vector<std::string>{"", ""}));
+}
+
+TEST_F(RefreshTest, AnEmptyBodyReportsFailureAndChangesNothing) {
+    body.clear();
+    EXPECT_EQ(Refresh(), 0);
+    EXPECT_FALSE(std::filesystem::exists(JsonHandler::cachedConfig()));
+    EXPECT_EQ(Tag(), "");
+}
+
+TEST_F(RefreshTest, CheckLevelsQueuesOneValidationPerLevelInOrder) {
+    Manager().Pause();
+    auto levels = std::make_shared<const Levels>(Levels{{LevelData{.id = 1, .name = "A", .source = "a"},
+                                                         LevelData{.id = 2, .name = "B", .source = "b"}}});
+    JsonHandler::CheckLevels(levels);
+    const auto waiting = Manager().WaitingTasks();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting[0]->GetKey(), "ValidatePackTask:1_A");
+    EXPECT_EQ(waiting[1]->GetPriority(), TaskManager::Priority::Hight);
+    Manager().Resume();
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+#include "tools/demo/Midi2Level.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <map>
+
+#include "tools/demo/Catalogue.h"
+
+namespace demo {
+namespace {
+
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool AtEnd() const { return at_ >= size_; }
+    std::size_t Left() const { return size_ - at_; }
+    bool Byte(std::uint8_t& out) {
+        if (at_ >= size_) return false;
+        out = data_[at_++];
+        return true;
+    }
+    bool Peek(std::uint8_t& out) const {
+        if (at_ >= size_) return false;
+        out = data_[at_];
+        return true;
+    }
+    bool Big(int bytes, std::uint32_t& out) {
+        out = 0;
+        for (int i = 0; i < bytes; ++i) {
+            std::uint8_t b;
+            if (!Byte(b)) return false;
+            out = (out << 8) | b;
+        }
+        return true;
+    }
+    bool Vlq(std::uint32_t& out) {
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            std::uint8_t b;
+            if (!Byte(b)) return false;
+            out = (out << 7) | (b & 0x7f);
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    }
+    bool Skip(std::size_t n) {
+        if (n > Left()) return false;
+        at_ += n;
+        return true;
+    }
+    const std::uint8_t* Here() const { return data_ + at_; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+bool Fail(std::string* error, const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+}
+
+struct Held {
+    std::uint64_t tick;
+    int velocity;
+};
+
+bool ReadTrack(Reader track, int division, MidiSong& song, bool collect, std::string* error) {
+    std::map<int, std::deque<Held>> held; // channel * 128 + note
+    struct Raw {
+        std::uint64_t tick, end;
+        int midi, velocity;
+    };
+    std::vector<Raw> raw;
+    std::uint64_t tick = 0;
+    std::uint8_t status = 0;
+    bool tempoSeen = false;
+    while (!track.AtEnd()) {
+        std::uint32_t delta;
+        if (!track.Vlq(delta)) return Fail(error, "a delta time is cut short");
+        tick += delta;
+        std::uint8_t first;
+        if (!track.Peek(first)) return Fail(error, "an event is cut short");
+        if (first & 0x80) {
+            track.Byte(first);
+            if (first < 0xf0) status = first;
+        } else if (status == 0) {
+            return Fail(error, "running status without a status");
+        } else {
+            first = status;
+        }
+        if (first == 0xff) {
+            std::uint8_t type;
+            std::uint32_t length;
+            if (!track.Byte(type) || !track.Vlq(length) || length > track.Left())
+                return Fail(error, "a meta event is cut short");
+            if (type == 0x51 && length == 3 && !tempoSeen) {
+                const std::uint8_t* t = track.Here();
+                const std::uint32_t micros = (t[0] << 16) | (t[1] << 8) | t[2];
+                if (micros > 0) song.bpm = static_cast<int>(std::lround(60000000.0 / micros));
+                tempoSeen = true;
+            }
+            track.Skip(length);
+            if (type == 0x2f) break;
+            continue;
+        }
+        if (first == 0xf0 || first == 0xf7) {
+            std::uint32_t length;
+            if (!track.Vlq(length) || !track.Skip(length)) return Fail(error, "a system exclusive event is cut short");
+            continue;
+        }
+        const int kind = first & 0xf0;
+        const int channel = first & 0x0f;
+        const int dataBytes = (kind == 0xc0 || kind == 0xd0) ? 1 : 2;
+        std::array<std::uint8_t, 2> d{};
+        for (int i = 0; i < dataBytes; ++i)
+            if (!track.Byte(d[static_cast<std::size_t>(i)])) return Fail(error, "a channel event is cut short");
+        if (!collect) continue;
+        const int key = channel * 128 + d[0];
+        if (kind == 0x90 && d[1] > 0) {
+            held[key].push_back({tick, d[1]});
+        } else if (kind == 0x80 || kind == 0x90) {
+            auto& queue = held[key];
+            if (queue.empty()) continue; // an off without an on
+            raw.push_back({queue.front().tick, tick, d[0], queue.front().velocity});
+            queue.pop_front();
+        }
+    }
+    if (!collect) return true;
+    for (auto& [key, queue] : held)
+        for (const Held& h : queue) raw.push_back({h.tick, tick, key % 128, h.velocity});
+    auto rescale = [division](std::uint64_t t) {
+        return static_cast<int>((t * static_cast<std::uint64_t>(kTicksPerBeat) + static_cast<std::uint64_t>(division) / 2) /
+                                static_cast<std::uint64_t>(division));
+    };
+    for (const Raw& r : raw) {
+        DemoNote note;
+        note.midi = r.midi;
+        note.name = MidiNoteName(r.midi);
+        note.ticks = rescale(r.tick);
+        note.durationTicks = rescale(r.end) - note.ticks;
+        note.velocity = static_cast<float>(r.velocity) / 127.0f;
+        song.notes.push_back(note);
+    }
+    std::stable_sort(song.notes.begin(), song.notes.end(), [](const DemoNote& a, const DemoNote& b) {
+        return a.ticks != b.ticks ? a.ticks < b.ticks : a.midi < b.midi;
+    });
+    return true;
+}
+
+} // namespace
+
+std::string MidiNoteName(int midi) {
+    static constexpr std::array<const char*, 12> names{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return std::string(names[static_cast<std::size_t>(midi % 12)]) + std::to_string(midi / 12 - 1);
+}
+
+std::optional<MidiSong> ReadMidiTrack(const std::vector<std::uint8_t>& bytes, int track, std::string* error) {
+    Reader file(bytes.data(), bytes.size());
+    std::uint32_t magic, length, format, tracks, division;
+    if (!file.Big(4, magic) || magic != 0x4d546864 || !file.Big(4, length) || length < 6 || !file.Big(2, format) ||
+        !file.Big(2, tracks) || !file.Big(2, division) || !file.Skip(length - 6)) {
+        Fail(error, "not a Standard MIDI File (no MThd header)");
+        return std::nullopt;
+    }
+    if (division & 0x8000) {
+        Fail(error, "SMPTE time division is not supported");
+        return std::nullopt;
+    }
+    if (division == 0) {
+        Fail(error, "a time division of 0 ticks per beat");
+        return std::nullopt;
+    }
+    MidiSong song;
+    song.division = static_cast<int>(division);
+    song.trackCount = static_cast<int>(tracks);
+    if (track < 0 || track >= song.trackCount) {
+        Fail(error, "the file has " + std::to_string(tracks) + " tracks, no track " + std::to_string(track));
+        return std::nullopt;
+    }
+    for (int i = 0; i < song.trackCount; ++i) {
+        std::uint32_t chunk, size;
+        if (!file.Big(4, chunk) || !file.Big(4, size) || size > file.Left()) {
+            Fail(error, "track " + std::to_string(i) + " is cut short");
+            return std::nullopt;
+        }
+        if (chunk != 0x4d54726b) { // not MTrk: skip unknown chunks without counting them
+            file.Skip(size);
+            --i;
+            continue;
+        }
+        Reader body(file.Here(), size);
+        // tempo lives in the first track of a format 1 file; read it, collect only `track`
+        if ((i == track || i == 0) && !ReadTrack(body, song.division, song, i == track, error)) return std::nullopt;
+        file.Skip(size);
+        if (i >= track) break;
+    }
+    return song;
+}
+
+std::string NotesJson(const std::vector<DemoNote>& notes) {
+    DemoLevel level;
+    level.notes = notes;
+    const std::string entry = LevelEntryJson(level);
+    const auto at = entry.find("\"notes\"");
+    return at == std::string::npos ? "[]" : entry.substr(entry.find('[', at), entry.rfind(']') - entry.find('[', at) + 1);
+}
+
+std::string LevelEntryJson(const DemoLevel& level) {
+    const std::string catalogue = CatalogueJson({level});
+    const auto open = catalogue.find('{', catalogue.find('['));
+    const auto close = catalogue.rfind('}', catalogue.rfind(']'));
+    return catalogue.substr(open, close - open + 1);
+}
+
+} // namespace demo
