@@ -1,5 +1,7 @@
 #include "app/DesktopRun.h"
 
+#include "app/Startup.h"
+
 #include "ads/AdOverlayView.h"
 #include "ads/AdsManager.h"
 #include "ads/RewardHelper.h"
@@ -23,6 +25,7 @@
 
 namespace app {
 namespace {
+constexpr double kStartupLimitSeconds = 10.0;
 
 // Asks for a rewarded ad on request (--reward-at-frame) and reports what came of it, on the
 // main thread: the developer's way to see the whole rewarded flow in a running game.
@@ -74,14 +77,13 @@ int RunWindowed(const CommandLine& cl) {
         engine::Random::InitState(cl.seed);
         platform::UseDeviceAudio(); // falls back to the silent clock when no device opens
         platform::AudioSystem::Instance().Bind(engine);
-        // Until the intro scene exists, the long-lived services start here.
-        engine::GameObject& adsObject = engine::GameObject::Create("AdsManager");
-        adsObject.AddComponent<AdsManager>();
+        RunStartup(engine, cl.dt, kStartupLimitSeconds);
         AdOverlayView::Create().autoCloseWatched = cl.autoplay;
         RewardProbe& probe = RewardProbe::Create();
 
         scenes::RegisterGameScene();
         engine::SceneManager::LoadScene(scenes::kGameScene);
+        GameTrace::StartCountingHere();
         GameTrace::Event("scene_loaded").Text("name", scenes::kGameScene);
 
         AutoPlayer bot;

@@ -1,5 +1,7 @@
 #include "app/GameRun.h"
 
+#include "app/Startup.h"
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -25,6 +27,7 @@ namespace {
 constexpr const char* TAG = "GameRun";
 constexpr long kFrameLimit = 60L * 60 * 30; // half an hour of frames: a level that never ends is a bug
 constexpr long kFramesAfterEnd = 2;
+constexpr double kStartupLimitSeconds = 10.0;
 
 struct PointerEvent {
     enum Kind { Down, Move, Up } kind;
@@ -92,8 +95,10 @@ int RunHeadlessLevel(const CommandLine& cl) {
     engine::Random::InitState(cl.seed);
     engine::Input::Reset();
     platform::AudioSystem::Instance().Bind(engine);
+    RunStartup(engine, cl.dt, kStartupLimitSeconds);
     scenes::RegisterGameScene();
     engine::SceneManager::LoadScene(scenes::kGameScene);
+    GameTrace::StartCountingHere();
     GameTrace::Event("scene_loaded").Text("name", scenes::kGameScene);
 
     InputRecording recording;

@@ -508,5 +508,6 @@ void GameManager::GameEnd(bool failed) {
     gamePaused = true;
     failed_ = failed;
     UpdateRecords();
+    TaskManager::TaskManager::GetInstance().Resume(); // background downloads go on after the run
     GameTrace::Event("game_end").Bool("failed", failed).Int("score", score).Int("maxCombo", maxCombo);
 }

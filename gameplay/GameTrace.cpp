@@ -6,6 +6,13 @@
 #include "engine/Time.h"
 
 std::FILE* GameTrace::file_ = nullptr;
+long GameTrace::frameBase_ = 0;
+double GameTrace::timeBase_ = 0.0;
+
+void GameTrace::StartCountingHere() {
+    frameBase_ = engine::Time::frameCount();
+    timeBase_ = engine::Time::timeAsDouble();
+}
 
 bool GameTrace::Open(const std::string& path) {
     Close();
@@ -26,8 +33,12 @@ GameTrace::Line::Line(std::string_view event) : active_(GameTrace::enabled()) {
     if (!active_) return;
     text_.reserve(128);
     text_ += "{\"frame\":";
-    text_ += std::to_string(engine::Time::frameCount());
-    Float("t", engine::Time::timeAsDouble());
+    text_ += std::to_string(engine::Time::frameCount() - GameTrace::frameBase_);
+    // Microseconds are plenty, and hide the last bits of the subtraction: the same run reads
+    // the same whatever the clock stood at when the level opened.
+    char t[32];
+    std::snprintf(t, sizeof t, ",\"t\":%.6f", engine::Time::timeAsDouble() - GameTrace::timeBase_);
+    text_ += t;
     Text("event", event);
 }
 

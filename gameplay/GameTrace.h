@@ -11,6 +11,9 @@ public:
     static bool Open(const std::string& path);
     static void Close();
     static bool enabled() { return file_ != nullptr; }
+    // Frames and times are counted from now (the level's scene load): a run's trace is the same
+    // whatever ran before it.
+    static void StartCountingHere();
 
     class Line {
     public:
@@ -32,4 +35,6 @@ public:
 
 private:
     static std::FILE* file_;
+    static long frameBase_;
+    static double timeBase_;
 };

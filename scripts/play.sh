@@ -10,4 +10,15 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target plexa demo_content
 
-exec build/release/app/plexa "$@"
+# The local content server stands in for the CDN and the content server: the game's first
+# start refreshes its catalogue and downloads songs, covers and blade models from it.
+server_started=0
+if ! scripts/content-server.sh status >/dev/null 2>&1; then
+  if PLEXA_PRESET=release scripts/content-server.sh start build/release/content/server; then
+    server_started=1
+  fi
+fi
+stop_server() { [[ $server_started -eq 1 ]] && scripts/content-server.sh stop >/dev/null 2>&1 || true; }
+trap stop_server EXIT
+
+build/release/app/plexa "$@"
