@@ -29,6 +29,9 @@ public:
     // blade model packages; both are scheme and host (and port), no trailing slash.
     static constexpr std::string_view CDN_HOST = "server.cdn_host";
     static constexpr std::string_view CONTENT_HOST = "server.content_host";
+    // Downloads: seconds to connect, and seconds without a byte before a transfer is dropped.
+    static constexpr std::string_view HTTP_CONNECT_TIMEOUT = "http.connect_timeout_seconds";
+    static constexpr std::string_view HTTP_STALL_TIMEOUT = "http.stall_timeout_seconds";
     // The maker's web site, home of the "/terms" and "/privacy-policy" pages.
     static constexpr std::string_view WEB_SITE_HOST = "web.site_host";
     // Advertising
@@ -60,9 +63,11 @@ public:
     static constexpr std::string_view STORE_LISTING_ID = "store.listing_id";
 
     // Every fixed key; keys under ATTRIBUTION_EVENT_TOKEN_PREFIX are known too.
-    static constexpr std::array<std::string_view, 19> KEYS{
+    static constexpr std::array<std::string_view, 21> KEYS{
         CDN_HOST,
         CONTENT_HOST,
+        HTTP_CONNECT_TIMEOUT,
+        HTTP_STALL_TIMEOUT,
         WEB_SITE_HOST,
         AD_MEDIATION_KEY,
         AD_UNIT_INTERSTITIAL,

@@ -77,7 +77,7 @@ struct AnalyticsServices {
 };
 
 // The local services, their journals in `dataFolder`. `sender` serves the collector when the
-// settings turn it on (null: the null sender, which keeps every batch queued).
+// settings turn it on (null: an HTTP POST through the game's client).
 AnalyticsServices MakeLocalServices(const AnalyticsConfig& config, const std::filesystem::path& dataFolder,
                                     JournalWriter::Options journalOptions = {},
                                     std::shared_ptr<ICollectorSender> sender = nullptr,

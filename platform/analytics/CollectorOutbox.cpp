@@ -1,5 +1,10 @@
 #include "platform/analytics/CollectorOutbox.h"
 
+#include <chrono>
+#include <thread>
+
+#include "platform/http/WebRequest.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -33,10 +38,22 @@ std::optional<std::uint64_t> BatchNumber(std::string_view name) {
 
 } // namespace
 
+bool HttpCollectorSender::Post(const std::string& address, const std::string& body) {
+    auto request = WebRequest::Post(address, body, "application/json");
+    request->Send();
+    while (!request->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const long code = request->responseCode();
+    if (request->isNetworkError() || code < 200 || code >= 300) {
+        Log::Debug(std::string(TAG), "Can't send analytics to '{0}': {1}; the batch stays queued", address,
+                   request->error().empty() ? "status " + std::to_string(code) : request->error());
+        return false;
+    }
+    return true;
+}
+
 bool NullCollectorSender::Post(const std::string& address, const std::string&) {
     if (!told_) {
-        Log::Error(TAG, Logging::Format("Can't send analytics to '{0}': this build has no HTTP POST; batches stay queued",
-                                        address));
+        Log::Error(TAG, Logging::Format("Can't send analytics to '{0}': no sender; batches stay queued", address));
         told_ = true;
     }
     return false;
@@ -48,7 +65,7 @@ CollectorOutbox::CollectorOutbox(std::filesystem::path folder, std::string addre
     : folder_(std::move(folder)),
       address_(std::move(address)),
       keys_(std::move(keys)),
-      sender_(sender ? std::move(sender) : std::make_shared<NullCollectorSender>()),
+      sender_(sender ? std::move(sender) : std::make_shared<HttpCollectorSender>()),
       options_(options) {
     FileSystem::CreateFolders(folder_);
     if (const auto names = FileSystem::List(folder_)) {

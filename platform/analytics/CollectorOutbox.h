@@ -36,7 +36,15 @@ public:
     virtual bool Post(const std::string& address, const std::string& body) = 0;
 };
 
-// No HTTP POST in this build: nothing is ever acknowledged (logged once).
+// Posts through the game's HTTP client and waits for the answer (on the outbox's thread).
+class HttpCollectorSender final : public ICollectorSender {
+public:
+    static constexpr std::string_view TAG = "HttpCollectorSender";
+    bool Post(const std::string& address, const std::string& body) override;
+};
+
+// Acknowledges nothing, so every batch stays queued (logged once): for tests and builds
+// without a network.
 class NullCollectorSender final : public ICollectorSender {
 public:
     static constexpr std::string_view TAG = "NullCollectorSender";

@@ -136,7 +136,13 @@ bool Configure(Transfer& transfer) {
     }
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
     curl_easy_setopt(easy, CURLOPT_PRIVATE, static_cast<void*>(&transfer));
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    if (request.post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.postBody.data());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
 #if LIBCURL_VERSION_NUM >= 0x075500
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

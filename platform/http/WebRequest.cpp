@@ -1,5 +1,7 @@
 #include "platform/http/WebRequest.h"
 
+#include "platform/Settings.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -32,7 +34,11 @@ const std::vector<std::uint8_t> kNoData;
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) { return std::make_shared<WebRequest>(std::move(url)); }
 
-WebRequest::WebRequest(std::string url) : state_(std::make_shared<State>(std::move(url))) {}
+WebRequest::WebRequest(std::string url) : state_(std::make_shared<State>(std::move(url))) {
+    const Settings& settings = Settings::Shipped();
+    state_->connectTimeoutSeconds = settings.GetInt(Settings::HTTP_CONNECT_TIMEOUT, 10);
+    state_->stalledTimeoutSeconds = settings.GetInt(Settings::HTTP_STALL_TIMEOUT, 30);
+}
 
 WebRequest::~WebRequest() {
     // The transfer thread holds its own share of the state; it only needs telling to stop.
@@ -43,6 +49,14 @@ bool WebRequest::Configurable(std::string_view what) const {
     if (!sent_) return true;
     Log::Debug(TAG, "Can't change the {0} of '{1}' once it is sent", what, state_->url);
     return false;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, std::string contentType) {
+    auto request = Get(std::move(url));
+    request->state_->post = true;
+    request->state_->postBody = std::move(body);
+    request->SetRequestHeader("Content-Type", std::move(contentType));
+    return request;
 }
 
 void WebRequest::SetRequestHeader(std::string name, std::string value) {

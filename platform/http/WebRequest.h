@@ -29,6 +29,8 @@ namespace platform {
 class WebRequest : public engine::AsyncOperation, public std::enable_shared_from_this<WebRequest> {
 public:
     static std::shared_ptr<WebRequest> Get(std::string url);
+    // A POST of `body` with its content type (the analytics collector's uploads).
+    static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
 
     // Before Send.
     void SetRequestHeader(std::string name, std::string value);

@@ -31,6 +31,8 @@ struct WebRequest::State {
     std::string outputPath; // empty: the body stays in memory
     long connectTimeoutSeconds = 10;
     long stalledTimeoutSeconds = 30;
+    bool post = false;      // POST `postBody` instead of a GET
+    std::string postBody;
 
     // Live, readable from any thread.
     std::atomic<bool> done{false};

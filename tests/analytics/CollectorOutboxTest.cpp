@@ -128,7 +128,7 @@ TEST_F(CollectorOutboxTest, BatchesNotAcknowledgedAreKeptAndSentAfterARestart) {
 
 TEST_F(CollectorOutboxTest, TheNullSenderKeepsEveryBatchAndSaysSoOnce) {
     {
-        auto outbox = Open(nullptr);
+        auto outbox = Open(std::make_shared<platform::analytics::NullCollectorSender>());
         outbox->Enqueue("attribution", "{\"n\":1}\n");
         std::this_thread::sleep_for(100ms); // several retries at 10 ms
         EXPECT_EQ(outbox->pendingCount(), 1u);
@@ -136,7 +136,7 @@ TEST_F(CollectorOutboxTest, TheNullSenderKeepsEveryBatchAndSaysSoOnce) {
     EXPECT_EQ(FilesInOutbox(), 1u);
     EXPECT_THAT(LogCapture::TakeFailures(),
                 ElementsAre(std::string("NullCollectorSender: Can't send analytics to '") + kAddress +
-                            "': this build has no HTTP POST; batches stay queued"));
+                            "': no sender; batches stay queued"));
 }
 
 TEST_F(CollectorOutboxTest, AFullOutboxDropsItsOldestBatch) {

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Routine.h"
+#include "platform/analytics/CollectorOutbox.h"
 #include "platform/http/WebRequest.h"
 
 namespace {
@@ -148,6 +149,11 @@ protected:
             }
             response.set_content(kSong, "audio/ogg");
         });
+        server_.Post("/collect", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            posted_ = request.get_header_value("Content-Type") + " " + request.body;
+            response.status = request.body.empty() ? 500 : 204;
+        });
         server_.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.get_param_value("n"), "text/plain");
         });
@@ -207,6 +213,7 @@ protected:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
+    std::string posted_;
     std::set<int> clientPorts_;
 };
 
@@ -214,6 +221,17 @@ engine::Routine Download(std::shared_ptr<WebRequest> request, bool* finished) {
     request->Send();
     co_await engine::WaitForAsync(request);
     *finished = true;
+}
+
+TEST_F(HttpTest, APostSendsItsBodyAndTheCollectorSenderReadsTheAnswer) {
+    platform::analytics::HttpCollectorSender sender;
+    EXPECT_TRUE(sender.Post(Url("/collect"), R"({"events":[1]})"));
+    {
+        std::lock_guard lock(mutex_);
+        EXPECT_EQ(posted_, R"(application/json {"events":[1]})");
+    }
+    EXPECT_FALSE(sender.Post(Url("/collect"), "")) << "a 500 is no acknowledgement";
+    EXPECT_FALSE(sender.Post("http://127.0.0.1:1/collect", "x")) << "nobody listening";
 }
 
 TEST_F(HttpTest, SuccessfulGetGivesBodyStatusAndHeaders) {
