@@ -507,6 +507,9 @@ void GameManager::GameEnd(bool failed) {
     gameEnd = true;
     gamePaused = true;
     failed_ = failed;
+    const float seconds = engine::Time::timeSinceLevelLoad();
+    if (failed) AnalyticsManager::LevelFailed(currentLevelId, seconds, LevelProgress ? LevelProgress->value() : 0.0f);
+    else AnalyticsManager::LevelCompleted(currentLevelId, seconds);
     UpdateRecords();
     TaskManager::TaskManager::GetInstance().Resume(); // background downloads go on after the run
     GameTrace::Event("game_end").Bool("failed", failed).Int("score", score).Int("maxCombo", maxCombo);
