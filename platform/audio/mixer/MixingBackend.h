@@ -29,7 +29,7 @@
 #include "platform/audio/mixer/Mixer.h"
 #include "platform/audio/mixer/SampleSource.h"
 #include "platform/audio/mixer/SongClock.h"
-#include "platform/audio/mixer/Spectrum.h"
+#include "platform/audio/mixer/FrequencyBins.h"
 
 namespace platform::mixer {
 
@@ -109,7 +109,7 @@ private:
     VoiceId nextId_ = 1;
     float listenerVolume_ = 1.0f;
     bool listenerPaused_ = false;
-    mutable Spectrum spectrum_;
+    mutable FrequencyBins spectrum_;
     mutable std::vector<float> spectrumSamples_;
 };
 

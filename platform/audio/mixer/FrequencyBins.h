@@ -9,12 +9,12 @@
 
 namespace platform::mixer {
 
-class Spectrum {
+class FrequencyBins {
 public:
-    Spectrum();
-    ~Spectrum();
-    Spectrum(const Spectrum&) = delete;
-    Spectrum& operator=(const Spectrum&) = delete;
+    FrequencyBins();
+    ~FrequencyBins();
+    FrequencyBins(const FrequencyBins&) = delete;
+    FrequencyBins& operator=(const FrequencyBins&) = delete;
 
     // `samples` holds 2 × bins.size() values; bins[k] gets the magnitude of bin k.
     void Compute(std::span<const float> samples, std::span<float> bins);

@@ -1,4 +1,4 @@
-#include "platform/audio/mixer/Spectrum.h"
+#include "platform/audio/mixer/FrequencyBins.h"
 
 #include <kiss_fftr.h>
 
@@ -8,7 +8,7 @@
 
 namespace platform::mixer {
 
-struct Spectrum::Plan {
+struct FrequencyBins::Plan {
     explicit Plan(int n) : size(n), cfg(kiss_fftr_alloc(n, 0, nullptr, nullptr)), out(static_cast<std::size_t>(n / 2 + 1)) {}
     ~Plan() { kiss_fftr_free(cfg); }
     Plan(const Plan&) = delete;
@@ -18,10 +18,10 @@ struct Spectrum::Plan {
     std::vector<kiss_fft_cpx> out;
 };
 
-Spectrum::Spectrum() = default;
-Spectrum::~Spectrum() = default;
+FrequencyBins::FrequencyBins() = default;
+FrequencyBins::~FrequencyBins() = default;
 
-void Spectrum::Compute(std::span<const float> samples, std::span<float> bins) {
+void FrequencyBins::Compute(std::span<const float> samples, std::span<float> bins) {
     std::fill(bins.begin(), bins.end(), 0.0f);
     const int n = static_cast<int>(bins.size() * 2);
     if (bins.empty() || samples.size() < bins.size() * 2) return;
