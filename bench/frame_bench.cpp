@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "common/AllocationCounter.h"
 #include "content/JsonHandler.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -20,18 +21,6 @@
 #include "platform/audio/AudioSystem.h"
 #include "scenes/GameScene.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-bool g_counting = false;
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -86,14 +75,13 @@ Result Measure(int notes) {
         const float start = gm.levelEnd - (kMeasuredFrames + 120) * perFrame;
         while (-gm.trackZ() < start && !gm.gameEnd) engine.Step(kFrame);
         const int frames = kMeasuredFrames;
-        g_allocations = 0;
-        g_counting = true;
+        const long allocationsBefore = AllocationCounter::Total();
         const auto began = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) engine.Step(kFrame);
         const auto end = std::chrono::steady_clock::now();
-        g_counting = false;
+
         result.microsPerFrame = std::chrono::duration<double, std::micro>(end - began).count() / frames;
-        result.allocationsPerFrame = static_cast<double>(g_allocations.load()) / frames;
+        result.allocationsPerFrame = static_cast<double>(AllocationCounter::Total() - allocationsBefore) / frames;
         if (gm.gameEnd) std::printf("warning: the %d-note level ended during the measurement\n", notes);
     }
     JsonHandler::GetInstance().Reset();

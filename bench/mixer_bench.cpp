@@ -19,21 +19,13 @@
 #include <numbers>
 #include <vector>
 
+#include "common/AllocationCounter.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/mixer/MixingBackend.h"
 
 namespace {
-std::atomic<long> g_allocations{0};
-bool g_counting = false;
+long g_mixingAllocations = 0; // counted around the device's mixing only
 } // namespace
-
-void* operator new(std::size_t size) {
-    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -97,9 +89,9 @@ Cost Run(bool busy) {
     for (double t = 0.0; t < kSeconds; t += blockSeconds) {
         now = t;
         const double m0 = ThreadCpuSeconds();
-        g_counting = true;
+        const long before = AllocationCounter::Total();
         backend.Render(buffer.data(), kBlock, now);
-        g_counting = false;
+        g_mixingAllocations += AllocationCounter::Total() - before;
         const double m1 = ThreadCpuSeconds();
         cost.mixing += m1 - m0;
         while (nextFrame <= t) {
@@ -128,9 +120,9 @@ Cost Run(bool busy) {
 int main() {
     Run(true); // warm up
     const Cost reference = Run(false);
-    g_allocations = 0;
+    g_mixingAllocations = 0;
     const Cost busy = Run(true);
-    const long allocations = g_allocations.load();
+    const long allocations = g_mixingAllocations;
     const double total = (busy.mixing + busy.main) / kSeconds;
     const double referenceTotal = (reference.mixing + reference.main) / kSeconds;
     std::printf("mixer over %.0f s of output: song + low-pass 350 Hz + %d hit sounds + spectrum 50/s\n", kSeconds, kHits);

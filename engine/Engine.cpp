@@ -224,8 +224,10 @@ void Engine::RefreshActive(GameObject& object, bool parentActive) {
             StopRoutines(c);
         }
     }
-    const std::vector<Transform*> children = object.transform_.children_;
-    for (Transform* child : children) RefreshActive(child->gameObject(), object.activeInHierarchy_);
+    // By index, without a copy: pooled objects turn on and off every frame. A callback that
+    // moves a child elsewhere only shifts the ones after it.
+    const auto& children = object.transform_.children_;
+    for (std::size_t i = 0; i < children.size(); ++i) RefreshActive(children[i]->gameObject(), object.activeInHierarchy_);
 }
 
 void Engine::Reparented(GameObject& object) {

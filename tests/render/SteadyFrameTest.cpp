@@ -11,28 +11,12 @@
 #include "engine/render/RenderSettings.h"
 #include "render/RenderFixture.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// The sanitizers bring allocators of their own; counting is left to the plain builds.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kCounting = false;
-#else
-constexpr bool kCounting = true;
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#include "common/AllocationCounter.h"
 
 namespace {
 
 TEST(SteadyFrameTest, BuildingAndDrawingTheLevelAllocateNothingOnceWarm) {
-    if (!kCounting) GTEST_SKIP() << "allocations are not counted under a sanitizer";
+    if (!AllocationCounter::Available()) GTEST_SKIP() << "allocations are not counted under a sanitizer";
     engine::Screen::SetSize(135, 240);
     engine::render::QualitySettings::Reset();
     rendertest::GlWindow gl(135, 240);
@@ -49,10 +33,10 @@ TEST(SteadyFrameTest, BuildingAndDrawingTheLevelAllocateNothingOnceWarm) {
     engine::render::RenderList list;
     auto frame = [&](long& allocations) {
         engine.Step(1.0f / 60.0f);
-        const long before = g_allocations.load();
+        const long before = AllocationCounter::Total();
         list.Build(135, 240);
         if (gl.ok()) gl.renderer->Render(list, 135, 240);
-        allocations += g_allocations.load() - before;
+        allocations += AllocationCounter::Total() - before;
     };
     long warmUp = 0, steady = 0;
     for (int i = 0; i < 3; ++i) frame(warmUp);

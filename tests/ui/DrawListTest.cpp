@@ -1,24 +1,11 @@
 #include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "ui/UiFixture.h"
+#include "common/AllocationCounter.h"
 
-// Counts the heap allocations made while a test asks for it.
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace uitest {
 namespace {
@@ -214,15 +201,13 @@ TEST_F(DrawListTest, SteadyFramesAllocateNothing) {
     const std::size_t quads = list.quads.size();
     ASSERT_GT(quads, 24u);
 
-    g_allocations = 0;
-    g_counting = true;
+    const long before = AllocationCounter::Total();
     for (int frame = 0; frame < 40; ++frame) {
         engine::Input::PointerMove({540, 1200 - 10.0f * static_cast<float>(frame % 20)});
         engine.Step(kFrame);
         engine::ui::BuildDrawList(list);
     }
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(AllocationCounter::Total() - before, 0);
     EXPECT_EQ(list.quads.size(), quads);
     engine::Input::PointerUp({540, 1200});
     Step();
