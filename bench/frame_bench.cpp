@@ -91,9 +91,16 @@ Result Measure(int notes) {
 } // namespace
 
 int main() {
+    // Interleaved runs, the quickest of each kept: the figure survives a busy machine.
     Measure(1000); // warm caches and pools once
-    const Result shortLevel = Measure(1000);
-    const Result longLevel = Measure(100000);
+    Result shortLevel = Measure(1000);
+    Result longLevel = Measure(100000);
+    for (int run = 1; run < 3; ++run) {
+        const Result s = Measure(1000);
+        const Result l = Measure(100000);
+        if (s.microsPerFrame < shortLevel.microsPerFrame) shortLevel = s;
+        if (l.microsPerFrame < longLevel.microsPerFrame) longLevel = l;
+    }
     const double ratio = longLevel.microsPerFrame / shortLevel.microsPerFrame;
     std::printf("frame, 1 000 notes:   %.2f us\n", shortLevel.microsPerFrame);
     std::printf("frame, 100 000 notes: %.2f us\n", longLevel.microsPerFrame);
