@@ -18,6 +18,7 @@ PACKAGES=(
   ca-certificates
   libzip-dev
   libcpp-httplib-dev
+  libssl-dev
   libogg-dev
   libvorbis-dev
   libstb-dev
