@@ -21,6 +21,7 @@
 #include "frontend/Utils/Common.h"
 #include "frontend/Utils/Extensions.h"
 #include "gameplay/GameTrace.h"
+#include "gameplay/SliceController.h"
 #include "gameplay/Pool.h"
 #include "gameplay/TargetController.h"
 #include "perf/PerfManager.h"
@@ -114,6 +115,10 @@ void GameManager::Start() {
     engine::Screen::SetNeverSleep(true);
 
     LoadLevel();
+
+    // Slicer warm-up: every cut plane and both fragment pools once before play.
+    if (Cube)
+        if (auto* slicer = Cube->GetComponent<SliceController>()) slicer->WarmUp();
 
     score = 0;
     if (scoreLabel) scoreLabel->text = "0";

@@ -3,6 +3,7 @@
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Ui.h"
@@ -10,6 +11,8 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/HitSounds.h"
 #include "gameplay/Pool.h"
+#include "gameplay/DestroyMe.h"
+#include "gameplay/SliceController.h"
 #include "gameplay/SoundPool.h"
 #include "gameplay/TargetController.h"
 #include "platform/audio/AudioSource.h"
@@ -105,6 +108,13 @@ void BuildGameScene(engine::Scene&) {
     PoolObject& bomb = Template(templates, "Bomb", GameManager::TAGS::Bomb, true);
     PoolObject& lowerHull = Template(templates, "LowerHull", "Untagged", false);
     PoolObject& upperHull = Template(templates, "UpperHull", "Untagged", false);
+    // Slicing: the cube is cut when caught (its solid mesh and cut material come with the
+    // visuals); the halves fall and tumble, and go back to their pool after a while.
+    cube.gameObject().AddComponent<SliceController>();
+    for (PoolObject* hull : {&lowerHull, &upperHull}) {
+        hull->gameObject().AddComponent<engine::physics::RigidBody>();
+        hull->gameObject().AddComponent<DestroyMe>();
+    }
 
     auto& poolSetup = GameObject::Create("PoolSetup").AddComponent<PoolSetup>();
     poolSetup.poolParent = &poolParent;

@@ -15,6 +15,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Shapes.h"
 #include "engine/render/Texture.h"
+#include "gameplay/SliceController.h"
 
 using engine::GameObject;
 using engine::render::MaterialHandle;
@@ -407,6 +408,10 @@ void BuildScenery(GameObject* track) {
 void DressCube(GameObject& cube) {
     GameObject& solid = Child(cube, kSolidMeshName);
     Show(solid, CubeMesh(), {CubeMaterial()});
+    if (auto* slicer = cube.GetComponent<SliceController>()) {
+        slicer->solidMesh = &solid;
+        slicer->insideMaterial = CubeInsideMaterial();
+    }
 }
 
 void DressBomb(GameObject& bomb) {
