@@ -22,6 +22,7 @@
 #include "platform/text/GlyphAtlas.h"
 #include "platform/window/Desktop.h"
 #include "scenes/GameScene.h"
+#include "scenes/SettingsScene.h"
 
 namespace app {
 namespace {
@@ -82,6 +83,7 @@ int RunWindowed(const CommandLine& cl) {
         RewardProbe& probe = RewardProbe::Create();
 
         scenes::RegisterGameScene();
+        scenes::RegisterSettingsScene();
         engine::SceneManager::LoadScene(scenes::kGameScene);
         GameTrace::StartCountingHere();
         GameTrace::Event("scene_loaded").Text("name", scenes::kGameScene);

@@ -21,6 +21,7 @@
 #include "gameplay/GameTrace.h"
 #include "platform/audio/AudioSystem.h"
 #include "scenes/GameScene.h"
+#include "scenes/SettingsScene.h"
 
 namespace app {
 namespace {
@@ -97,6 +98,7 @@ int RunHeadlessLevel(const CommandLine& cl) {
     platform::AudioSystem::Instance().Bind(engine);
     RunStartup(engine, cl.dt, kStartupLimitSeconds);
     scenes::RegisterGameScene();
+    scenes::RegisterSettingsScene();
     engine::SceneManager::LoadScene(scenes::kGameScene);
     GameTrace::StartCountingHere();
     GameTrace::Event("scene_loaded").Text("name", scenes::kGameScene);
