@@ -15,6 +15,8 @@
 #include "gameplay/SliceController.h"
 #include "gameplay/SoundPool.h"
 #include "gameplay/TargetController.h"
+#include "perf/PerfManager.h"
+#include "perf/PerfMonitor.h"
 #include "platform/audio/AudioSource.h"
 
 using engine::GameObject;
@@ -74,7 +76,7 @@ PoolObject& Template(GameObject& root, const char* name, const char* tag, bool t
 
 } // namespace
 
-void BuildGameScene(engine::Scene&) {
+void BuildGameScene(engine::Scene& scene) {
     // Camera.
     GameObject& cameraObject = GameObject::Create("Main Camera");
     cameraObject.SetTag("MainCamera");
@@ -197,6 +199,14 @@ void BuildGameScene(engine::Scene&) {
     manager.CameraAnimator = &cameraAnimator;
 
     AddGameSceneVisuals();
+
+    // Adaptive quality: the frame rate measured in windows, the quality stepped by it.
+    GameObject& perf = GameObject::Create("PerfManager");
+    perf.AddComponent<PerfMonitor>();
+    auto& perfManager = perf.AddComponent<PerfManager>();
+    perfManager.PPObjects.emplace_back(&cameraObject);
+    for (GameObject* root : scene.GetRootGameObjects())
+        if (root->name() == visuals::kPostVolumeName) perfManager.PPObjects.emplace_back(root);
 }
 
 void RegisterGameScene() { engine::SceneManager::Register(kGameScene, BuildGameScene); }
