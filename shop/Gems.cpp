@@ -1,0 +1,110 @@
+#include "shop/Gems.h"
+
+
+#include "content/Prefs.h"
+#include "engine/MainThreadDispatcher.h"
+#include "engine/PlayerPrefs.h"
+
+namespace UI {
+
+engine::SubscriptionId GemsChangedEvent::Subscribe(Handler handler) {
+    std::lock_guard lock(mutex_);
+    const engine::SubscriptionId id = nextId_++;
+    auto next = std::make_shared<List>(list_ ? *list_ : List{});
+    next->emplace_back(id, std::move(handler));
+    list_ = std::move(next);
+    return id;
+}
+
+bool GemsChangedEvent::Unsubscribe(engine::SubscriptionId id) {
+    std::lock_guard lock(mutex_);
+    if (!list_) return false;
+    auto next = std::make_shared<List>();
+    bool found = false;
+    for (const auto& entry : *list_) {
+        if (entry.first == id) found = true;
+        else next->push_back(entry);
+    }
+    if (found) list_ = next->empty() ? nullptr : std::move(next);
+    return found;
+}
+
+void GemsChangedEvent::Clear() {
+    std::lock_guard lock(mutex_);
+    list_.reset();
+}
+
+std::size_t GemsChangedEvent::HandlerCount() const {
+    std::lock_guard lock(mutex_);
+    return list_ ? list_->size() : 0;
+}
+
+void GemsChangedEvent::Raise(std::int32_t from, std::int32_t to) const {
+    std::shared_ptr<const List> snapshot;
+    {
+        std::lock_guard lock(mutex_);
+        snapshot = list_;
+    }
+    if (!snapshot) return;
+    const std::size_t last = snapshot->size() - 1;
+    for (std::size_t i = 0; i < snapshot->size(); ++i) (*snapshot)[i].second(from, to, i == last);
+}
+
+std::int32_t Gems::_count = -1;
+
+std::int32_t Gems::Count() {
+    if (_count < 0) _count = engine::PlayerPrefs::GetInt(Prefs::GEMS_COUNT_I, 0);
+    return _count;
+}
+
+void Gems::Add(std::int32_t count) {
+    if (count <= 0) return;
+    const std::int32_t from = Count();
+    _count = from + count;
+    Save();
+    NotifyGemsChanged(from, _count);
+}
+
+void Gems::PostAdd(std::int32_t count) {
+    engine::MainThreadDispatcher::Instance().Enqueue([count] { Add(count); });
+}
+
+bool Gems::Remove(std::int32_t count) {
+    const std::int32_t from = Count();
+    if (from < count) return false;
+    _count = from - count;
+    Save();
+    NotifyGemsChanged(from, _count);
+    return true;
+}
+
+std::string Gems::ToGemsString(std::int64_t count) {
+    if (count == 0) return "0";
+    const bool negative = count < 0;
+    const auto magnitude = static_cast<std::uint64_t>(count);
+    std::string digits = std::to_string(negative ? 0 - magnitude : magnitude);
+    // Only two blanks in the format: the first one keeps every digit beyond the ninth.
+    for (std::size_t blanks = 1; blanks <= 2 && digits.size() > blanks * 3 + (blanks - 1); ++blanks)
+        digits.insert(digits.size() - blanks * 3 - (blanks - 1), 1, ' ');
+    return negative ? "-" + digits : digits;
+}
+
+void Gems::Save() {
+    engine::PlayerPrefs::SetInt(Prefs::GEMS_COUNT_I, Count());
+    engine::PlayerPrefs::Save();
+}
+
+void Gems::NotifyGemsChanged(std::int32_t from, std::int32_t to) { OnGemsCountChanged().Raise(from, to); }
+
+GemsChangedEvent& Gems::OnGemsCountChanged() {
+    static GemsChangedEvent event;
+    return event;
+}
+
+engine::Subscription Gems::SubscribeGemsCountChanged(GemsChangedEvent::Handler handler) {
+    return engine::Subscribe(OnGemsCountChanged(), std::move(handler));
+}
+
+void Gems::ResetCache() { _count = -1; }
+
+} // namespace UI

@@ -1,0 +1,72 @@
+#pragma once
+// The player's gems: the one currency, earned at the end of a level and in the gems shop and
+// spent on levels and blades. The balance lives in the preference store under GEMS_COUNT and
+// is cached after the first read; every change is written and flushed at once.
+//
+// Threads: the wallet and the store belong to the main thread. A reward that lands on another
+// thread goes through PostAdd, which re-posts the addition to the main thread. The change
+// event's subscriber list is a snapshot swapped under a short lock, so subscribing,
+// unsubscribing and raising are safe from any thread; a subscriber that touches UI and may be
+// reached off the main thread posts its work to engine::MainThreadDispatcher.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Event.h"
+
+namespace UI {
+
+// The wallet's change event: every subscriber gets (from, to, active), and `active` is true
+// only for the last subscriber, so the counter shown last counts up and the others jump.
+class GemsChangedEvent {
+public:
+    using Handler = std::function<void(std::int32_t from, std::int32_t to, bool active)>;
+
+    engine::SubscriptionId Subscribe(Handler handler);
+    bool Unsubscribe(engine::SubscriptionId id);
+    void Clear();
+    std::size_t HandlerCount() const;
+    // Calls the handlers subscribed when the raise began, in subscription order.
+    void Raise(std::int32_t from, std::int32_t to) const;
+
+private:
+    using List = std::vector<std::pair<engine::SubscriptionId, Handler>>;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const List> list_;
+    engine::SubscriptionId nextId_ = 1;
+};
+
+class Gems {
+public:
+    static constexpr const char* FORMAT = "### ### ###";
+
+    static std::int32_t Count();
+    // Adds `count` gems when `count` is positive; anything else is ignored.
+    static void Add(std::int32_t count);
+    // From any thread: Add on the main thread at the start of the next frame.
+    static void PostAdd(std::int32_t count);
+    // Spends `count` gems if the balance allows; false leaves everything unchanged.
+    static bool Remove(std::int32_t count);
+    // 1234567 is "1 234 567": blanks before the last three and six digits, digits beyond the
+    // ninth stay in the leftmost group, the separator is a plain blank in every locale.
+    static std::string ToGemsString(std::int64_t count);
+    static void Save();
+    static void NotifyGemsChanged(std::int32_t from, std::int32_t to);
+
+    static GemsChangedEvent& OnGemsCountChanged();
+    static engine::Subscription SubscribeGemsCountChanged(GemsChangedEvent::Handler handler);
+
+    // Forgets the cached balance, so the next Count reads the store again (a new store in tests).
+    static void ResetCache();
+
+    Gems() = delete;
+
+private:
+    static std::int32_t _count; // -1: not yet read from the store
+};
+
+} // namespace UI

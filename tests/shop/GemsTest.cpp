@@ -1,0 +1,119 @@
+// The wallet as the level end, the level cards and the shop use it.
+#include "shop/Gems.h"
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "content/Prefs.h"
+#include "engine/MainThreadDispatcher.h"
+#include "engine/PlayerPrefs.h"
+
+namespace {
+
+using engine::PlayerPrefs;
+using UI::Gems;
+
+struct Change {
+    int from, to;
+    bool active;
+    bool operator==(const Change&) const = default;
+};
+
+class GemsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlayerPrefs::Install(engine::MakeMemoryPrefStore());
+        Gems::ResetCache();
+        Gems::OnGemsCountChanged().Clear();
+        engine::MainThreadDispatcher::Instance().Clear();
+        sub = Gems::SubscribeGemsCountChanged([this](int f, int t, bool a) { changes.push_back({f, t, a}); });
+    }
+    void TearDown() override { Gems::OnGemsCountChanged().Clear(); }
+
+    std::vector<Change> changes;
+    engine::Subscription sub;
+};
+
+TEST_F(GemsTest, FreshInstallStartsAtZeroAndAddWritesAndNotifies) {
+    EXPECT_EQ(Gems::Count(), 0);
+    Gems::Add(100);
+    EXPECT_EQ(Gems::Count(), 100);
+    EXPECT_EQ(PlayerPrefs::GetInt(Prefs::GEMS_COUNT_I, -1), 100);
+    EXPECT_FALSE(PlayerPrefs::Store().HasPendingChanges()) << "every change is flushed at once";
+    EXPECT_EQ(changes, (std::vector<Change>{{0, 100, true}}));
+}
+
+TEST_F(GemsTest, BalanceIsReadFromTheStoreOnce) {
+    PlayerPrefs::SetInt(Prefs::GEMS_COUNT_I, 250);
+    EXPECT_EQ(Gems::Count(), 250);
+    PlayerPrefs::SetInt(Prefs::GEMS_COUNT_I, 7);
+    EXPECT_EQ(Gems::Count(), 250) << "cached for the process's lifetime";
+}
+
+TEST_F(GemsTest, ZeroAndNegativeAmountsAreIgnored) {
+    Gems::Add(0);
+    Gems::Add(-5);
+    EXPECT_EQ(Gems::Count(), 0);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(PlayerPrefs::HasKey(Prefs::GEMS_COUNT_I));
+}
+
+TEST_F(GemsTest, RemoveSpendsOnlyWhatTheBalanceAllows) {
+    Gems::Add(100);
+    changes.clear();
+    EXPECT_FALSE(Gems::Remove(150));
+    EXPECT_EQ(Gems::Count(), 100);
+    EXPECT_TRUE(changes.empty());
+
+    EXPECT_TRUE(Gems::Remove(0));
+    EXPECT_TRUE(Gems::Remove(100));
+    EXPECT_EQ(Gems::Count(), 0);
+    EXPECT_EQ(PlayerPrefs::GetInt(Prefs::GEMS_COUNT_I, -1), 0);
+    EXPECT_EQ(changes, (std::vector<Change>{{100, 100, true}, {100, 0, true}}));
+}
+
+TEST_F(GemsTest, OnlyTheLastSubscriberIsActive) {
+    std::vector<Change> second;
+    auto later = Gems::SubscribeGemsCountChanged([&](int f, int t, bool a) { second.push_back({f, t, a}); });
+    Gems::Add(10);
+    EXPECT_EQ(changes, (std::vector<Change>{{0, 10, false}}));
+    EXPECT_EQ(second, (std::vector<Change>{{0, 10, true}}));
+
+    later.Reset(); // the later counter is disabled: the first one counts up again
+    Gems::Add(5);
+    EXPECT_EQ(changes.back(), (Change{10, 15, true}));
+    EXPECT_EQ(second.size(), 1u);
+}
+
+TEST_F(GemsTest, UnsubscribingInsideAHandlerKeepsTheRaiseWhole) {
+    engine::Subscription self;
+    int calls = 0;
+    self = Gems::SubscribeGemsCountChanged([&](int, int, bool) { ++calls; self.Reset(); });
+    Gems::Add(1);
+    Gems::Add(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(changes.size(), 2u);
+}
+
+TEST_F(GemsTest, PostAddWaitsForTheMainThread) {
+    Gems::PostAdd(300);
+    EXPECT_EQ(Gems::Count(), 0);
+    engine::MainThreadDispatcher::Instance().RunPending();
+    EXPECT_EQ(Gems::Count(), 300);
+}
+
+TEST(GemsString, GroupsDigitsInThrees) {
+    const std::vector<std::tuple<long long, std::string>> cases = {
+        {0, "0"},           {7, "7"},
+        {999, "999"},       {1000, "1 000"},
+        {123456, "123 456"}, {1000000, "1 000 000"},
+        {999999999, "999 999 999"}, {1234567890, "1234 567 890"},
+        {-1500, "-1 500"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(Gems::ToGemsString(value), text) << value;
+}
+
+} // namespace
