@@ -131,7 +131,7 @@ TEST(DemoLevels, ThreeTemposFromFreeToPaid) {
         EXPECT_GE(demo::SongSeconds(level), 30.0);
         EXPECT_LE(demo::SongSeconds(level), 60.0);
         EXPECT_EQ(demo::CheckChart(level), std::vector<std::string>{});
-        const auto bombs = std::count_if(level.notes.begin(), level.notes.end(), [](auto& n) { return !n.isCube(); });
+        const auto bombs = std::count_if(level.notes.begin(), level.notes.end(), [](auto& n) { return !demo::IsCube(n); });
         EXPECT_GT(bombs, 0);
     }
     EXPECT_EQ(tempos.size(), levels.size());

@@ -5,35 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "content/Records.h"
+
 namespace demo {
 
 constexpr int kTicksPerBeat = 96;
 
-struct DemoNote {
-    std::string name; // note name, e.g. "D-1"
-    int ticks = 0;
-    int durationTicks = 0;
-    float velocity = 0.0f; // above 0.5 a cube, otherwise a bomb
-    int midi = 0;          // lane = midi - 2
+// The demo charts are written as the game's own catalogue records, plus the song's length.
+using DemoNote = NoteData;
 
-    bool isCube() const { return velocity > 0.5f; }
-    int lane() const { return midi - 2; }
-};
+inline bool IsCube(const NoteData& note) { return note.velocity > 0.5f; }
+inline int Lane(const NoteData& note) { return note.midi - 2; }
 
-struct DemoLevel {
-    int id = 0;
-    std::string name;
-    std::string source; // song file base name
-    std::string cover;  // cover address
-    std::string author;
-    int ads = 0;
-    int gems = 0;
-    int complexity = 0;
-    int bpm = 0;
-    int orderBy = 0;
-    std::string genre;
-    std::vector<DemoNote> notes; // by ticks
-    int songBeats = 0;           // length of the song
+struct DemoLevel : LevelData {
+    int songBeats = 0; // length of the song
 };
 
 // Seconds into the song at which a note at `ticks` reaches the catch line.

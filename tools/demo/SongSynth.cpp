@@ -150,8 +150,8 @@ std::vector<float> SynthesizeSong(const DemoLevel& level, int frequency) {
     }
     for (const DemoNote& note : level.notes) {
         const long long at = NoteOnsetFrame(note.ticks, level.bpm, frequency);
-        if (note.isCube()) Pluck(mix, at, note.lane(), note.velocity);
-        else Thud(mix, at, note.lane(), noise);
+        if (IsCube(note)) Pluck(mix, at, Lane(note), note.velocity);
+        else Thud(mix, at, Lane(note), noise);
     }
 
     // Fade over the last two beats, then a soft limiter keeps the peaks below full scale.
