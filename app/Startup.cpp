@@ -40,11 +40,13 @@ private:
     // With the level list's completion: a new catalogue queues the check of every level's
     // song, so the songs the package lacks are downloaded before the level opens.
     engine::Routine Refresh() {
-        co_await JsonHandler::GetInstance().LoadDataFromServer(0, [](bool received) {
+        // Named, not a temporary in the co_await (see engine/Routine.h).
+        DownloadActionComplete onRefreshed = [](bool received) {
             if (!received) return;
             JsonHandler::CheckLevels(JsonHandler::GetInstance().GetData());
             PrefetchCovers(); // the cards of new levels will want theirs
-        });
+        };
+        co_await JsonHandler::GetInstance().LoadDataFromServer(0, std::move(onRefreshed));
         refreshDone = true;
     }
 

@@ -224,8 +224,10 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
     }
     // A big catalogue takes a while to read: the frames go on meanwhile.
     // (looped: a routine run at once through RunSync passes over the wait without checking it)
-    while (!job->done.load(std::memory_order_acquire))
-        co_await engine::WaitUntil([job] { return job->done.load(std::memory_order_acquire); });
+    // The predicate is a named local, never a temporary inside the co_await: GCC 12 destroys
+    // the captures of a lambda temporary in an awaited expression twice (a use-after-free).
+    const auto parsed = [job] { return job->done.load(std::memory_order_acquire); };
+    while (!parsed()) co_await engine::WaitUntil(parsed);
 
     std::shared_ptr<const Levels> taken;
     try {
@@ -341,7 +343,9 @@ engine::Routine JsonHandler::LoadSoundClip(std::string name, DownloadActionCompl
 
     if (ContentPaths::IsAndroid()) {
         // the package's copy first: no server request for a song the game ships with
-        co_await LoadSoundFile(ContentPaths::Join(assetAudioPath(), fileName), target, nullptr);
+        const std::string packaged = ContentPaths::Join(assetAudioPath(), fileName);
+        engine::Routine copy = LoadSoundFile(packaged, target, nullptr);
+        co_await std::move(copy);
         if (FileExist(name)) {
             Report(callback, true);
             co_return;
@@ -349,7 +353,8 @@ engine::Routine JsonHandler::LoadSoundClip(std::string name, DownloadActionCompl
     }
 
     const std::string serverPath = Extensions::FormatWith(serverSoundFile(), Tools::EscapePathSegment(name));
-    co_await LoadSoundFile(serverPath, target, nullptr);
+    engine::Routine download = LoadSoundFile(serverPath, target, nullptr);
+    co_await std::move(download);
     if (FileExist(name)) {
         Report(callback, true);
         co_return;

@@ -11,6 +11,12 @@
 // WaitForSeconds (game time, frozen while the time scale is 0), WaitForSecondsRealtime,
 // WaitUntil / WaitWhile (a predicate checked once per frame), WaitForAsync (an asynchronous
 // operation's done flag) and `co_await OtherRoutine()` (runs the nested routine to its end).
+//
+// Never build a lambda with captures or a std::function inside an awaited expression (a
+// predicate of WaitUntil, the callback of a nested routine): GCC 12 destroys such temporaries
+// once too often, a use-after-free that the address sanitizer reports. Name it first:
+//   const auto parsed = [job] { return job->done; };
+//   co_await engine::WaitUntil(parsed);
 #include <atomic>
 #include <coroutine>
 #include <cstddef>
