@@ -26,8 +26,11 @@ void SendEventNew(std::string_view name, const Params* params) {
         return;
     }
     AnalyticsManager::ParamsBuilder builder;
-    for (const auto& [key, value] : *params)
-        std::visit([&builder, &key](const auto& v) { builder.WithParam(key, platform::analytics::Value(v)); }, value);
+    for (const auto& param : *params) {
+        const auto& key = param.first;
+        std::visit([&builder, &key](const auto& v) { builder.WithParam(key, platform::analytics::Value(v)); },
+                   param.second);
+    }
     AnalyticsManager::SendEventNew(name, builder.Build());
 }
 

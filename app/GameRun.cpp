@@ -25,7 +25,6 @@
 
 namespace app {
 namespace {
-constexpr const char* TAG = "GameRun";
 constexpr long kFrameLimit = 60L * 60 * 30; // half an hour of frames: a level that never ends is a bug
 constexpr long kFramesAfterEnd = 2;
 constexpr double kStartupLimitSeconds = 10.0;

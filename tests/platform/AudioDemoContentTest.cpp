@@ -25,11 +25,14 @@ struct Json {
     double number = 0.0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> fields;
+    // An object's fields in document order (two lists: a pair of an incomplete type is
+    // refused by clang).
+    std::vector<std::string> keys;
+    std::vector<Json> values;
 
     const Json* Field(const std::string& key) const {
-        for (const auto& [k, v] : fields)
-            if (k == key) return &v;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return &values[i];
         return nullptr;
     }
 };
@@ -82,8 +85,9 @@ private:
             do {
                 std::string key;
                 if (!Str(key) || !Eat(':')) return false;
-                out.fields.emplace_back(key, Json{});
-                if (!Value(out.fields.back().second)) return false;
+                out.keys.push_back(key);
+                out.values.emplace_back();
+                if (!Value(out.values.back())) return false;
             } while (Eat(','));
             return Eat('}');
         }
@@ -108,7 +112,7 @@ const std::vector<std::string> kNoteKeys{"name", "ticks", "durationTicks", "velo
 
 std::vector<std::string> Keys(const Json& object) {
     std::vector<std::string> keys;
-    for (const auto& [k, v] : object.fields) keys.push_back(k);
+    for (const std::string& k : object.keys) keys.push_back(k);
     return keys;
 }
 
