@@ -55,9 +55,11 @@ std::shared_ptr<const Levels> JsonHandler::GetData() {
     if (levelData) return levelData;
     Log::Debug(TAG, "Try to use cached config first");
     std::shared_ptr<const Levels> data = LoadConfig(cachedConfig());
-    if (!data) {
+    if (!data || data->levels.empty()) {
         Log::Debug(TAG, "Cached config not loaded, try to use internal");
-        data = LoadConfig(internalConfig());
+        std::shared_ptr<const Levels> packaged = LoadConfig(internalConfig());
+        // A cache without levels is no better than none; it is kept only when the package has none either.
+        if (packaged || !data) data = std::move(packaged);
     }
     levelData = std::move(data);
     return levelData;
@@ -232,6 +234,8 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
     std::shared_ptr<const Levels> taken;
     try {
         if (failure.empty() && !job->levels) failure = job->reason.empty() ? "the document did not parse" : job->reason;
+        // A catalogue without levels would leave the player nothing to play: the copy in use stays.
+        if (failure.empty() && job->levels->levels.empty()) failure = "the catalogue has no levels";
         if (failure.empty()) {
             Log::Debug(TAG, "Loaded {0} levels from server config '{1}'", job->levels->levels.size(), url);
             // The tag goes in only after the new file is whole on disk: a crash in between

@@ -162,13 +162,26 @@ TEST_F(RefreshTest, ACutOffBodyLeavesTheOldCacheAndTag) {
     EXPECT_EQ(JsonHandler::GetInstance().GetLevel(1)->name, "Old");
 }
 
-TEST_F(RefreshTest, ABodyThatDoesNotParseChangesNothing) {
-    WriteFile(JsonHandler::cachedConfig(), kOld);
-    engine::PlayerPrefs::SetString(JsonHandler::GetEtag(), "\"v1\"");
-    body = kBom + "{\"levels\":[{\"id\":1,";
-    EXPECT_EQ(Refresh(), 0);
-    EXPECT_EQ(Cached(), kOld);
-    EXPECT_EQ(Tag(), "\"v1\"");
+TEST_F(RefreshTest, ABodyThatDoesNotParseOrHasNoLevelsChangesNothing) {
+    for (const std::string& served : {std::string("{\"levels\":[{\"id\":1,"), std::string("{\"levels\":[]}")}) {
+        SCOPED_TRACE(served);
+        WriteFile(JsonHandler::cachedConfig(), kOld);
+        engine::PlayerPrefs::SetString(JsonHandler::GetEtag(), "\"v1\"");
+        JsonHandler::GetInstance().Reset();
+        body = kBom + served;
+        EXPECT_EQ(Refresh(), 0);
+        EXPECT_EQ(Cached(), kOld);
+        EXPECT_EQ(Tag(), "\"v1\"");
+        EXPECT_EQ(JsonHandler::GetInstance().GetLevel(1)->name, "Old");
+    }
+}
+
+TEST_F(RefreshTest, ACachedCatalogueWithoutLevelsGivesWayToThePackagedOne) {
+    WriteFile(package / "Preset/Preset.json", kOld);
+    WriteFile(JsonHandler::cachedConfig(), R"({"levels":[]})");
+    JsonHandler::GetInstance().Reset();
+    ASSERT_NE(JsonHandler::GetInstance().GetLevel(1), nullptr);
+    EXPECT_EQ(JsonHandler::GetInstance().GetLevel(1)->name, "Old");
 }
 
 TEST_F(RefreshTest, WithoutTheCacheFileOrWithAControlCharacterTheTagIsNotSent) {
