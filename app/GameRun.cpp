@@ -2,10 +2,12 @@
 
 #include "app/Startup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "content/Prefs.h"
@@ -119,6 +121,15 @@ int RunHeadlessLevel(const CommandLine& cl) {
     for (long frame = 1; frame <= limit; ++frame) {
         recording.frame = frame;
         GameManager* manager = GameManager::Instance;
+        // While the level waits for its song the frames go by in real time and are not counted,
+        // so that a replay meets its input on the same frames however long the download took.
+        if (manager && manager->songLoading()) {
+            engine.Step(cl.dt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --frame;
+            continue;
+        }
+        if (manager && manager->refused()) break;
         auto [first, last] = replay.equal_range(frame);
         for (auto it = first; it != last; ++it) Feed(it->second);
         if (useBot && manager) bot.Feed(*manager);
@@ -130,6 +141,16 @@ int RunHeadlessLevel(const CommandLine& cl) {
     GameManager* manager = GameManager::Instance;
     if (!manager) {
         std::fprintf(stderr, "plexa: Can't run the level: the level scene has no level controller\n");
+        return 1;
+    }
+    if (manager->refused()) {
+        std::printf("level=%d result=error reason=\"%s\"\n", manager->currentLevelId, manager->refusal().c_str());
+        engine.Quit();
+        GameTrace::Close();
+        if (recording.file) {
+            engine::Input::SetRecorder(nullptr, nullptr);
+            std::fclose(recording.file);
+        }
         return 1;
     }
     const float progress = manager->LevelProgress ? manager->LevelProgress->value() : 0.0f;

@@ -74,6 +74,13 @@ void AutoPlayer::Feed(const GameManager& manager) {
     const float height = static_cast<float>(engine::Screen::height());
     const glm::vec2 home(width * 0.5f, height * kTouchHeight);
 
+    if (manager.songLoading() || manager.refused()) return;
+    if (held_ && manager.tutorialMode) {
+        // The touch went unheard (the level was still waiting for its song): touch again.
+        engine::Input::PointerUp(pointer_);
+        held_ = false;
+        return;
+    }
     if (!held_) {
         if (manager.gameEnd) return;
         pointer_ = home;

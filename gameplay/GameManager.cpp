@@ -1,7 +1,9 @@
 #include "gameplay/GameManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "ads/AdsManager.h"
 #include "ads/SessionSettings.h"
@@ -9,6 +11,7 @@
 #include "content/Defaults.h"
 #include "content/JsonHandler.h"
 #include "content/Prefs.h"
+#include "content/Tools.h"
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -21,11 +24,13 @@
 #include "frontend/Utils/Common.h"
 #include "frontend/Utils/Extensions.h"
 #include "gameplay/GameTrace.h"
+#include "gameplay/LevelChart.h"
 #include "gameplay/SliceController.h"
 #include "gameplay/Pool.h"
 #include "gameplay/TargetController.h"
 #include "perf/PerfManager.h"
 #include "platform/Haptics.h"
+#include "platform/Settings.h"
 #include "tasks/TaskManager.h"
 
 using engine::PlayerPrefs;
@@ -36,6 +41,9 @@ GameManager* GameManager::Instance = nullptr;
 namespace {
 constexpr float kSongFollowAfter = 0.5f; // seconds of song time before the track follows the song
 constexpr float kStartViewPitch = 6.1f;
+constexpr const char* kLevelListScene = "MainScene";
+const std::string kSongMessage = "This level's song can't be played right now.\nCheck the connection and try again.";
+const std::string kChartMessage = "This level can't be played: its notes can't be read.";
 
 // Direction turns along the arc, length changes linearly.
 glm::vec3 SlerpVector(const glm::vec3& a, const glm::vec3& b, float f) {
@@ -71,6 +79,9 @@ void GameManager::Awake() {
     engine::Time::SetTimeScale(1.0f);
     PerfManager::ApplyTargetFramerate();
     Instance = this;
+    songDeadlineSeconds =
+        platform::Settings::Shipped().GetFloat(platform::Settings::SONG_DEADLINE, songDeadlineSeconds);
+    if (messageButton) subscriptions_.push_back(engine::Subscribe(messageButton->onClick, [this] { BackToLevelList(); }));
     AnalyticsManager::LevelOpened(currentLevelId);
     if (AdsManager* ads = AdsManager::Instance()) {
         // The ad events come from the ad network's thread; the handlers of the pause and
@@ -125,7 +136,11 @@ void GameManager::Start() {
     tutorialMode = true;
     PutCameraInStartView();
 
-    AnalyticsManager::LevelStarted(currentLevelId, 1.0f);
+    if (refused()) {
+        if (tutorialPanel) tutorialPanel->SetActive(false);
+    } else {
+        AnalyticsManager::LevelStarted(currentLevelId, 1.0f);
+    }
     if (CameraAnimator) CameraAnimator->SetEnabled(false);
     tutorialEnd = false;
     distThr = playerPhxScale * 0.5f;
@@ -157,7 +172,6 @@ void GameManager::OnDestroy() {
 void GameManager::LoadLevel() {
     currentLevelId = PlayerPrefs::GetInt(Prefs::LEVEL_ID_I, 0);
     const std::shared_ptr<const LevelData> level = JsonHandler::GetInstance().GetLevel(currentLevelId);
-    if (MainSound) MainSound->SetClip(level ? JsonHandler::Load(level->source, nullptr) : nullptr);
 
     _targets.clear();
     _head = 0;
@@ -167,10 +181,26 @@ void GameManager::LoadLevel() {
         Instatiate();
         return;
     }
+    currentLevelId = level->id;
+    const LevelChart chart = LevelChart::Read(*level);
+    if (!chart.refusal.empty()) {
+        Refuse(chart.refusal, kChartMessage);
+        return;
+    }
+    if (MainSound) {
+        // A song that is not on the device comes over the network: the frames go on meanwhile.
+        if (!level->source.empty() && !JsonHandler::FileExist(level->source) &&
+            Tools::CheckFileName(TAG, level->source)) {
+            StartCoroutine(FetchSong(level->source), "FetchSong");
+        } else {
+            MainSound->SetClip(JsonHandler::Load(level->source, nullptr));
+        }
+    }
+
     gameSpeed = static_cast<float>(level->bpm) / (15.0f / speed);
     const float z0 = player ? player->transform().position().z : 0.0f;
-    _targets.reserve(level->notes.size());
-    for (const NoteData& note : level->notes) {
+    _targets.reserve(chart.notes.size());
+    for (const NoteData& note : chart.notes) {
         const float z = z0 + static_cast<float>(note.ticks) / (24.0f / speed);
         Target target;
         target.type = note.velocity > 0.5f ? TAGS::Cube : TAGS::Bomb;
@@ -183,6 +213,59 @@ void GameManager::LoadLevel() {
     Instatiate();
 }
 
+engine::Routine GameManager::FetchSong(std::string source) {
+    songLoading_ = true;
+    if (loadingOverlay) loadingOverlay->SetActive(true);
+    auto heard = std::make_shared<int>(-1); // -1 while the fetch runs, then 0 or 1
+    DownloadActionComplete onFetched = [heard](bool success) { *heard = success ? 1 : 0; };
+    const engine::RoutineHandle download = StartCoroutine(JsonHandler::LoadSoundClip(source, onFetched), "SongDownload");
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(std::max(0.0f, songDeadlineSeconds)));
+    // Named locals, not temporaries in the co_await (see engine/Routine.h).
+    const auto settled = [heard, deadline] { return *heard >= 0 || std::chrono::steady_clock::now() >= deadline; };
+    while (!settled()) co_await engine::WaitUntil(settled);
+    songLoading_ = false;
+    if (loadingOverlay) loadingOverlay->SetActive(false);
+    if (*heard < 0) {
+        StopCoroutine(download); // drops the request and its partial file
+        Refuse(Extensions::FormatWith("the song '{0}' did not arrive within {1} s", source, songDeadlineSeconds),
+               kSongMessage);
+        co_return;
+    }
+    TakeSong(source);
+}
+
+// The song as the fetch left it: from the cache or the package, or none (logged) when the fetch failed.
+void GameManager::TakeSong(const std::string& source) {
+    if (!MainSound) return;
+    const std::optional<std::string> path =
+        JsonHandler::FindPath(source, {JsonHandler::cacheAudioPath(), JsonHandler::assetAudioPath()});
+    if (!path) Log::Error(TAG, Extensions::FormatWith("Can't find the song '{0}' after its download", source));
+    MainSound->SetClip(path ? JsonHandler::Load(*path) : nullptr);
+}
+
+void GameManager::Refuse(const std::string& reason, const std::string& message) {
+    refusal_ = reason.empty() ? "the level can't be played" : reason;
+    Log::Error(TAG, Extensions::FormatWith("Can't play level {0}: {1}", currentLevelId, refusal_));
+    gamePaused = true;
+    _targets.clear();
+    _head = 0;
+    if (loadingOverlay) loadingOverlay->SetActive(false);
+    if (tutorialPanel) tutorialPanel->SetActive(false);
+    if (messageText) messageText->text = message;
+    if (messagePanel) messagePanel->SetActive(true);
+    GameTrace::Event("refused").Text("reason", refusal_);
+}
+
+void GameManager::BackToLevelList() {
+    if (engine::SceneManager::IsRegistered(kLevelListScene)) {
+        engine::SceneManager::LoadScene(kLevelListScene);
+    } else {
+        Log::Error(TAG, Extensions::FormatWith("Can't open the level list: no scene '{0}' in this build", kLevelListScene));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Frame update and track step
 
@@ -193,7 +276,7 @@ bool GameManager::ScreenShowing() const {
 float GameManager::trackZ() const { return poolObject ? poolObject->transform().position().z : 0.0f; }
 
 void GameManager::Update() {
-    if (ScreenShowing()) return;
+    if (songLoading_ || refused() || ScreenShowing()) return;
     UpdatePlayer();
     if (tutorialMode) return;
     if (trackZ() > 0.0f || revived) {

@@ -3,7 +3,10 @@
 //
 // Creation: time scale 1, frame-rate setting, level-opened report, subscriptions to the ads
 // events and the ads switch. First frame: banner hidden, task queue paused, tuning read, the
-// level loaded (song and targets), start view shown, waiting for the first touch.
+// level loaded (song and targets), start view shown, waiting for the first touch. A song that
+// is not on the device is fetched behind the loading overlay while frames go on; the level
+// waits for it (up to `songDeadlineSeconds`) and is refused with a message panel when it does
+// not arrive, as it is for a chart that can't be played.
 // Every frame: steering, camera blend, the track step (follows the song's playback time once
 // it has played half a second), the collision pass, progress. Main thread only.
 #include <memory>
@@ -105,6 +108,18 @@ public:
     std::vector<engine::Ref<SoundPool>> _soundPool;
     int _currentSoundPoolIndex = 0;
 
+    // The song fetch at level start and the refusal of a level that can't be played.
+    engine::Ref<engine::GameObject> loadingOverlay; // shown while the level waits for its song
+    engine::Ref<engine::GameObject> messagePanel;   // says why the level can't be played
+    engine::Ref<engine::ui::Text> messageText;
+    engine::Ref<engine::ui::Button> messageButton;  // back to the level list
+    float songDeadlineSeconds = 20.0f;              // real seconds a missing song may take to arrive
+    bool songLoading() const { return songLoading_; }
+    bool refused() const { return !refusal_.empty(); }
+    const std::string& refusal() const { return refusal_; }
+    // Ends the level before it began: logs `reason`, shows `message` with the way back.
+    void Refuse(const std::string& reason, const std::string& message);
+
     // Level session.
     void LoadLevel();
     void Instatiate();
@@ -147,11 +162,16 @@ public:
 private:
     bool ScreenShowing() const;
     void PutCameraInStartView();
+    engine::Routine FetchSong(std::string source);
+    void TakeSong(const std::string& source);
+    void BackToLevelList();
 
     std::vector<Target> _targets;
     std::vector<int> _catches; // sorted; reserved at load so catching never allocates
     engine::RoutineHandle _autoHide;
     bool failed_ = false;
     bool cameraReadyTraced_ = false;
+    bool songLoading_ = false;
+    std::string refusal_;
     std::vector<engine::Subscription> subscriptions_;
 };

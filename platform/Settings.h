@@ -32,6 +32,8 @@ public:
     // Downloads: seconds to connect, and seconds without a byte before a transfer is dropped.
     static constexpr std::string_view HTTP_CONNECT_TIMEOUT = "http.connect_timeout_seconds";
     static constexpr std::string_view HTTP_STALL_TIMEOUT = "http.stall_timeout_seconds";
+    // Real seconds that a level may wait at its start for a song that is not on the device.
+    static constexpr std::string_view SONG_DEADLINE = "level.song_deadline_seconds";
     // The maker's web site, home of the "/terms" and "/privacy-policy" pages.
     static constexpr std::string_view WEB_SITE_HOST = "web.site_host";
     // Advertising
@@ -63,11 +65,12 @@ public:
     static constexpr std::string_view STORE_LISTING_ID = "store.listing_id";
 
     // Every fixed key; keys under ATTRIBUTION_EVENT_TOKEN_PREFIX are known too.
-    static constexpr std::array<std::string_view, 21> KEYS{
+    static constexpr std::array<std::string_view, 22> KEYS{
         CDN_HOST,
         CONTENT_HOST,
         HTTP_CONNECT_TIMEOUT,
         HTTP_STALL_TIMEOUT,
+        SONG_DEADLINE,
         WEB_SITE_HOST,
         AD_MEDIATION_KEY,
         AD_UNIT_INTERSTITIAL,

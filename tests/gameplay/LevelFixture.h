@@ -2,6 +2,7 @@
 // A level scene driven frame by frame: a catalogue of one level made in the test, a silent
 // song of the wanted length, and pointer input in screen fractions.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -43,12 +44,14 @@ protected:
     }
     void TearDown() override { JsonHandler::GetInstance().Reset(); }
 
-    // Loads "GameScene" on a level of these notes; `songSeconds` 0 gives no song.
-    GameManager& Load(std::vector<NoteData> notes, int bpm = 120, float songSeconds = 0.0f) {
+    // Loads "GameScene" on a level of these notes; `songSeconds` 0 gives no song. A `source`
+    // names the level's song file, looked for and fetched as in the game.
+    GameManager& Load(std::vector<NoteData> notes, int bpm = 120, float songSeconds = 0.0f, std::string source = {}) {
         Levels levels;
         LevelData level;
         level.id = 0;
         level.name = "Test";
+        level.source = std::move(source);
         level.bpm = bpm;
         level.notes = std::move(notes);
         levels.levels.push_back(std::move(level));
@@ -56,6 +59,7 @@ protected:
         scenes::RegisterGameScene();
         engine::SceneManager::LoadScene(scenes::kGameScene);
         GameManager& gm = *GameManager::Instance;
+        if (songDeadline >= 0.0f) gm.songDeadlineSeconds = songDeadline;
         engine.Step(kFrame); // first frame: the level loads
         if (songSeconds > 0.0f) {
             const int rate = 1000;
@@ -84,6 +88,7 @@ protected:
     }
 
     engine::Engine engine;
+    float songDeadline = -1.0f; // set before the level loads when not negative
 };
 
 } // namespace gameplaytest

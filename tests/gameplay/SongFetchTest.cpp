@@ -1,0 +1,140 @@
+// A level whose song is not on the device fetches it with the frames going on, waits for it
+// behind the loading overlay, and is refused when it does not arrive in time.
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "LevelFixture.h"
+#include "content/ContentPaths.h"
+#include "tools/demo/OggVorbisWriter.h"
+
+namespace gameplaytest {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr const char* kSongPath = "/shared/files/ashenvolt/tracks/late.ogg";
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class SongFetch : public LevelFixture {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        const char* base = std::getenv("PLEXA_TEST_TMP");
+        root = std::filesystem::path(base && *base ? base : std::filesystem::temp_directory_path().string()) /
+               ("song-fetch-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "package");
+        ContentPaths::SetContentFolder((root / "package").string());
+        ContentPaths::SetDataFolder((root / "data").string());
+        ASSERT_TRUE(demo::WriteOggVorbis((root / "song.ogg").string(), std::vector<float>(8000, 0.0f),
+                                         demo::OggVorbisSettings{.channels = 1, .frequency = 8000}));
+        song = ReadAll(root / "song.ogg");
+
+        server.set_keep_alive_timeout(1);
+        server.Get(kSongPath, [this](const httplib::Request&, httplib::Response& response) {
+            std::unique_lock lock(mutex);
+            asked = true;
+            released.wait_for(lock, 10s, [this] { return release; });
+            response.set_content(song, "audio/ogg");
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(1ms);
+        ContentPaths::SetCdnHost("http://127.0.0.1:" + std::to_string(port));
+    }
+    void TearDown() override {
+        Release();
+        server.stop();
+        if (thread.joinable()) thread.join();
+        LevelFixture::TearDown();
+        ContentPaths::SetCdnHost("");
+        ContentPaths::SetContentFolder("");
+        ContentPaths::SetDataFolder("");
+        std::filesystem::remove_all(root);
+    }
+    void Release() {
+        std::lock_guard lock(mutex);
+        release = true;
+        released.notify_all();
+    }
+    bool Asked() {
+        std::lock_guard lock(mutex);
+        return asked;
+    }
+    // Frames in real time until `done`, for at most five seconds.
+    bool StepUntil(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            engine.Step(kFrame);
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    }
+    std::filesystem::path Cached() const { return root / "data/GameData/SoundCache/late.ogg"; }
+
+    std::filesystem::path root;
+    std::string song;
+    httplib::Server server;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool asked = false;
+    bool release = false;
+};
+
+TEST_F(SongFetch, FramesGoOnWhileTheSongDownloadsAndTheLevelWaitsForIt) {
+    GameManager& gm = Load({Note(96, 2)}, 120, 0.0f, "late");
+    EXPECT_TRUE(gm.songLoading());
+    EXPECT_TRUE(gm.loadingOverlay->activeSelf());
+    ASSERT_TRUE(StepUntil([&] { return Asked(); }));
+    Press(0.5f, 0.3f); // not taken: the level waits
+    Steps(30);         // every frame returns while the server holds the song back
+    EXPECT_TRUE(gm.tutorialMode);
+    EXPECT_TRUE(gm.songLoading());
+    EXPECT_FALSE(gm.MainSound->clip());
+
+    Release();
+    ASSERT_TRUE(StepUntil([&] { return !gm.songLoading(); }));
+    EXPECT_FALSE(gm.refused());
+    EXPECT_FALSE(gm.loadingOverlay->activeSelf());
+    ASSERT_TRUE(gm.MainSound->clip());
+    EXPECT_EQ(ReadAll(Cached()), song);
+    StartRun(gm);
+}
+
+TEST_F(SongFetch, ASongThatMissesItsDeadlineRefusesTheLevelAndLeavesNoFile) {
+    songDeadline = 0.2f;
+    GameManager& gm = Load({Note(96, 2)}, 120, 0.0f, "late");
+    ASSERT_TRUE(StepUntil([&] { return gm.refused(); }));
+    EXPECT_FALSE(gm.songLoading());
+    EXPECT_FALSE(gm.loadingOverlay->activeSelf());
+    EXPECT_TRUE(gm.messagePanel->activeSelf());
+    EXPECT_NE(gm.refusal().find("late"), std::string::npos);
+
+    Release(); // the server answers after all: nobody takes it any more
+    Steps(30);
+    EXPECT_FALSE(std::filesystem::exists(Cached()));
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "data", ignored))
+        if (entry.is_regular_file()) ADD_FAILURE() << "left behind: " << entry.path();
+    Press(0.5f, 0.3f);
+    Steps(60);
+    EXPECT_FALSE(gm.gameEnd);
+    EXPECT_FLOAT_EQ(gm.trackZ(), scenes::kTrackStartOffset);
+}
+
+} // namespace
+} // namespace gameplaytest
