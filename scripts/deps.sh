@@ -36,6 +36,8 @@ PACKAGES=(
   libegl1
   libgles2
   libkissfft-dev
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the debug preset and runs every test through ctest.
-# The thread-sensitive tests (events, dispatcher) also run under ThreadSanitizer.
+# Installs what is missing, then builds and runs every test:
+#   1. the debug preset, the whole suite (ctest);
+#   2. the asan preset, the whole suite again under the address and undefined-behaviour
+#      sanitizers, halting on the first report;
+#   3. the thread-sensitive tests (events, dispatcher, ads, mixer) under ThreadSanitizer;
+#   4. the fuzz preset: the whole game and its tests built with clang, and every fuzz target
+#      run for PLEXA_FUZZ_SECONDS (default 60) seconds (scripts/fuzz.sh).
+# PLEXA_SKIP_ASAN=1, PLEXA_SKIP_TSAN=1 or PLEXA_SKIP_FUZZ=1 leave a stage out (for a quick
+# local run; CI runs them all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +19,18 @@ cmake --preset debug
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
 
+if [[ "${PLEXA_SKIP_ASAN:-0}" != "1" ]]; then
+  cmake --preset asan
+  cmake --build --preset asan -j "$jobs"
+  ctest --preset asan -j "$jobs"
+fi
+
 if [[ "${PLEXA_SKIP_TSAN:-0}" != "1" ]]; then
   cmake --preset tsan
   cmake --build --preset tsan -j "$jobs" --target plexa_tsan_tests
   ctest --preset tsan -j "$jobs"
+fi
+
+if [[ "${PLEXA_SKIP_FUZZ:-0}" != "1" ]]; then
+  scripts/fuzz.sh
 fi
