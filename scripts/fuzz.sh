@@ -6,6 +6,9 @@
 #
 #   scripts/fuzz.sh              # every target, PLEXA_FUZZ_SECONDS (default 60) each
 #   scripts/fuzz.sh settings     # one target
+# PLEXA_FUZZ_DEADLINE (seconds since the epoch) shortens the runs so that fuzzing ends by
+# then, at no less than PLEXA_FUZZ_MIN_SECONDS (default 15) a target: the test command sets
+# it so that the whole run keeps within its time on a small machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +26,16 @@ if [[ ${#names[@]} -eq 0 ]]; then
     stem=$(basename "$src" .cpp)
     names+=("${stem%_fuzz}")
   done
+fi
+
+if [[ -n "${PLEXA_FUZZ_DEADLINE:-}" ]]; then
+  rounds=$(( (${#names[@]} + jobs - 1) / jobs ))
+  left=$(( PLEXA_FUZZ_DEADLINE - $(date +%s) ))
+  share=$(( left / rounds ))
+  min=${PLEXA_FUZZ_MIN_SECONDS:-15}
+  (( share < seconds )) && seconds=$share
+  (( seconds < min )) && seconds=$min
+  echo "fuzzing ${#names[@]} targets for $seconds s each, $jobs at a time"
 fi
 
 root=$(pwd)

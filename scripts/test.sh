@@ -11,6 +11,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The fuzzers get what is left of PLEXA_TEST_BUDGET_SECONDS (default 26 minutes) once
+# everything else is done, up to a minute each.
+budget=${PLEXA_TEST_BUDGET_SECONDS:-1560}
+started=$(date +%s)
+
 scripts/deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -32,5 +37,5 @@ if [[ "${PLEXA_SKIP_TSAN:-0}" != "1" ]]; then
 fi
 
 if [[ "${PLEXA_SKIP_FUZZ:-0}" != "1" ]]; then
-  scripts/fuzz.sh
+  PLEXA_FUZZ_DEADLINE=${PLEXA_FUZZ_DEADLINE:-$((started + budget))} scripts/fuzz.sh
 fi
