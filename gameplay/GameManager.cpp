@@ -310,8 +310,13 @@ void GameManager::UpdateLevel() {
     CheckCollisions(dist);
     track.SetPosition(track.position() - glm::vec3(0.0f, 0.0f, dist));
 
-    if (track.position().z < 0.0f && MainSound && !MainSound->isPlaying() && !gameEnd && MainSound->clip()) {
+    // A song that played to its end (back at 0, unlike a paused one) is not started again: the
+    // track runs on to the level's end on frame time.
+    if (songStarted_ && MainSound && !MainSound->isPlaying() && MainSound->time() <= 0.0f) songEnded_ = true;
+    if (track.position().z < 0.0f && MainSound && !MainSound->isPlaying() && !gameEnd && MainSound->clip() &&
+        !songEnded_) {
         MainSound->Play();
+        songStarted_ = true;
         if (CameraAnimator) CameraAnimator->SetEnabled(true);
         if (LevelProgressFx) LevelProgressFx->Play();
         GameTrace::Event("song_start").Float("trackZ", track.position().z);
@@ -360,6 +365,9 @@ bool GameManager::CheckCollisions(float dist) {
     while (static_cast<std::size_t>(_head) < _targets.size()) {
         Target& target = _targets[static_cast<std::size_t>(_head)];
         engine::Transform* element = target.element.Get();
+        // Not spawned yet and still ahead (beyond the render depth after a long rest): the
+        // spawn window starts at `_head`, so stepping over it would lose every later note.
+        if (!element && !target.cacthed && target.position.z + trackZ() >= avatarZ) break;
         if (element && !target.cacthed && element->gameObject().activeSelf()) {
             const float z = element->position().z;
             if (z >= avatarZ - (playerPhxScale + element->localScale().x) / 2.0f) break;

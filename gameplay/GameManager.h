@@ -172,6 +172,8 @@ private:
     bool failed_ = false;
     bool cameraReadyTraced_ = false;
     bool songLoading_ = false;
+    bool songStarted_ = false; // the song was started by the track
+    bool songEnded_ = false;   // and has played to its end
     std::string refusal_;
     std::vector<engine::Subscription> subscriptions_;
 };

@@ -115,6 +115,38 @@ TEST_F(LevelSessionTest, TargetsTheFrontReachesBeforeTheyWereSpawnedAreSteppedOv
     EXPECT_FALSE(gm.gameEnd);
 }
 
+TEST_F(LevelSessionTest, NotesAfterARestLongerThanTheRenderDepthStillCome) {
+    // 24 s of rest at 120 bpm lies far beyond the default render depth's 12.5 s.
+    GameManager& gm = Load({Note(96 * 48, 2), Note(96 * 49, 2), Note(96 * 50, 2)}, 120, 40.0f);
+    StartRun(gm);
+    for (int i = 0; i < 60 * 40 && !gm.gameEnd; ++i) Steps(1);
+    ASSERT_TRUE(gm.gameEnd);
+    EXPECT_EQ(gm.score, 30);
+    EXPECT_EQ(gm.maxCombo, 3);
+}
+
+TEST_F(LevelSessionTest, AChartLongerThanItsSongEndsOnFrameTimeWithoutReplayingTheSong) {
+    // The last note comes 20 s in, the song lasts 2 s.
+    GameManager& gm = Load({Note(96, 2), Note(96 * 40, 2)}, 120, 2.0f);
+    StartRun(gm);
+    bool songPlayed = false;
+    int framesAfterTheSong = 0;
+    for (int i = 0; i < 60 * 30 && !gm.gameEnd; ++i) {
+        Steps(1);
+        if (gm.MainSound->isPlaying()) {
+            songPlayed = true;
+            EXPECT_EQ(framesAfterTheSong, 0) << "the song started again";
+        } else if (songPlayed) {
+            ++framesAfterTheSong;
+        }
+    }
+    EXPECT_TRUE(songPlayed);
+    ASSERT_TRUE(gm.gameEnd);
+    EXPECT_FALSE(gm.failed());
+    // About 18 s of track after the song at `gameSpeed`, give or take the run-up.
+    EXPECT_NEAR(framesAfterTheSong, 60 * 18, 60);
+}
+
 TEST_F(LevelSessionTest, WonAfterTheLastNoteWhileTheSongStillPlays) {
     GameManager& gm = Load({Note(96, 2), Note(192, 2)}, 120, 30.0f);
     StartRun(gm);
