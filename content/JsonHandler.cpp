@@ -303,15 +303,40 @@ std::shared_ptr<platform::AudioClip> JsonHandler::Load(const std::string& name, 
         Report(callback, false);
         return nullptr;
     }
-    std::optional<std::string> path = FindPath(name, {cacheAudioPath(), assetAudioPath()});
-    if (path) {
-        Log::Debug(TAG, "Sound file for level='{0}': {1}", name, *path);
-    } else {
-        Log::Debug(TAG, "Can't find sound file for level='{0}', try to download", name);
-        RunSync(LoadSoundClip(name, std::move(callback)));
-        path = FindPath(name, {cacheAudioPath()});
+    if (FindPath(name, {cacheAudioPath(), assetAudioPath()})) {
+        if (std::shared_ptr<platform::AudioClip> clip = LoadLocal(name)) return clip;
+        if (FileExist(name)) return nullptr; // the package's copy is there but does not play either
     }
-    return path ? Load(*path) : nullptr;
+    Log::Debug(TAG, "Can't find sound file for level='{0}', try to download", name);
+    RunSync(LoadSoundClip(name, std::move(callback)));
+    return LoadLocal(name);
+}
+
+std::shared_ptr<platform::AudioClip> JsonHandler::LoadLocal(const std::string& name, std::string* reason) {
+    auto fail = [&](std::string why) -> std::shared_ptr<platform::AudioClip> {
+        if (reason) *reason = std::move(why);
+        return nullptr;
+    };
+    if (!Tools::CheckFileName(TAG, name)) return fail("its file name '" + name + "' is not usable");
+    if (std::optional<std::string> cached = FindPath(name, {cacheAudioPath()})) {
+        Log::Debug(TAG, "Sound file for level='{0}': {1}", name, *cached);
+        if (std::shared_ptr<platform::AudioClip> clip = Load(*cached)) return clip;
+        // A damaged copy would hide the packaged one for ever and never be fetched again.
+        std::error_code error;
+        std::filesystem::rename(*cached, *cached + ".bad", error);
+        if (error) {
+            Log::Error(TAG, Extensions::FormatWith("Can't move the damaged song '{0}' aside: {1}", *cached, error.message()));
+            std::filesystem::remove(*cached, error);
+        } else {
+            Log::Error(TAG, Extensions::FormatWith("Can't play the cached song '{0}': moved aside to be fetched again", *cached));
+        }
+    }
+    if (std::optional<std::string> packaged = FindPath(name, {assetAudioPath()})) {
+        Log::Debug(TAG, "Sound file for level='{0}': {1}", name, *packaged);
+        if (std::shared_ptr<platform::AudioClip> clip = Load(*packaged)) return clip;
+        return fail("its song '" + *packaged + "' can't be played");
+    }
+    return fail("its song '" + name + ".ogg' is not on the device");
 }
 
 std::shared_ptr<platform::AudioClip> JsonHandler::Load(const std::string& trackPath) {

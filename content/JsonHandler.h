@@ -90,6 +90,11 @@ public:
     // downloaded) when it is not on the device. Blocks until done. `callback` (may be empty)
     // hears how a fetch went; it is not called when the song was already there.
     static std::shared_ptr<platform::AudioClip> Load(const std::string& name, DownloadActionComplete callback);
+    // The song from the device without any request: the cached copy, else the packaged one. A
+    // cached copy that does not decode is moved aside (name + ".bad", so that the next fetch
+    // replaces it) and the packaged copy is used meanwhile. Nothing when neither decodes;
+    // `reason` then says why.
+    static std::shared_ptr<platform::AudioClip> LoadLocal(const std::string& name, std::string* reason = nullptr);
     // Decodes the song file at `trackPath` (a path, or an address with "file:"); nothing for
     // an empty path or a file that is not a song.
     static std::shared_ptr<platform::AudioClip> Load(const std::string& trackPath);

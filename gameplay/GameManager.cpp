@@ -187,13 +187,18 @@ void GameManager::LoadLevel() {
         Refuse(chart.refusal, kChartMessage);
         return;
     }
-    if (MainSound) {
-        // A song that is not on the device comes over the network: the frames go on meanwhile.
-        if (!level->source.empty() && !JsonHandler::FileExist(level->source) &&
-            Tools::CheckFileName(TAG, level->source)) {
+    if (MainSound && !level->source.empty()) {
+        std::string why;
+        std::shared_ptr<platform::AudioClip> clip;
+        if (JsonHandler::FileExist(level->source)) clip = JsonHandler::LoadLocal(level->source, &why);
+        if (clip) {
+            MainSound->SetClip(std::move(clip));
+        } else if (!JsonHandler::FileExist(level->source) && Tools::CheckFileName(TAG, level->source)) {
+            // Not on the device (or its cached copy was damaged): fetched with the frames going on.
             StartCoroutine(FetchSong(level->source), "FetchSong");
         } else {
-            MainSound->SetClip(JsonHandler::Load(level->source, nullptr));
+            Refuse(why, kSongMessage);
+            return;
         }
     }
 
@@ -236,13 +241,16 @@ engine::Routine GameManager::FetchSong(std::string source) {
     TakeSong(source);
 }
 
-// The song as the fetch left it: from the cache or the package, or none (logged) when the fetch failed.
+// The song as the fetch left it; a level whose song did not come or does not play is refused.
 void GameManager::TakeSong(const std::string& source) {
     if (!MainSound) return;
-    const std::optional<std::string> path =
-        JsonHandler::FindPath(source, {JsonHandler::cacheAudioPath(), JsonHandler::assetAudioPath()});
-    if (!path) Log::Error(TAG, Extensions::FormatWith("Can't find the song '{0}' after its download", source));
-    MainSound->SetClip(path ? JsonHandler::Load(*path) : nullptr);
+    std::string why;
+    std::shared_ptr<platform::AudioClip> clip = JsonHandler::LoadLocal(source, &why);
+    if (!clip) {
+        Refuse(why, kSongMessage);
+        return;
+    }
+    MainSound->SetClip(std::move(clip));
 }
 
 void GameManager::Refuse(const std::string& reason, const std::string& message) {

@@ -47,7 +47,7 @@ protected:
             std::unique_lock lock(mutex);
             asked = true;
             released.wait_for(lock, 10s, [this] { return release; });
-            response.set_content(song, "audio/ogg");
+            response.set_content(served.empty() ? song : served, "audio/ogg");
         });
         const int port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
@@ -84,9 +84,14 @@ protected:
         return done();
     }
     std::filesystem::path Cached() const { return root / "data/GameData/SoundCache/late.ogg"; }
+    static void Write(const std::filesystem::path& path, const std::string& bytes) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
 
     std::filesystem::path root;
     std::string song;
+    std::string served; // the server's answer instead of the song, when set
     httplib::Server server;
     std::thread thread;
     std::mutex mutex;
@@ -134,6 +139,39 @@ TEST_F(SongFetch, ASongThatMissesItsDeadlineRefusesTheLevelAndLeavesNoFile) {
     Steps(60);
     EXPECT_FALSE(gm.gameEnd);
     EXPECT_FLOAT_EQ(gm.trackZ(), scenes::kTrackStartOffset);
+}
+
+TEST_F(SongFetch, ADamagedCachedSongIsMovedAsideAndThePackagedCopyPlays) {
+    Write(Cached(), "OggS but not really a song");
+    Write(root / "package/Audio/late.ogg", song);
+    GameManager& gm = Load({Note(96, 2)}, 120, 0.0f, "late");
+    EXPECT_FALSE(gm.songLoading());
+    EXPECT_FALSE(gm.refused());
+    EXPECT_TRUE(gm.MainSound->clip());
+    EXPECT_FALSE(Asked());
+    EXPECT_FALSE(std::filesystem::exists(Cached()));
+    EXPECT_TRUE(std::filesystem::exists(Cached().string() + ".bad"));
+}
+
+TEST_F(SongFetch, ADamagedCachedSongWithoutAPackagedCopyIsFetchedAgain) {
+    Write(Cached(), "OggS but not really a song");
+    Release();
+    GameManager& gm = Load({Note(96, 2)}, 120, 0.0f, "late");
+    ASSERT_TRUE(StepUntil([&] { return !gm.songLoading(); }));
+    EXPECT_TRUE(Asked());
+    EXPECT_FALSE(gm.refused()) << gm.refusal();
+    EXPECT_TRUE(gm.MainSound->clip());
+    EXPECT_EQ(ReadAll(Cached()), song);
+}
+
+TEST_F(SongFetch, ALevelWhoseSongDoesNotPlayIsRefused) {
+    served = "<html><body>Not found</body></html>";
+    Release();
+    GameManager& gm = Load({Note(96, 2)}, 120, 0.0f, "late");
+    ASSERT_TRUE(StepUntil([&] { return !gm.songLoading(); }));
+    EXPECT_TRUE(gm.refused());
+    EXPECT_TRUE(gm.messagePanel->activeSelf());
+    EXPECT_FALSE(std::filesystem::exists(Cached()));
 }
 
 } // namespace
