@@ -26,3 +26,20 @@ if(NOT out_a STREQUAL bot)
   message(FATAL_ERROR "the replay ended otherwise than the bot's run: ${out_a} vs ${bot}")
 endif()
 message(STATUS "bot: ${bot}")
+
+# A level that can't be played is refused with its reason and a failing exit code, never "won".
+file(MAKE_DIRECTORY ${WORK}/refused)
+file(WRITE ${WORK}/refused/presets_v1.json
+     [[{"levels":[{"id":3,"name":"Still","source":"first_light","bpm":0,"notes":[{"ticks":96,"midi":2,"velocity":0.9}]}]}]])
+execute_process(COMMAND ${PLEXA} --headless --autoplay --level 3 --data-dir ${WORK}/refused
+                OUTPUT_VARIABLE refused RESULT_VARIABLE rc)
+if(rc EQUAL 0 OR NOT refused MATCHES "level=3 result=error reason=\"its tempo of 0 bpm")
+  message(FATAL_ERROR "a level of 0 bpm was not refused (exit ${rc}): ${refused}")
+endif()
+
+# A level id the catalogue lacks plays the first level, and says so.
+execute_process(COMMAND ${PLEXA} --headless --level 99 --frames 5 --data-dir ${WORK}/data
+                OUTPUT_VARIABLE missing RESULT_VARIABLE rc)
+if(NOT missing MATCHES "^level=0 ")
+  message(FATAL_ERROR "level 99 played the first level but did not print its id (exit ${rc}): ${missing}")
+endif()
