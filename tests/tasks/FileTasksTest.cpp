@@ -172,6 +172,37 @@ TEST_F(FileTaskTest, WhatIsSentForAStoredTag) {
     }
 }
 
+TEST_F(FileTaskTest, OnlyAVisibleASCIITagOfAtMost256BytesIsStored) {
+    struct Case {
+        const char* name;
+        std::string received;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {"weak", "W/\"w1\"", true},
+        {"longest", "\"" + std::string(254, 'a') + "\"", true},
+        {"long", "\"" + std::string(255, 'a') + "\"", false},
+        {"non-ASCII", "\"caf\xc3\xa9\"", false},
+        {"control byte", "\"a\x01z\"", false},
+        {"blank inside", "\"a z\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawReplyServer server("HTTP/1.1 200 OK\r\nETag: " + c.received + "\r\nContent-Length: " +
+                              std::to_string(Song().size()) + "\r\n\r\n" + Song());
+        engine::PlayerPrefs::SetString(kEtagKey, "\"before\"");
+        LogCapture::Take();
+        ASSERT_EQ(RunToEnd(std::make_shared<DownloadFileTask>(server.Url("/song"), target.string(), kEtagKey)),
+                  Result::Success);
+        // Not stored means none at all: the next run asks for the whole file.
+        EXPECT_EQ(engine::PlayerPrefs::GetString(kEtagKey, "none"), c.stored ? c.received : "none");
+        if (!c.stored) {
+            EXPECT_THAT(LogCapture::Take(), Contains(HasSubstr("Can't store the E-TAG of")));
+        }
+        EXPECT_FALSE(engine::PlayerPrefs::Store().HasPendingChanges());
+    }
+}
+
 TEST_F(FileTaskTest, WithoutATagKeyNoTagIsSentOrStored) {
     WriteFile(target, "local copy");
     engine::PlayerPrefs::SetString(kEtagKey, "\"v1\"");
