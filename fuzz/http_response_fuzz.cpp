@@ -110,6 +110,10 @@ fs::path Folder() {
     static const fs::path folder = [] {
         std::string pattern = (fs::temp_directory_path() / "plexa-http-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(Folder(), ignored);
+        });
         return fs::path(pattern);
     }();
     return folder;
