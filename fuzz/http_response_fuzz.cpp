@@ -107,16 +107,18 @@ private:
 };
 
 fs::path Folder() {
-    static const fs::path folder = [] {
+    // Never destroyed, so that the clean-up at exit still finds it.
+    static const fs::path* folder = [] {
         std::string pattern = (fs::temp_directory_path() / "plexa-http-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
+        auto* made = new fs::path(pattern);
         std::atexit([] {
             std::error_code ignored;
             fs::remove_all(Folder(), ignored);
         });
-        return fs::path(pattern);
+        return made;
     }();
-    return folder;
+    return *folder;
 }
 
 std::string Read(const fs::path& path) {
