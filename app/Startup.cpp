@@ -8,6 +8,7 @@
 #include "analytics/AnalyticsManager.h"
 #include "caching/CacheManager.h"
 #include "content/ConfigManager.h"
+#include "content/ContentPaths.h"
 #include "content/JsonHandler.h"
 #include "content/Prefs.h"
 #include "content/Records.h"
@@ -15,6 +16,7 @@
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "perf/PerfManager.h"
+#include "platform/FileSystem.h"
 #include "platform/Settings.h"
 #include "tasks/TaskManager.h"
 
@@ -92,6 +94,10 @@ constexpr int kIdleFrames = 10; // a task that can start starts within a frame o
 } // namespace
 
 StartupReport RunStartup(engine::Engine& engine, float dt, double limitSeconds) {
+    // Before anything downloads: what a stopped run left half written goes, what a running one writes stays.
+    const int stale = platform::FileSystem::RemoveStaleTemporaries(ContentPaths::DataFolder(),
+                                                                   platform::FileSystem::ProcessStart());
+    if (stale > 0) Log::Debug(TAG, "Removed {0} temporary files of an earlier run", stale);
     TaskManager::TaskManager::GetInstance();
     engine::GameObject& ads = engine::GameObject::Create("AdsManager");
     ads.AddComponent<AdsManager>();

@@ -41,6 +41,8 @@ TextureAddedEventArgs TextureCache::ToEventArgs(const TexturePtr& obj, const Key
     return args;
 }
 
+bool TextureCache::RefetchOnce(const std::string& url) { return refetched_.insert(url).second; }
+
 std::string TextureCache::FileName(const std::string& url) {
     std::string path = url.substr(0, url.find_first_of("?#"));
     if (const auto scheme = path.find("://"); scheme != std::string::npos) {

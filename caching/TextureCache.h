@@ -4,6 +4,7 @@
 // Load; the texture arrives through the event in the frame the load finished.
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "caching/GameObjectCache.h"
@@ -32,8 +33,13 @@ public:
     void Put(TexturePtr texture, const std::string& url, int h, int w);
     // Queues the loading work and returns at once; it does not look into the cache first.
     //   the local file: the packaged cover if it is there, else the cover cache's copy;
-    //   there: load it; missing: copy it out of the package, failing that download it.
+    //   there: load it; missing: copy it out of the package, failing that download it;
+    //   a cached copy that fails to open is set aside as ".bad" and fetched again once a run.
     void Load(const std::string& url, int h, int w);
+
+    // True the first time it is asked for `url` in this run: a cached image that fails to
+    // open is downloaded again once, not over and over.
+    bool RefetchOnce(const std::string& url);
 
     // The last segment of the address's path (no query, no fragment).
     static std::string FileName(const std::string& url);
@@ -42,6 +48,9 @@ public:
 
 protected:
     TextureAddedEventArgs ToEventArgs(const TexturePtr& obj, const KeyParts& key) const override;
+
+private:
+    std::set<std::string> refetched_;
 };
 
 } // namespace Caching

@@ -190,7 +190,7 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
                 Log::Debug(TAG, "E-TAG for request: {0}", *tag);
                 request->SetRequestHeader("If-None-Match", *tag);
             } else {
-                Log::Debug(TAG, "Can't send the stored E-TAG: it is blank or holds a control character");
+                Log::Debug(TAG, "Can't send the stored E-TAG: it is blank or not a tag that may be sent");
             }
         }
         request->Send();
@@ -245,7 +245,11 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
             const std::string etag = request->GetResponseHeader("ETag");
             Log::Debug(TAG, "Receiving E-TAG from server: {0}", etag);
             if (!etag.empty()) {
-                engine::PlayerPrefs::SetString(GetEtag(), etag);
+                // A tag that is not stored leaves none: the next start downloads the catalogue whole.
+                const std::string refusal = TaskManager::Tasks::DownloadFileTask::TagRefusal(etag);
+                if (refusal.empty()) engine::PlayerPrefs::SetString(GetEtag(), etag);
+                else engine::PlayerPrefs::DeleteKey(GetEtag());
+                if (!refusal.empty()) Log::Debug(TAG, "Can't store the E-TAG of the catalogue: {0}", refusal);
                 engine::PlayerPrefs::Save();
             }
             taken = SetData(std::move(*job->levels));

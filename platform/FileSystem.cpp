@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -158,7 +159,63 @@ bool WriteAtomicBytes(const fs::path& path, const char* data, std::size_t size) 
     return true;
 }
 
+const std::chrono::system_clock::time_point kLoaded = std::chrono::system_clock::now();
+
+// "<name>.part-" or ".<name>.tmp-" followed by the six characters the temporary name got.
+bool IsTemporaryName(const std::string& name) {
+    const auto suffixAfter = [&name](std::string_view marker) {
+        const std::size_t at = name.rfind(marker);
+        return at != std::string::npos && at > 0 && name.size() == at + marker.size() + 6;
+    };
+    return suffixAfter(".part-") || (name.size() > 1 && name[0] == '.' && suffixAfter(".tmp-"));
+}
+
 } // namespace
+
+std::chrono::system_clock::time_point FileSystem::ProcessStart() {
+    // Field 22 of /proc/self/stat: clock ticks from boot to the start; /proc/stat: the boot.
+    std::optional<std::string> stat = ReadWhole<std::string>("/proc/self/stat");
+    std::optional<std::string> system = ReadWhole<std::string>("/proc/stat");
+    if (!stat || !system) return kLoaded;
+    const std::size_t nameEnd = stat->rfind(')');
+    const std::size_t bootAt = system->find("\nbtime ");
+    if (nameEnd == std::string::npos || bootAt == std::string::npos) return kLoaded;
+    std::istringstream fields(stat->substr(nameEnd + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long ticks = 0;
+    unsigned long long boot = 0;
+    if (!(fields >> ticks) || !(std::istringstream(system->substr(bootAt + 7)) >> boot)) return kLoaded;
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (perSecond <= 0) return kLoaded;
+    const auto sinceBoot = std::chrono::milliseconds(static_cast<long long>(ticks * 1000 / static_cast<unsigned long long>(perSecond)));
+    return std::chrono::system_clock::time_point(std::chrono::seconds(boot)) + sinceBoot;
+}
+
+int FileSystem::RemoveStaleTemporaries(const fs::path& folder, std::chrono::system_clock::time_point before) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return 0;
+    int removed = 0;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const fs::path path = it->path();
+        if (!IsTemporaryName(path.filename().string())) continue;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const auto changed = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+        if (changed >= before) continue;
+        if (::unlink(path.c_str()) != 0) {
+            LogFailure("remove the stale temporary file", path, Reason(errno));
+            continue;
+        }
+        ++removed;
+    }
+    if (ec) LogFailure("look for stale temporary files in", folder, ec.message());
+    return removed;
+}
 
 bool FileSystem::Exists(const fs::path& path) {
     std::error_code ec;

@@ -3,6 +3,7 @@
 // reports failure through its result and one "Can't ..." log line naming the path and the
 // reason; none throws (short of running out of memory). Safe to call from any thread; two
 // threads writing the same file at once each leave a whole file, the later rename winning.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -39,6 +40,14 @@ public:
     // Removes a file, or a folder with everything in it; true when nothing is left at `path`
     // (also when nothing was there).
     static bool Remove(const std::filesystem::path& path);
+
+    // Removes, anywhere under `folder`, the temporary files that an interrupted download
+    // ("<name>.part-XXXXXX") or atomic write (".<name>.tmp-XXXXXX") left behind, when they
+    // were last changed before `before`; a later one may belong to a process still writing
+    // it. Returns how many were removed; each that can't be is logged.
+    static int RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::system_clock::time_point before);
+    // When this process started (when the clock can't say: when this library was loaded).
+    static std::chrono::system_clock::time_point ProcessStart();
 
     // The names of the entries of a folder, sorted; nothing when it can't be listed.
     static std::optional<std::vector<std::string>> List(const std::filesystem::path& path);

@@ -1,4 +1,9 @@
+#include <cstdio>
+
 #include "caching/CacheManager.h"
+#include "content/JsonHandler.h"
+#include "diagnostics/Log.h"
+#include "platform/FileSystem.h"
 #include "caching/Tasks/LRULoadAssetBundleTask.h"
 #include "caching/Tasks/LRULoadTextureTask.h"
 
@@ -16,7 +21,18 @@ engine::Routine LRULoadTextureTask::Start() { return LoadAndPut(); }
 
 engine::Routine LRULoadTextureTask::LoadAndPut() {
     co_await LoadTextureTask::Start();
-    if (_texture) CacheManager::TextureCache().Put(_texture, _url, _h, _w);
+    if (_texture) {
+        CacheManager::TextureCache().Put(_texture, _url, _h, _w);
+        co_return;
+    }
+    // A downloaded copy that fails to open is set aside and fetched again, once per run; a
+    // packaged copy is never moved.
+    const std::string file = _path.starts_with("file://") ? _path.substr(7) : _path;
+    if (!file.starts_with(JsonHandler::cacheCoverPath() + "/") || !platform::FileSystem::IsFile(file)) co_return;
+    const std::string aside = file + ".bad";
+    if (std::rename(file.c_str(), aside.c_str()) != 0 && !platform::FileSystem::Remove(file)) co_return;
+    Log::Error(TAG, "Can't open the cached image '" + file + "' of '" + _url + "': set aside as '" + aside + "'");
+    if (CacheManager::TextureCache().RefetchOnce(_url)) CacheManager::TextureCache().Load(_url, _h, _w);
 }
 
 LRULoadAssetBundleTask::LRULoadAssetBundleTask(std::string url, std::string target, int version,

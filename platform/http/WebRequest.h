@@ -10,8 +10,9 @@
 //
 // Transfers run off the main thread; the outcome fields are valid once isDone() is true.
 // A body written to a file goes to a temporary file next to it and replaces the target only
-// when the whole request succeeded, so a failed or cut-off download never leaves a file behind;
-// a 304 (not modified) keeps the file already there.
+// when the whole request succeeded with a whole body of the kind the target's name says
+// (DownloadCheck.h), so a failed, cut-off or foreign download never leaves a file behind; a
+// refused body is a network error saying why. A 304 (not modified) keeps the file already there.
 // Addresses: http://, https:// (certificates verified), file:// (read from disk) and
 // jar:file://<archive>!/<entry> (an entry inside a package archive).
 #include <atomic>

@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "diagnostics/Log.h"
+#include "platform/FileSystem.h"
+#include "platform/http/DownloadCheck.h"
 
 namespace platform {
 namespace {
@@ -17,6 +22,12 @@ constexpr std::string_view TAG = "WebRequest";
 std::string Reason(int errorNumber) { return std::error_code(errorNumber, std::generic_category()).message(); }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
 
 } // namespace
 
@@ -84,7 +95,7 @@ void WebRequest::State::Finish(Outcome outcome) {
             std::string failure;
             if (!keep) {
                 DiscardFile();
-            } else if (!CommitFile(failure)) {
+            } else if (!CommitFile(outcome, failure)) {
                 outcome.failed = true;
                 outcome.error = std::move(failure);
             }
@@ -136,14 +147,31 @@ void WebRequest::State::DiscardFile() {
     }
 }
 
-bool WebRequest::State::CommitFile(std::string& failure) {
+std::string WebRequest::State::Refusal(const Outcome& outcome) const {
+    const bool rangeAsked = std::any_of(requestHeaders.begin(), requestHeaders.end(),
+                                        [](const auto& header) { return SameName(header.first, "Range"); });
+    std::string why = DownloadCheck::Answer(outcome.responseCode, outcome.headers,
+                                            receivedBytes.load(std::memory_order_relaxed), rangeAsked);
+    if (!why.empty()) return why;
+    const std::optional<std::vector<std::uint8_t>> bytes = FileSystem::ReadBytes(tempPath_);
+    if (!bytes) return "the downloaded file can't be read back";
+    return DownloadCheck::Content(outputPath, *bytes);
+}
+
+bool WebRequest::State::CommitFile(const Outcome& outcome, std::string& failure) {
     std::FILE* file = std::exchange(file_, nullptr);
     int failedWith = 0;
+    std::string refused;
+    if (std::fflush(file) != 0) failedWith = errno;
+    // Only a whole answer of the kind the name says may take the name.
+    if (failedWith == 0) refused = Refusal(outcome);
     // On the disk before the rename, so that a crash never leaves a renamed but empty file.
-    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) failedWith = errno;
+    if (failedWith == 0 && refused.empty() && ::fsync(::fileno(file)) != 0) failedWith = errno;
     if (std::fclose(file) != 0 && failedWith == 0) failedWith = errno;
     if (failedWith != 0) {
         failure = "Can't write '" + outputPath + "': " + Reason(failedWith);
+    } else if (!refused.empty()) {
+        failure = "Can't keep the download of '" + url + "' as '" + outputPath + "': " + refused;
     } else if (std::rename(tempPath_.c_str(), outputPath.c_str()) != 0) {
         failure = "Can't move the download over '" + outputPath + "': " + Reason(errno);
     } else {

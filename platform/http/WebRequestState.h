@@ -61,7 +61,9 @@ struct WebRequest::State {
     bool Begin();
     // Appends a piece of the body; false means stop the transfer.
     bool Write(const void* data, std::size_t size);
-    // Publishes the outcome and puts the file in place or throws it away.
+    // Publishes the outcome and puts the file in place or throws it away: only a whole
+    // answer whose content is what the target's name says (platform/http/DownloadCheck.h)
+    // is put in place; anything else fails the request with the reason.
     void Finish(Outcome outcome);
     // Ends the request as a failure with `reason` unless it is over already; true when this
     // call ended it. `quiet` keeps it out of the log (the game is shutting down).
@@ -70,7 +72,9 @@ struct WebRequest::State {
 private:
     void Publish(Outcome&& outcome); // with the mutex held
     void DiscardFile();              // with the mutex held
-    bool CommitFile(std::string& failure); // with the mutex held
+    // Why the body in the temporary file must not take the target's name; empty when it may.
+    std::string Refusal(const Outcome& outcome) const; // with the mutex held
+    bool CommitFile(const Outcome& outcome, std::string& failure); // with the mutex held
 
     std::mutex mutex_;
     bool finished_ = false;

@@ -294,7 +294,11 @@ std::shared_ptr<ModelPackage> ModelPackageCache::Parse(const std::vector<std::ui
 
 engine::Routine ModelPackageCache::Fetch(std::string url, int version, std::shared_ptr<PackageFetch> out) {
     const std::string path = PackagePath(url);
-    if (!IsCached(url, version)) {
+    // A cached copy that fails to open is set aside and fetched once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+    out->error.clear();
+    const bool cached = IsCached(url, version);
+    if (!cached) {
         if (!platform::FileSystem::CreateFolders(Folder())) {
             out->error = "Can't create the package cache '" + Folder() + "'";
             co_return;
@@ -331,10 +335,20 @@ engine::Routine ModelPackageCache::Fetch(std::string url, int version, std::shar
         out->error = parsed.error.empty() ? "the package can't be read" : parsed.error;
         // A damaged copy must not serve again: the next fetch downloads it afresh.
         platform::FileSystem::Remove(RecordPath(url));
-        platform::FileSystem::Remove(path);
+        SetAside(path);
+        Log::Error(TAG, "Can't open the blade package '" + path + "' of '" + url + "': " + out->error);
+        if (cached) continue;
         co_return;
     }
     out->package = std::move(parsed.package);
+    co_return;
+    }
+}
+
+void ModelPackageCache::SetAside(const std::string& path) {
+    // Only the newest damaged copy is kept, for a look at what the server sent.
+    const std::string aside = path + ".bad";
+    if (std::rename(path.c_str(), aside.c_str()) != 0) platform::FileSystem::Remove(path);
 }
 
 } // namespace TaskManager::Misc

@@ -3,7 +3,8 @@
 // address) in one folder, by default "GameData/BundleCache" in the data folder. A package is
 // downloaded (through the client's temporary file, so a failed download leaves the old copy)
 // when the folder has no copy of that address at that version; a copy of another version is
-// replaced. Main thread; parsing runs off it.
+// replaced. A cached copy that fails to open is renamed "<hash>.glb.bad" and downloaded again
+// at once. Main thread; parsing runs off it.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ public:
 
     // Reads a package from glTF binary bytes; null with `error` set when they are not one.
     static std::shared_ptr<ModelPackage> Parse(const std::vector<std::uint8_t>& bytes, std::string& error);
+
+    // Renames a package that fails to open to "<name>.bad", over an older one.
+    static void SetAside(const std::string& path);
 
 private:
     std::string RecordPath(const std::string& url) const;

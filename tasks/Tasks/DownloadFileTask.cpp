@@ -1,5 +1,6 @@
 #include "tasks/Tasks/DownloadFileTask.h"
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -36,12 +37,23 @@ std::optional<std::string> DownloadFileTask::RequestTag(const std::string& store
     std::string tag = storedTag;
     for (std::size_t at = tag.find("W/"); at != std::string::npos; at = tag.find("W/", at)) tag.erase(at, 2);
     tag = Trimmed(tag);
-    if (tag.empty()) return std::nullopt;
-    for (const char c : tag) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) return std::nullopt;
-    }
+    if (tag.empty() || !TagRefusal(tag).empty()) return std::nullopt;
     return tag;
+}
+
+std::string DownloadFileTask::TagRefusal(const std::string& receivedTag) {
+    if (receivedTag.empty()) return "it is empty";
+    if (receivedTag.size() > kMaxTagBytes)
+        return "it is " + std::to_string(receivedTag.size()) + " bytes long, more than " + std::to_string(kMaxTagBytes);
+    for (const char c : receivedTag) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x21 || byte > 0x7e) {
+            char code[8];
+            std::snprintf(code, sizeof(code), "0x%02x", byte);
+            return std::string("it holds the byte ") + code + ", which is not visible ASCII";
+        }
+    }
+    return {};
 }
 
 engine::Routine DownloadFileTask::Download() {
@@ -67,7 +79,7 @@ engine::Routine DownloadFileTask::Download() {
         if (tag) {
             request->SetRequestHeader("If-None-Match", *tag);
         } else if (!Trimmed(stored).empty()) {
-            Log::Debug(TAG, "Can't send the stored E-TAG of '" + _path + "': it holds a control character");
+            Log::Debug(TAG, "Can't send the stored E-TAG of '" + _path + "': it is not a tag that may be sent");
         }
     }
 
@@ -80,7 +92,13 @@ engine::Routine DownloadFileTask::Download() {
         const std::string tag = request->GetResponseHeader("ETag");
         Log::Debug(TAG, "Receiving E-TAG from server: " + tag);
         if (!tag.empty() && _etagKey && !_etagKey->empty()) {
-            engine::PlayerPrefs::SetString(*_etagKey, tag);
+            // A tag that is not stored leaves none: the next run downloads the file whole.
+            if (const std::string refusal = TagRefusal(tag); refusal.empty()) {
+                engine::PlayerPrefs::SetString(*_etagKey, tag);
+            } else {
+                Log::Debug(TAG, "Can't store the E-TAG of '" + _path + "': " + refusal);
+                engine::PlayerPrefs::DeleteKey(*_etagKey);
+            }
             engine::PlayerPrefs::Save();
         }
         SetResult(Result::Success);

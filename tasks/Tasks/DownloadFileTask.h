@@ -24,8 +24,12 @@ public:
     const std::string& GetPath() const { return _path; }
 
     // The stored tag as it is sent: every "W/" removed, blanks around it trimmed. Nothing when
-    // the result is empty or holds a control character, which can't go into a header.
+    // the result is empty or is not a tag that may be stored (below).
     static std::optional<std::string> RequestTag(const std::string& storedTag);
+    // Why a tag the server sent must not be stored, empty when it may: only visible ASCII
+    // (no blank, which a tag never holds, nor bytes above 0x7e) up to kMaxTagBytes.
+    static std::string TagRefusal(const std::string& receivedTag);
+    static constexpr std::size_t kMaxTagBytes = 256;
 
 protected:
     engine::Routine Download();

@@ -112,6 +112,26 @@ TEST_F(CacheManagerTest, APackagedCoverLoadsWithoutTheNetwork) {
     EXPECT_EQ(http.Count("/covers/level1.png"), 0);
 }
 
+TEST_F(CacheManagerTest, ACachedCoverThatFailsToOpenIsSetAsideAndFetchedAgainOnce) {
+    const std::string url = http.Url("/covers/level1.png");
+    const std::filesystem::path cached = std::filesystem::path(JsonHandler::cacheCoverPath()) / "level1.png";
+    WriteFile(cached, "damaged on the device");
+    Card card;
+    card.Request(url);
+    ASSERT_TRUE(StepUntil([&] { return card.shown != nullptr; }));
+    EXPECT_EQ(ReadFile(cached), cover);
+    EXPECT_EQ(ReadFile(cached.string() + ".bad"), "damaged on the device");
+    EXPECT_EQ(http.Count("/covers/level1.png"), 1);
+
+    // Damaged again in the same run: set aside over the older copy, not fetched again.
+    WriteFile(cached, "damaged once more");
+    CacheManager::TextureCache().Load(url, 100, 100);
+    EXPECT_TRUE(StepUntil([&] { return ReadFile(cached.string() + ".bad") == "damaged once more"; }));
+    Seconds(1.0f);
+    EXPECT_FALSE(std::filesystem::exists(cached));
+    EXPECT_EQ(http.Count("/covers/level1.png"), 1);
+}
+
 TEST_F(CacheManagerTest, AMissingCoverPutsNothingAndTheCardKeepsWaiting) {
     Card card;
     card.Request(http.Url("/covers/none.png"));

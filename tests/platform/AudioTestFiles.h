@@ -1,6 +1,8 @@
 #pragma once
 // Scratch files for the audio tests: a fresh folder per test and test songs written with
 // the game's own encoder.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +49,17 @@ inline std::filesystem::path WriteSong(const std::filesystem::path& path, int ch
 inline std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The bytes of a short mono song, made once per process.
+inline const std::string& SongBytes() {
+    static const std::string bytes = [] {
+        const std::filesystem::path folder = FreshFolder("song-bytes-" + std::to_string(::getpid()));
+        std::string song = ReadBytes(WriteSong(folder / "song.ogg", 1, 22050, 0.25));
+        std::filesystem::remove_all(folder);
+        return song;
+    }();
+    return bytes;
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {

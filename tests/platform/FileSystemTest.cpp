@@ -139,3 +139,46 @@ TEST_F(FileSystemTest, FolderFailuresSayWhichFolder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileSystemTest, StaleTemporaryFilesOfAStoppedRunGoAndThoseOfARunningOneStay) {
+    namespace fs = std::filesystem;
+    const fs::path data = folder.Path();
+    const auto started = std::chrono::system_clock::now() - std::chrono::minutes(1);
+    const auto age = [&](const fs::path& path, std::chrono::minutes before) {
+        const auto when = std::chrono::file_clock::from_sys(started - before);
+        fs::last_write_time(path, when);
+    };
+    struct Entry {
+        fs::path path;
+        bool old;
+        bool removed;
+    };
+    const std::vector<Entry> entries = {
+        {data / "GameData/SoundCache/level1.ogg.part-a1B2c3", true, true},
+        {data / "GameData/CoverCache/deep/cover.png.part-Zz9yX8", true, true},
+        {data / ".presets_v1.json.tmp-Q1w2E3", true, true},
+        {data / "GameData/SoundCache/level2.ogg.part-young1", false, false}, // another run's, still written
+        {data / ".presets_v1.json.tmp-young2", false, false},
+        {data / "GameData/SoundCache/level1.ogg", true, false},              // the songs themselves
+        {data / "GameData/SoundCache/level1.ogg.part-short", true, false},   // not a name a download makes
+        {data / "presets_v1.json.tmp-Q1w2E3", true, false},
+    };
+    for (const Entry& entry : entries) {
+        fs::create_directories(entry.path.parent_path());
+        ASSERT_TRUE(FileSystem::WriteAtomic(entry.path, std::string_view("bytes")));
+        age(entry.path, entry.old ? std::chrono::minutes(5) : std::chrono::minutes(-1));
+    }
+    EXPECT_EQ(FileSystem::RemoveStaleTemporaries(data, started), 3);
+    for (const Entry& entry : entries) EXPECT_EQ(fs::exists(entry.path), !entry.removed) << entry.path;
+    EXPECT_EQ(FileSystem::RemoveStaleTemporaries(data / "missing", started), 0);
+}
+
+TEST(FileSystemProcessStart, IsBeforeNowAndAfterTheBoot) {
+    const auto start = FileSystem::ProcessStart();
+    EXPECT_LE(start, std::chrono::system_clock::now());
+    EXPECT_GT(start, std::chrono::system_clock::now() - std::chrono::hours(1)); // this test process is young
+}
+
+} // namespace

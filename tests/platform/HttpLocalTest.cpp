@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AudioTestFiles.h"
 #include "platform/http/WebRequest.h"
 
 namespace {
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::WebRequest;
 
-const std::string kSong = "OggS, the first level's song";
+const std::string& Song() { return audiotest::SongBytes(); }
 const std::string kPresets = R"({"levels":[]})";
 
 std::string ReadAll(const fs::path& path) {
@@ -60,7 +61,7 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(root_ / "Sound Cache");
         fs::create_directories(root_ / "Audio");
-        WriteAll(root_ / "Audio" / "level 1.ogg", kSong);
+        WriteAll(root_ / "Audio" / "level 1.ogg", Song());
         package_ = (root_ / "base.apk").string();
         MakePackage();
     }
@@ -78,7 +79,7 @@ protected:
             ASSERT_NE(source, nullptr);
             ASSERT_GE(zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE), 0);
         };
-        add("assets/Audio/level1.ogg", kSong);
+        add("assets/Audio/level1.ogg", Song());
         add("assets/Preset/Preset.json", kPresets);
         ASSERT_EQ(zip_close(archive), 0); // the buffers are read here, while still alive
     }
@@ -97,15 +98,15 @@ TEST_F(HttpLocalTest, FileAddressReadsTheFileFromDisk) {
     EXPECT_FALSE(request->isHttpError());
     EXPECT_EQ(request->responseCode(), 200);
     EXPECT_EQ(request->error(), "");
-    EXPECT_EQ(request->text(), kSong);
-    EXPECT_EQ(request->downloadedBytes(), kSong.size());
+    EXPECT_EQ(request->text(), Song());
+    EXPECT_EQ(request->downloadedBytes(), Song().size());
 }
 
 TEST_F(HttpLocalTest, PackageEntryIsReadFromTheArchive) {
     auto song = Load(Jar("assets/Audio/level1.ogg"));
     EXPECT_EQ(song->responseCode(), 200);
     EXPECT_FALSE(song->isNetworkError());
-    EXPECT_EQ(song->text(), kSong);
+    EXPECT_EQ(song->text(), Song());
 
     auto presets = Load(Jar("assets/Preset/Preset.json"));
     EXPECT_EQ(presets->text(), kPresets);
@@ -115,11 +116,11 @@ TEST_F(HttpLocalTest, CopiesOutOfThePackageAndTheDiskReplaceTheTarget) {
     WriteAll(Cache("level1.ogg"), "old");
     auto fromPackage = Load(Jar("assets/Audio/level1.ogg"), Cache("level1.ogg"));
     EXPECT_FALSE(fromPackage->isNetworkError());
-    EXPECT_EQ(ReadAll(Cache("level1.ogg")), kSong);
+    EXPECT_EQ(ReadAll(Cache("level1.ogg")), Song());
 
     auto fromDisk = Load("file://" + (root_ / "Audio" / "level 1.ogg").string(), Cache("level 1.ogg"));
     EXPECT_FALSE(fromDisk->isNetworkError());
-    EXPECT_EQ(ReadAll(Cache("level 1.ogg")), kSong);
+    EXPECT_EQ(ReadAll(Cache("level 1.ogg")), Song());
     EXPECT_EQ(Entries(root_ / "Sound Cache"), (std::vector<std::string>{"level 1.ogg", "level1.ogg"}));
 }
 

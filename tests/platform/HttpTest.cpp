@@ -286,7 +286,8 @@ TEST_F(HttpTest, RedirectIsFollowedAndOnlyTheFinalAnswerCounts) {
 
 TEST_F(HttpTest, DownloadToFileReplacesTheTargetAndLeavesNothingElse) {
     Scratch scratch;
-    const std::string song = scratch.File("level1.ogg");
+    // A name that asks no content check: this is about the temporary file alone.
+    const std::string song = scratch.File("level1.song");
     WriteAll(song, "old song");
 
     auto request = WebRequest::Get(Url("/song"));
@@ -298,7 +299,7 @@ TEST_F(HttpTest, DownloadToFileReplacesTheTargetAndLeavesNothingElse) {
     EXPECT_EQ(request->downloadedBytes(), kSong.size());
     EXPECT_TRUE(request->data().empty());
     EXPECT_EQ(ReadAll(song), kSong);
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"level1.ogg"});
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"level1.song"});
 }
 
 TEST_F(HttpTest, EmptyBodyIsASuccessAndAnEmptyFile) {
@@ -427,7 +428,7 @@ TEST_F(HttpTest, ManyConcurrentRequestsAllComplete) {
     std::vector<std::shared_ptr<WebRequest>> requests;
     for (int i = 0; i < 40; ++i) {
         auto request = WebRequest::Get(Url("/echo?n=" + std::to_string(i)));
-        if (i % 2 == 1) request->SetOutputFile(scratch.File("cover" + std::to_string(i) + ".png"));
+        if (i % 2 == 1) request->SetOutputFile(scratch.File("cover" + std::to_string(i) + ".bin"));
         request->Send();
         requests.push_back(request);
     }
@@ -435,7 +436,7 @@ TEST_F(HttpTest, ManyConcurrentRequestsAllComplete) {
         ASSERT_TRUE(WaitUntilDone(*requests[i])) << i;
         EXPECT_EQ(requests[i]->responseCode(), 200) << i;
         const std::string body =
-            i % 2 == 1 ? ReadAll(scratch.File("cover" + std::to_string(i) + ".png")) : requests[i]->text();
+            i % 2 == 1 ? ReadAll(scratch.File("cover" + std::to_string(i) + ".bin")) : requests[i]->text();
         EXPECT_EQ(body, std::to_string(i));
     }
     EXPECT_EQ(scratch.Entries().size(), 20u);

@@ -26,7 +26,7 @@ using TaskManager::Tasks::DownloadFileTask;
 using TaskManager::Tasks::ExtractAndroidResourcesTask;
 using TaskManager::Tasks::UnzipFileTask;
 
-const std::string kSong = "OggS the first level's song";
+const std::string& Song() { return SongBytes(); }
 const std::string kEtagKey = "SONG_ETAG";
 
 class FileTaskTest : public TaskTest {
@@ -42,7 +42,7 @@ protected:
                     response.status = 304;
                     return;
                 }
-                response.set_content(kSong, "audio/ogg");
+                response.set_content(Song(), "audio/ogg");
             };
         };
         http.server().Get("/song", tagged("\"v1\""));
@@ -65,7 +65,7 @@ protected:
         http.server().Get("/cut", [this](const httplib::Request& request, httplib::Response& response) {
             http.Note(request);
             response.set_content_provider(100, "audio/ogg", [](std::size_t, std::size_t, httplib::DataSink& sink) {
-                sink.write(kSong.data(), 10);
+                sink.write(Song().data(), 10);
                 return false;
             });
         });
@@ -91,7 +91,7 @@ protected:
 struct DownloadCase {
     const char* path;
     Result result;
-    const char* body; // what the target holds afterwards; null: it keeps what it had
+    const char* body; // "song": the target holds the song afterwards; null: it keeps what it had
 };
 
 class DownloadOutcome : public FileTaskTest, public ::testing::WithParamInterface<DownloadCase> {};
@@ -101,7 +101,7 @@ TEST_P(DownloadOutcome, OnlyAWholeSuccessfulBodyReplacesTheFile) {
     // Into a cache folder that does not exist yet.
     EXPECT_EQ(RunToEnd(Download(c.path)), c.result);
     if (c.body) {
-        EXPECT_EQ(ReadFile(target), c.body);
+        EXPECT_EQ(ReadFile(target), Song());
         EXPECT_THAT(FolderEntries(), ElementsAre("song.ogg"));
     } else {
         EXPECT_FALSE(fs::exists(target));
@@ -110,13 +110,13 @@ TEST_P(DownloadOutcome, OnlyAWholeSuccessfulBodyReplacesTheFile) {
     // Over a file already there.
     WriteFile(target, "old copy");
     EXPECT_EQ(RunToEnd(Download(c.path)), c.result);
-    EXPECT_EQ(ReadFile(target), c.body ? c.body : "old copy");
+    EXPECT_EQ(ReadFile(target), c.body ? Song() : "old copy");
     EXPECT_THAT(FolderEntries(), ElementsAre("song.ogg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, DownloadOutcome,
-                         ::testing::Values(DownloadCase{"/song", Result::Success, kSong.c_str()},
-                                           DownloadCase{"/empty", Result::Success, ""},
+                         ::testing::Values(DownloadCase{"/song", Result::Success, "song"},
+                                           DownloadCase{"/empty", Result::Failed, nullptr},
                                            DownloadCase{"/missing", Result::Failed, nullptr},
                                            DownloadCase{"/broken", Result::Failed, nullptr},
                                            DownloadCase{"/cut", Result::Failed, nullptr}),
@@ -172,12 +172,43 @@ TEST_F(FileTaskTest, WhatIsSentForAStoredTag) {
     }
 }
 
+TEST_F(FileTaskTest, OnlyAVisibleASCIITagOfAtMost256BytesIsStored) {
+    struct Case {
+        const char* name;
+        std::string received;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {"weak", "W/\"w1\"", true},
+        {"longest", "\"" + std::string(254, 'a') + "\"", true},
+        {"long", "\"" + std::string(255, 'a') + "\"", false},
+        {"non-ASCII", "\"caf\xc3\xa9\"", false},
+        {"control byte", "\"a\x01z\"", false},
+        {"blank inside", "\"a z\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawReplyServer server("HTTP/1.1 200 OK\r\nETag: " + c.received + "\r\nContent-Length: " +
+                              std::to_string(Song().size()) + "\r\n\r\n" + Song());
+        engine::PlayerPrefs::SetString(kEtagKey, "\"before\"");
+        LogCapture::Take();
+        ASSERT_EQ(RunToEnd(std::make_shared<DownloadFileTask>(server.Url("/song"), target.string(), kEtagKey)),
+                  Result::Success);
+        // Not stored means none at all: the next run asks for the whole file.
+        EXPECT_EQ(engine::PlayerPrefs::GetString(kEtagKey, "none"), c.stored ? c.received : "none");
+        if (!c.stored) {
+            EXPECT_THAT(LogCapture::Take(), Contains(HasSubstr("Can't store the E-TAG of")));
+        }
+        EXPECT_FALSE(engine::PlayerPrefs::Store().HasPendingChanges());
+    }
+}
+
 TEST_F(FileTaskTest, WithoutATagKeyNoTagIsSentOrStored) {
     WriteFile(target, "local copy");
     engine::PlayerPrefs::SetString(kEtagKey, "\"v1\"");
     ASSERT_EQ(RunToEnd(Download("/song")), Result::Success);
     EXPECT_THAT(http.IfNoneMatch("/song"), ElementsAre(""));
-    EXPECT_EQ(ReadFile(target), kSong);
+    EXPECT_EQ(ReadFile(target), Song());
 }
 
 // ---- copies out of the package ----
@@ -203,11 +234,11 @@ TEST_F(FileTaskTest, PackageCopyFailsAtOnceOffAndroidOrForADevicePath) {
 TEST_F(FileTaskTest, PackageCopyOnAndroidReadsTheEntryOfTheApplicationArchive) {
     ContentPaths::SetAndroid(true);
     const std::string apk = (root / "game.apk").string();
-    WriteZip(apk, {{"assets/Audio/song.ogg", kSong}});
+    WriteZip(apk, {{"assets/Audio/song.ogg", Song()}});
     EXPECT_EQ(RunToEnd(std::make_shared<ExtractAndroidResourcesTask>("jar:file://" + apk + "!/assets/Audio/song.ogg",
                                                                     target.string())),
               Result::Success);
-    EXPECT_EQ(ReadFile(target), kSong);
+    EXPECT_EQ(ReadFile(target), Song());
     // An entry the package lacks fails, so that callers fall back to the server.
     EXPECT_EQ(RunToEnd(std::make_shared<ExtractAndroidResourcesTask>("jar:file://" + apk + "!/assets/Audio/none.ogg",
                                                                     (data / "none.ogg").string())),
@@ -294,7 +325,7 @@ TEST_F(FileTaskTest, PausedDownloadLeavesNoFileAndRunsAgainOnResume) {
     Manager().Resume();
     ASSERT_TRUE(StepUntil([&] { return done.size() == 1; }));
     EXPECT_EQ(done.entries[0].result, Result::Success);
-    EXPECT_EQ(ReadFile(target), kSong);
+    EXPECT_EQ(ReadFile(target), Song());
 }
 
 } // namespace

@@ -353,3 +353,23 @@ TEST_F(BundleTaskTest, CachePolicyHoldsTheTaskUntilTheCacheIsReady) {
 
 } // namespace
 } // namespace taskstest
+
+namespace taskstest {
+namespace {
+
+TEST_F(BundleTaskTest, ACachedPackageThatFailsToOpenIsSetAsideAndFetchedAgain) {
+    ASSERT_EQ(RunToEnd(Blade(1)), Result::Success);
+    TaskManager::Misc::ModelPackageCache cache;
+    const std::string path = cache.PackagePath(http.Url("/bundles/katana.glb"));
+    for (const std::string damage : {"damaged on the device", "damaged once more"}) {
+        WriteFile(path, damage);
+        ASSERT_EQ(RunToEnd(Blade(1)), Result::Success);
+        EXPECT_EQ(ReadFile(path), glb);
+        EXPECT_EQ(ReadFile(path + ".bad"), damage); // only the newest damaged copy
+    }
+    EXPECT_EQ(http.Count("/bundles/katana.glb"), 3);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache.Folder()), {}), 3); // package, version, set aside
+}
+
+} // namespace
+} // namespace taskstest

@@ -1,5 +1,11 @@
 #include "TaskTestSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stb/stb_image_write.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +16,9 @@
 #include "engine/PlayerPrefs.h"
 #include "platform/device/Device.h"
 #include "tasks/Misc/ModelPackageCache.h"
+#include "tools/demo/BladeModel.h"
+#include "tools/demo/CoverArt.h"
+#include "tools/demo/OggVorbisWriter.h"
 
 namespace taskstest {
 
@@ -136,6 +145,107 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+} // namespace taskstest
+
+namespace taskstest {
+namespace {
+
+std::filesystem::path FixtureFolder() {
+    const char* base = std::getenv("PLEXA_TEST_TMP");
+    const std::filesystem::path folder = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
+                                         ("fixtures-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string MadeWith(const std::string& name, const std::function<bool(const std::string&)>& make) {
+    const std::string path = (FixtureFolder() / name).string();
+    if (!make(path)) ADD_FAILURE() << "Can't make the fixture " << path;
+    std::string bytes = ReadFile(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+} // namespace
+
+const std::string& SongBytes() {
+    static const std::string bytes = MadeWith("song.ogg", [](const std::string& path) {
+        demo::OggVorbisSettings settings;
+        settings.channels = 1;
+        settings.frequency = 22050;
+        std::vector<float> samples(5512);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 25) % 2 ? 0.3f : -0.3f;
+        return demo::WriteOggVorbis(path, samples, settings);
+    });
+    return bytes;
+}
+
+const std::string& CoverPngBytes() {
+    static const std::string bytes = MadeWith("cover.png", [](const std::string& path) { return demo::WriteCoverPng(path, 1); });
+    return bytes;
+}
+
+const std::string& CoverJpegBytes() {
+    static const std::string bytes = MadeWith("cover.jpg", [](const std::string& path) {
+        std::vector<std::uint8_t> pixels(16 * 16 * 3);
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+        return stbi_write_jpg(path.c_str(), 16, 16, 3, pixels.data(), 90) != 0;
+    });
+    return bytes;
+}
+
+const std::string& BladeGlbBytes() {
+    static const std::string bytes = [] {
+        const std::vector<std::uint8_t> glb = demo::BladeGlb(0);
+        return std::string(glb.begin(), glb.end());
+    }();
+    return bytes;
+}
+
+RawReplyServer::RawReplyServer(std::string reply) : reply_(std::move(reply)) {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(socket_, 16);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+        while (true) {
+            const int connection = ::accept(socket_, nullptr, nullptr);
+            if (connection < 0) return;
+            ++count_;
+            // The whole request first, so that hanging up never resets the connection.
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const auto got = ::recv(connection, buffer, sizeof(buffer), 0);
+                if (got <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            for (std::size_t sent = 0; sent < reply_.size();) {
+                const auto wrote = ::send(connection, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
+                if (wrote <= 0) break;
+                sent += static_cast<std::size_t>(wrote);
+            }
+            ::shutdown(connection, SHUT_WR);
+            ::close(connection);
+        }
+    });
+}
+
+RawReplyServer::~RawReplyServer() {
+    ::shutdown(socket_, SHUT_RDWR); // wakes the accept
+    thread_.join();
+    ::close(socket_);
+}
+
+std::string RawReplyServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 } // namespace taskstest

@@ -124,3 +124,31 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
 } // namespace taskstest
+
+namespace taskstest {
+
+// Whole files of each kind the game downloads, made once per process with the game's own
+// tools: a short song, a cover as PNG and as JPEG, a blade package.
+const std::string& SongBytes();
+const std::string& CoverPngBytes();
+const std::string& CoverJpegBytes();
+const std::string& BladeGlbBytes();
+
+// A bare local server that answers every connection with `reply` as it is (status line,
+// headers and body, so a body that ends with the connection can be sent) and hangs up.
+class RawReplyServer {
+public:
+    explicit RawReplyServer(std::string reply);
+    ~RawReplyServer();
+    std::string Url(const std::string& path) const;
+    int Count() const { return count_.load(); }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+    std::string reply_;
+    std::atomic<int> count_{0};
+    std::thread thread_;
+};
+
+} // namespace taskstest

@@ -19,7 +19,7 @@ using CustomTasks::ValidateSoundFileTask;
 using CustomTasks::ValidateZipFileTask;
 using ::testing::ElementsAre;
 
-const std::string kSong = "OggS the intro song";
+const std::string& Song() { return taskstest::SongBytes(); }
 const std::string kTrackPath = "/shared/files/ashenvolt/tracks/intro.ogg";
 
 class ValidationTest : public TaskTest {
@@ -32,7 +32,7 @@ protected:
                 response.status = 404;
                 return;
             }
-            response.set_content(kSong, "audio/ogg");
+            response.set_content(Song(), "audio/ogg");
         });
         http.Start();
         ContentPaths::SetCdnHost(http.Url(""));
@@ -81,7 +81,7 @@ TEST_F(ValidationTest, KeysNameTheTaskAndTheLevel) {
 }
 
 TEST_F(ValidationTest, CachedSongEndsTheChainAtTheSoundCheck) {
-    WriteFile(cached, kSong);
+    WriteFile(cached, Song());
     Completions done(Manager());
     Manager().AddTask(std::make_shared<ValidatePackTask>(level));
     ASSERT_TRUE(StepUntilReported(done, 2));
@@ -95,7 +95,7 @@ TEST_F(ValidationTest, MissingSongOnTheDesktopFailsTheCopyAndIsDownloaded) {
     Manager().AddTask(std::make_shared<ValidatePackTask>(level));
     ASSERT_TRUE(StepUntilReported(done, 4));
     EXPECT_THAT(Reported(done), ElementsAre("check:Failed", "copy:Failed", "download:Success"));
-    EXPECT_EQ(ReadFile(cached), kSong);
+    EXPECT_EQ(ReadFile(cached), Song());
     // Now the check finds it.
     auto check = std::make_shared<ValidateSoundFileTask>(level);
     EXPECT_EQ(RunToEnd(check), Result::Success);
