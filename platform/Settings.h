@@ -32,6 +32,9 @@ public:
     // Downloads: seconds to connect, and seconds without a byte before a transfer is dropped.
     static constexpr std::string_view HTTP_CONNECT_TIMEOUT = "http.connect_timeout_seconds";
     static constexpr std::string_view HTTP_STALL_TIMEOUT = "http.stall_timeout_seconds";
+    // Archives: the most one may extract, in MiB in all and as a multiple of its own size.
+    static constexpr std::string_view ARCHIVE_MAX_EXTRACTED_MIB = "archive.max_extracted_mib";
+    static constexpr std::string_view ARCHIVE_MAX_RATIO = "archive.max_ratio";
     // The maker's web site, home of the "/terms" and "/privacy-policy" pages.
     static constexpr std::string_view WEB_SITE_HOST = "web.site_host";
     // Advertising
@@ -63,11 +66,13 @@ public:
     static constexpr std::string_view STORE_LISTING_ID = "store.listing_id";
 
     // Every fixed key; keys under ATTRIBUTION_EVENT_TOKEN_PREFIX are known too.
-    static constexpr std::array<std::string_view, 21> KEYS{
+    static constexpr std::array<std::string_view, 23> KEYS{
         CDN_HOST,
         CONTENT_HOST,
         HTTP_CONNECT_TIMEOUT,
         HTTP_STALL_TIMEOUT,
+        ARCHIVE_MAX_EXTRACTED_MIB,
+        ARCHIVE_MAX_RATIO,
         WEB_SITE_HOST,
         AD_MEDIATION_KEY,
         AD_UNIT_INTERSTITIAL,
