@@ -128,7 +128,8 @@ std::optional<std::string> SchemaFault(sqlite3* db, int& code) {
         if (type == "table" && column(2) != expected) {
             fault = "the preferences table is not the game's own: " + OneLine(column(2));
         } else if (type != "table") {
-            fault = "the preferences table has a " + type + " '" + column(1) + "': " + OneLine(column(2));
+            fault = "the preferences table has " + std::string(type == "index" ? "an " : "a ") + type + " '" +
+                    column(1) + "': " + OneLine(column(2));
         }
     }
     if (code == SQLITE_DONE) {
@@ -186,7 +187,9 @@ Opened TryOpen(const std::string& path) {
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
     SqlitePrefStore::Statement check;
-    int code = Prepare(db.get(), "PRAGMA quick_check", check);
+    // The full check, not the quick one: only it sees keys out of order, which make a save
+    // write a second row beside the one that loading reads. The store is small enough.
+    int code = Prepare(db.get(), "PRAGMA integrity_check", check);
     if (code == SQLITE_OK) {
         code = sqlite3_step(check.get());
     }

@@ -369,6 +369,22 @@ INSTANTIATE_TEST_SUITE_P(
                        const char firstFreePageIsTheTableRoot[8] = {0, 0, 0, 2, 0, 0, 0, 1};
                        file.write(firstFreePageIsTheTableRoot, sizeof firstFreePageIsTheTableRoot);
                    }},
+        // Reads back whole, but a save adds a second row for a key instead of replacing it.
+        DamageCase{"KeysOutOfOrder",
+                   [](const std::string& path) {
+                       {
+                           std::unique_ptr<IPrefStore> store = OpenSqlitePrefStore(path);
+                           store->SetInt("GEMS_COUNT", 100);
+                           store->SetInt("LEVEL_A", 1);
+                           store->SetInt("LEVEL_B", 2);
+                           ASSERT_TRUE(store->Save());
+                       }
+                       std::string bytes = ReadFile(path);
+                       const std::size_t at = bytes.find("LEVEL_A");
+                       ASSERT_NE(at, std::string::npos);
+                       bytes[at + 6] = 'C';
+                       WriteFile(path, bytes);
+                   }},
         DamageCase{"DatabaseOfAnotherLayout",
                    [](const std::string& path) {
                        sqlite3* db = nullptr;
@@ -459,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "the preferences table has a trigger 'keep_gems': "},
         SchemaCase{"UniqueIndexOnValues",
                    std::string(kGameTable) + kLevelRow + "CREATE UNIQUE INDEX one_of_each ON prefs(value);",
-                   "the preferences table has a index 'one_of_each': "},
+                   "the preferences table has an index 'one_of_each': "},
         // A file format write version above 2 opens the file read-only.
         SchemaCase{"HeaderForbiddingWrites", std::string(kGameTable) + kLevelRow, "(the file marks itself read-only)",
                    std::pair<int, std::string>{18, "\x03"}},
