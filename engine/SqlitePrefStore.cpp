@@ -3,6 +3,7 @@
 #include "diagnostics/Log.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -46,7 +47,12 @@ OpenFailure Failure(sqlite3* db, int code, const std::string& path) {
     const int primary = code & 0xff;
     std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     bool damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT ||
-                   primary == SQLITE_ERROR || primary == SQLITE_MISMATCH;
+                   primary == SQLITE_ERROR || primary == SQLITE_MISMATCH || primary == SQLITE_CONSTRAINT;
+    // A file the player may write that still opens read-only says so in its own header.
+    if (primary == SQLITE_READONLY && IsRegularFile(path) && access(path.c_str(), W_OK) == 0) {
+        damaged = true;
+        reason += " (the file marks itself read-only)";
+    }
     // Out of file handles also gives CANTOPEN; only something that is not a file is to blame.
     if (primary == SQLITE_CANTOPEN && PathExists(path) && !IsRegularFile(path)) {
         damaged = true;
@@ -97,6 +103,75 @@ std::optional<PrefValue> ReadValue(sqlite3_stmt* row) {
     return std::nullopt;
 }
 
+// The table as the game makes it. SQLite keeps the statement as written, less "IF NOT EXISTS",
+// so any other definition (a CHECK, STRICT, another column or collation) shows in its text.
+constexpr const char* kTableDefinition =
+    "prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+
+// Why the schema could refuse or change a save, or nothing when it is the game's own. Other
+// tables are kept: they cannot touch the preferences without a trigger or an index on them.
+std::optional<std::string> SchemaFault(sqlite3* db, int& code) {
+    const std::string expected = std::string("CREATE TABLE ") + kTableDefinition;
+    SqlitePrefStore::Statement schema;
+    code = Prepare(db, "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'prefs' COLLATE NOCASE", schema);
+    std::optional<std::string> fault;
+    while (code == SQLITE_OK || code == SQLITE_ROW) {
+        code = sqlite3_step(schema.get());
+        if (code != SQLITE_ROW || fault) {
+            continue;
+        }
+        auto column = [&](int index) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), index));
+            return std::string(text ? text : "");
+        };
+        const std::string type = column(0);
+        if (type == "table" && column(2) != expected) {
+            fault = "the preferences table is not the game's own: " + OneLine(column(2));
+        } else if (type != "table") {
+            fault = "the preferences table has " + std::string(type == "index" ? "an " : "a ") + type + " '" +
+                    column(1) + "': " + OneLine(column(2));
+        }
+    }
+    if (code == SQLITE_DONE) {
+        code = SQLITE_OK;
+    }
+    return fault;
+}
+
+// A save of every kind of value that is left open for the caller to roll back: whatever the
+// checks above missed shows here. The failed step's message stays readable until then.
+int TryWrite(sqlite3* db, sqlite3_stmt* upsert, sqlite3_stmt* remove) {
+    int code = Exec(db, "BEGIN IMMEDIATE");
+    auto run = [&code](sqlite3_stmt* statement) {
+        const int step = sqlite3_step(statement);
+        code = step == SQLITE_DONE ? SQLITE_OK : step;
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    };
+    constexpr std::string_view kProbeKey = "PREFS_WRITE_PROBE";
+    const auto keySize = static_cast<int>(kProbeKey.size());
+    for (const StoredType type : {StoredType::Int, StoredType::Float, StoredType::Text}) {
+        if (code != SQLITE_OK) {
+            return code;
+        }
+        sqlite3_bind_text(upsert, 1, kProbeKey.data(), keySize, SQLITE_STATIC);
+        sqlite3_bind_int(upsert, 2, static_cast<int>(type));
+        if (type == StoredType::Int) {
+            sqlite3_bind_int(upsert, 3, 1);
+        } else if (type == StoredType::Float) {
+            sqlite3_bind_double(upsert, 3, std::numeric_limits<double>::quiet_NaN());
+        } else {
+            sqlite3_bind_text(upsert, 3, "probe", -1, SQLITE_STATIC);
+        }
+        run(upsert);
+    }
+    if (code == SQLITE_OK) {
+        sqlite3_bind_text(remove, 1, kProbeKey.data(), keySize, SQLITE_STATIC);
+        run(remove);
+    }
+    return code;
+}
+
 struct Opened {
     std::unique_ptr<SqlitePrefStore> store;
     OpenFailure failure;
@@ -112,7 +187,9 @@ Opened TryOpen(const std::string& path) {
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
     SqlitePrefStore::Statement check;
-    int code = Prepare(db.get(), "PRAGMA quick_check", check);
+    // The full check, not the quick one: only it sees keys out of order, which make a save
+    // write a second row beside the one that loading reads. The store is small enough.
+    int code = Prepare(db.get(), "PRAGMA integrity_check", check);
     if (code == SQLITE_OK) {
         code = sqlite3_step(check.get());
     }
@@ -125,10 +202,16 @@ Opened TryOpen(const std::string& path) {
     }
     check.reset();
 
-    code = Exec(db.get(), "CREATE TABLE IF NOT EXISTS prefs("
-                          "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
+    code = Exec(db.get(), (std::string("CREATE TABLE IF NOT EXISTS ") + kTableDefinition).c_str());
     if (code != SQLITE_OK) {
         return {nullptr, Failure(db.get(), code, path)};
+    }
+    std::optional<std::string> fault = SchemaFault(db.get(), code);
+    if (code != SQLITE_OK) {
+        return {nullptr, Failure(db.get(), code, path)};
+    }
+    if (fault) {
+        return {nullptr, {std::move(*fault), true}};
     }
 
     PrefMap saved;
@@ -173,6 +256,18 @@ Opened TryOpen(const std::string& path) {
     }
     if (code != SQLITE_OK) {
         return {nullptr, Failure(db.get(), code, path)};
+    }
+    code = TryWrite(db.get(), upsert.get(), remove.get());
+    std::optional<OpenFailure> writeFailure;
+    if (code != SQLITE_OK) {
+        writeFailure = Failure(db.get(), code, path);
+        writeFailure->reason = "a test save failed: " + writeFailure->reason;
+    }
+    if (!sqlite3_get_autocommit(db.get()) && Exec(db.get(), "ROLLBACK") != SQLITE_OK && !writeFailure) {
+        writeFailure = Failure(db.get(), SQLITE_IOERR, path);
+    }
+    if (writeFailure) {
+        return {nullptr, std::move(*writeFailure)};
     }
     return {std::make_unique<SqlitePrefStore>(path, std::move(db), std::move(saved), std::move(upsert),
                                               std::move(remove), std::move(removeAll)),

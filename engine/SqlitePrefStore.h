@@ -4,9 +4,11 @@
 // transaction, so a kill leaves either the previous save or the new one.
 //
 // Opening never fails: a damaged file (not a database, failing its integrity check, not holding
-// our table, or something other than a file in its place) is moved aside next to the original
-// and replaced by an empty store; when no file can be used at all, a memory store is returned.
-// Both cases are reported through the log.
+// our table exactly as the game makes it, a trigger or an index on that table, refusing a test
+// save that is rolled back, or something other than a file in its place) is moved aside next
+// to the original and replaced by an empty store; when no file can be used at all (a busy lock,
+// a full disk, a refused permission), a memory store is returned. Other tables are kept. Both
+// cases are reported through the log.
 #include "engine/MemoryPrefStore.h"
 
 #include <memory>

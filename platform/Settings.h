@@ -34,6 +34,9 @@ public:
     static constexpr std::string_view HTTP_STALL_TIMEOUT = "http.stall_timeout_seconds";
     // Real seconds that a level may wait at its start for a song that is not on the device.
     static constexpr std::string_view SONG_DEADLINE = "level.song_deadline_seconds";
+    // Archives: the most one may extract, in MiB in all and as a multiple of its own size.
+    static constexpr std::string_view ARCHIVE_MAX_EXTRACTED_MIB = "archive.max_extracted_mib";
+    static constexpr std::string_view ARCHIVE_MAX_RATIO = "archive.max_ratio";
     // The maker's web site, home of the "/terms" and "/privacy-policy" pages.
     static constexpr std::string_view WEB_SITE_HOST = "web.site_host";
     // Advertising
@@ -65,12 +68,14 @@ public:
     static constexpr std::string_view STORE_LISTING_ID = "store.listing_id";
 
     // Every fixed key; keys under ATTRIBUTION_EVENT_TOKEN_PREFIX are known too.
-    static constexpr std::array<std::string_view, 22> KEYS{
+    static constexpr std::array<std::string_view, 24> KEYS{
         CDN_HOST,
         CONTENT_HOST,
         HTTP_CONNECT_TIMEOUT,
         HTTP_STALL_TIMEOUT,
         SONG_DEADLINE,
+        ARCHIVE_MAX_EXTRACTED_MIB,
+        ARCHIVE_MAX_RATIO,
         WEB_SITE_HOST,
         AD_MEDIATION_KEY,
         AD_UNIT_INTERSTITIAL,

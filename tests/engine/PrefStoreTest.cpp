@@ -369,6 +369,22 @@ INSTANTIATE_TEST_SUITE_P(
                        const char firstFreePageIsTheTableRoot[8] = {0, 0, 0, 2, 0, 0, 0, 1};
                        file.write(firstFreePageIsTheTableRoot, sizeof firstFreePageIsTheTableRoot);
                    }},
+        // Reads back whole, but a save adds a second row for a key instead of replacing it.
+        DamageCase{"KeysOutOfOrder",
+                   [](const std::string& path) {
+                       {
+                           std::unique_ptr<IPrefStore> store = OpenSqlitePrefStore(path);
+                           store->SetInt("GEMS_COUNT", 100);
+                           store->SetInt("LEVEL_A", 1);
+                           store->SetInt("LEVEL_B", 2);
+                           ASSERT_TRUE(store->Save());
+                       }
+                       std::string bytes = ReadFile(path);
+                       const std::size_t at = bytes.find("LEVEL_A");
+                       ASSERT_NE(at, std::string::npos);
+                       bytes[at + 6] = 'C';
+                       WriteFile(path, bytes);
+                   }},
         DamageCase{"DatabaseOfAnotherLayout",
                    [](const std::string& path) {
                        sqlite3* db = nullptr;
@@ -405,6 +421,123 @@ TEST_P(DamagedPrefStore, IsMovedAsideAndReplacedByAnEmptyWorkingStore) {
     OpenedStore reopened = OpenLogged(path_);
     EXPECT_EQ(reopened.log, "");
     EXPECT_EQ(reopened.store->GetInt("GEMS_COUNT", 0), 5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stores that open but would refuse or change a save are moved aside like damaged ones; a store
+// holding more than the game makes is kept while its saves still work.
+
+constexpr const char* kGameTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;";
+constexpr const char* kLevelRow = "INSERT INTO prefs VALUES('LEVEL_ID', 0, 3);";
+
+struct SchemaCase {
+    const char* name;
+    std::string sql;
+    // A part of the reason logged for moving it aside; nothing when the store is kept.
+    std::optional<std::string> reason;
+    // Bytes written over the file once the database is closed, at an offset.
+    std::optional<std::pair<int, std::string>> patch = {};
+};
+
+void PrintTo(const SchemaCase& schema, std::ostream* out) { *out << schema.name; }
+
+class PrefStoreSchema : public testing::TestWithParam<SchemaCase> {
+protected:
+    TempFolder folder_;
+    std::string path_ = folder_.File("prefs.db");
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemas, PrefStoreSchema,
+    testing::Values(
+        SchemaCase{"CheckRefusingText",
+                   "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value, CHECK(type <> 2))"
+                   " WITHOUT ROWID;" + std::string(kLevelRow),
+                   "the preferences table is not the game's own: "},
+        SchemaCase{"StrictNumberColumn",
+                   "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value INTEGER) STRICT,"
+                   " WITHOUT ROWID;" + std::string(kLevelRow),
+                   "the preferences table is not the game's own: "},
+        SchemaCase{"CaseBlindKeys",
+                   "CREATE TABLE prefs(key TEXT COLLATE NOCASE PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
+                   " WITHOUT ROWID;" + std::string(kLevelRow),
+                   "the preferences table is not the game's own: "},
+        SchemaCase{"MissingValueColumn",
+                   "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL) WITHOUT ROWID;"
+                   "INSERT INTO prefs VALUES('LEVEL_ID', 0);",
+                   "the preferences table is not the game's own: "},
+        // Only the game's own keys trip it, so no test save could see it.
+        SchemaCase{"TriggerAbortingOneKey",
+                   std::string(kGameTable) + kLevelRow +
+                       "CREATE TRIGGER keep_gems BEFORE INSERT ON prefs WHEN NEW.key = 'GEMS_COUNT'"
+                       " BEGIN SELECT RAISE(ABORT, 'gems are kept'); END;",
+                   "the preferences table has a trigger 'keep_gems': "},
+        SchemaCase{"UniqueIndexOnValues",
+                   std::string(kGameTable) + kLevelRow + "CREATE UNIQUE INDEX one_of_each ON prefs(value);",
+                   "the preferences table has an index 'one_of_each': "},
+        // A file format write version above 2 opens the file read-only.
+        SchemaCase{"HeaderForbiddingWrites", std::string(kGameTable) + kLevelRow, "(the file marks itself read-only)",
+                   std::pair<int, std::string>{18, "\x03"}},
+        SchemaCase{"ExtraTableOfALaterVersion",
+                   std::string(kGameTable) + kLevelRow +
+                       "CREATE TABLE blade_stats(id INTEGER PRIMARY KEY, kills INTEGER NOT NULL CHECK(kills >= 0));"
+                       "INSERT INTO blade_stats VALUES(4, 7);"
+                       "CREATE TRIGGER no_negative BEFORE UPDATE ON blade_stats BEGIN SELECT RAISE(IGNORE); END;",
+                   std::nullopt}),
+    [](const testing::TestParamInfo<SchemaCase>& schema) { return schema.param.name; });
+
+TEST_P(PrefStoreSchema, ReopenedStoreSeesWhatTheLastSaveWrote) {
+    const SchemaCase& schema = GetParam();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, schema.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    if (schema.patch) {
+        std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(schema.patch->first);
+        file.write(schema.patch->second.data(), static_cast<std::streamsize>(schema.patch->second.size()));
+    }
+    const std::string original = ReadFile(path_);
+
+    OpenedStore opened = OpenLogged(path_);
+    const std::string aside = path_ + ".corrupt";
+    if (schema.reason) {
+        EXPECT_THAT(opened.log, StartsWith("Can't open preference store '" + path_ + "': "));
+        EXPECT_THAT(opened.log, HasSubstr(*schema.reason));
+        EXPECT_THAT(opened.log, HasSubstr("; moved aside to '" + aside + "'"));
+        EXPECT_TRUE(ReadFile(aside) == original) << "the file moved aside differs from the one found";
+        EXPECT_FALSE(opened.store->HasKey("LEVEL_ID"));
+    } else {
+        EXPECT_EQ(opened.log, "");
+        EXPECT_FALSE(fs::exists(aside));
+        EXPECT_EQ(opened.store->GetInt("LEVEL_ID", 0), 3);
+    }
+    opened.store->SetInt("GEMS_COUNT", 5);
+    opened.store->SetString("level_id", "another key");
+    opened.store->SetString("FREE_GEMS_TOKEN", "2024067");
+    opened.store->SetFloat("BLOCK_SCALE", 1.3f);
+    ASSERT_TRUE(opened.store->Save());
+    opened.store.reset();
+
+    OpenedStore reopened = OpenLogged(path_);
+    EXPECT_EQ(reopened.log, "");
+    EXPECT_EQ(reopened.store->GetInt("GEMS_COUNT", 0), 5);
+    EXPECT_EQ(reopened.store->GetString("level_id", ""), "another key");
+    EXPECT_EQ(reopened.store->GetString("FREE_GEMS_TOKEN", ""), "2024067");
+    EXPECT_FLOAT_EQ(reopened.store->GetFloat("BLOCK_SCALE", 0.0f), 1.3f);
+    EXPECT_EQ(reopened.store->GetInt("LEVEL_ID", 0), schema.reason ? 0 : 3);
+    reopened.store.reset();
+    if (!schema.reason) {
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        int kills = -1;
+        sqlite3_exec(db, "SELECT kills FROM blade_stats WHERE id = 4", [](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = std::atoi(values[0]);
+            return 0;
+        }, &kills, nullptr);
+        sqlite3_close(db);
+        EXPECT_EQ(kills, 7) << "the later version's table was lost";
+    }
 }
 
 TEST(DamagedPrefStoreAgain, KeepsTheFileMovedAsideBefore) {

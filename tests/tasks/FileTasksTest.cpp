@@ -1,8 +1,12 @@
 // Downloads, package copies and archive extraction against real files and a real HTTP server.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "common/LogCapture.h"
 #include "content/ContentPaths.h"
 #include "engine/PlayerPrefs.h"
+#include "platform/Settings.h"
 #include "tasks/Tasks/DownloadFileTask.h"
 #include "tasks/Tasks/SequentialTask.h"
 #include "tasks/Tasks/UnzipFileTask.h"
@@ -19,9 +24,12 @@ namespace taskstest {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::Contains;
+using ::testing::EndsWith;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using TaskManager::Tasks::DownloadFileTask;
 using TaskManager::Tasks::ExtractAndroidResourcesTask;
 using TaskManager::Tasks::UnzipFileTask;
@@ -256,7 +264,22 @@ protected:
         return path;
     }
     fs::path Dir() const { return data / "unpacked"; }
+    // Everything under the data folder, as paths relative to it.
+    std::vector<std::string> DataTree() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(data))
+            names.push_back(fs::relative(entry.path(), data).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
+
+std::string RandomBytes(std::size_t size) {
+    std::mt19937 random(11);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    return bytes;
+}
 
 TEST_F(UnzipTest, ExtractsEveryEntryUnderItsName) {
     const std::string big(3000, 'x'); // three reads, one frame apart
@@ -268,6 +291,7 @@ TEST_F(UnzipTest, ExtractsEveryEntryUnderItsName) {
     EXPECT_TRUE(fs::is_regular_file(Dir() / "empty.txt"));
     EXPECT_EQ(fs::file_size(Dir() / "empty.txt"), 0u);
     EXPECT_EQ(ReadFile(Dir() / "big.bin"), big);
+    EXPECT_THAT(DataTree(), ElementsAre("unpacked", "unpacked/a.txt", "unpacked/big.bin", "unpacked/empty.txt"));
 }
 
 TEST_F(UnzipTest, FolderEntriesAreSkippedOrMade) {
@@ -287,6 +311,114 @@ TEST_F(UnzipTest, MissingOrDamagedArchiveFails) {
     WriteFile(root / "bad.zip", "not an archive at all");
     EXPECT_EQ(RunToEnd(std::make_shared<UnzipFileTask>((root / "bad.zip").string(), Dir().string())), Result::Failed);
     EXPECT_THAT(LogCapture::Take(), Contains(HasSubstr("TaskManager.UnzipFileTask: Exception during task execution: ")));
+}
+
+// Archives that must leave nothing: what the task logs, with the archive's limits.
+struct RefusedArchive {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    platform::ArchiveLimits limits;
+    std::string reason;
+};
+
+void PrintTo(const RefusedArchive& refused, std::ostream* out) { *out << refused.name; }
+
+const std::string kDamagedSong(3000, 's');
+
+class RefusedArchives : public UnzipTest, public ::testing::WithParamInterface<RefusedArchive> {};
+
+TEST_P(RefusedArchives, FailWithTheReasonAndLeaveTheFolderAsItWas) {
+    const std::string path = (root / "level.zip").string();
+    GetParam().make(path);
+    // A folder from an earlier extraction: neither replaced nor added to.
+    WriteFile(Dir() / "a.txt", "old alpha");
+    WriteFile(Dir() / "keep.txt", "kept");
+    LogCapture::Take();
+    auto task = std::make_shared<UnzipFileTask>(path, Dir().string());
+    task->SetLimits(GetParam().limits);
+    EXPECT_EQ(RunToEnd(task), Result::Failed);
+    EXPECT_THAT(LogCapture::Take(), Contains(AllOf(StartsWith("TaskManager.UnzipFileTask: Can't unpack '" + path +
+                                                              "': " + GetParam().reason),
+                                                   EndsWith("; nothing was extracted"))));
+    EXPECT_THAT(DataTree(), ElementsAre("unpacked", "unpacked/a.txt", "unpacked/keep.txt"));
+    EXPECT_EQ(ReadFile(Dir() / "a.txt"), "old alpha");
+
+    // Into a folder that is not there yet, nothing at all is left.
+    fs::remove_all(Dir());
+    task = std::make_shared<UnzipFileTask>(path, Dir().string());
+    task->SetLimits(GetParam().limits);
+    EXPECT_EQ(RunToEnd(task), Result::Failed);
+    EXPECT_TRUE(DataTree().empty()) << DataTree().front();
+}
+
+constexpr std::uint64_t kMiB = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, RefusedArchives,
+    ::testing::Values(
+        RefusedArchive{"OverTheSizeLimit",
+                       [](const std::string& path) { WriteZip(path, {{"a.txt", "alpha"}, {"model.bin", RandomBytes(70000)}}); },
+                       {64 * 1024, 100},
+                       "it holds more than 65536 bytes"},
+        RefusedArchive{"OverTheRatio",
+                       [](const std::string& path) { WriteZip(path, {{"a.txt", "alpha"}, {"zeros.bin", std::string(256 * 1024, '\0')}}); },
+                       {256 * kMiB, 100},
+                       "it holds more than 100 times its own size of "},
+        // Claims 10 bytes; the limit counts what is written.
+        RefusedArchive{"LyingAboutItsSize",
+                       [](const std::string& path) {
+                           WriteZip(path, {{"a.txt", "alpha"}, {"model.bin", RandomBytes(70000)}});
+                           DeclareUncompressedSize(path, "model.bin", 10);
+                       },
+                       {64 * 1024, 100},
+                       "it holds more than 65536 bytes"},
+        RefusedArchive{"CorruptEntryAfterGoodOnes",
+                       [](const std::string& path) {
+                           WriteZip(path, {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"song.ogg", kDamagedSong}}, true);
+                           DamageStoredData(path, kDamagedSong);
+                       },
+                       {256 * kMiB, 100},
+                       "can't read entry: CRC error"}),
+    [](const ::testing::TestParamInfo<RefusedArchive>& refused) { return refused.param.name; });
+
+TEST_F(UnzipTest, WholeArchiveReplacesItsFilesInAFolderAndKeepsTheOthers) {
+    const std::string path = Archive({{"a.txt", "alpha"}, {"sub/b.txt", "beta"}});
+    WriteFile(Dir() / "a.txt", "old alpha");
+    WriteFile(Dir() / "keep.txt", "kept");
+    fs::create_directories(Dir() / "sub");
+    ASSERT_EQ(RunToEnd(std::make_shared<UnzipFileTask>(path, Dir().string())), Result::Success);
+    EXPECT_THAT(DataTree(), ElementsAre("unpacked", "unpacked/a.txt", "unpacked/keep.txt", "unpacked/sub",
+                                        "unpacked/sub/b.txt"));
+    EXPECT_EQ(ReadFile(Dir() / "a.txt"), "alpha");
+    EXPECT_EQ(ReadFile(Dir() / "sub" / "b.txt"), "beta");
+}
+
+TEST_F(UnzipTest, StoppedExtractionLeavesNothing) {
+    auto task = std::make_shared<UnzipFileTask>(Archive({{"a.txt", "alpha"}, {"big.bin", std::string(5000, 'x')}}),
+                                                Dir().string());
+    Manager().AddTask(task);
+    Frames(2); // part of big.bin is written
+    Manager().Pause();
+    Frames(1);
+    EXPECT_TRUE(DataTree().empty()) << DataTree().front();
+    Manager().Resume();
+    ASSERT_TRUE(StepUntil([&] { return fs::exists(Dir() / "big.bin"); }));
+    EXPECT_EQ(ReadFile(Dir() / "big.bin"), std::string(5000, 'x'));
+}
+
+TEST(UnzipLimits, ComeFromTheSettingsOrTheirDefaults) {
+    const auto limits = [](const std::string& text) {
+        return platform::ArchiveLimits::FromSettings(platform::Settings::Parse(text, "test"));
+    };
+    EXPECT_EQ(limits("").maxBytes, 256 * kMiB);
+    EXPECT_EQ(limits("").maxRatio, 100u);
+    EXPECT_EQ(limits("archive.max_extracted_mib = 3\narchive.max_ratio = 20\n").maxBytes, 3 * kMiB);
+    EXPECT_EQ(limits("archive.max_extracted_mib = 3\narchive.max_ratio = 20\n").maxRatio, 20u);
+    for (const char* bad : {"0", "-4", "lots"}) {
+        const std::string text = std::string("archive.max_extracted_mib = ") + bad + "\narchive.max_ratio = " + bad;
+        EXPECT_EQ(limits(text).maxBytes, 256 * kMiB) << bad;
+        EXPECT_EQ(limits(text).maxRatio, 100u) << bad;
+    }
 }
 
 class ZipSlip : public UnzipTest, public ::testing::WithParamInterface<std::string> {};
