@@ -170,6 +170,12 @@ bool IsTemporaryName(const std::string& name) {
     return suffixAfter(".part-") || (name.size() > 1 && name[0] == '.' && suffixAfter(".tmp-"));
 }
 
+// The folder an archive is unpacked into before it is moved into place.
+bool IsTemporaryFolderName(const std::string& name) {
+    const std::size_t at = name.rfind(".unpacking-");
+    return at != std::string::npos && at > 0 && name.size() == at + 11 + 6;
+}
+
 } // namespace
 
 std::chrono::system_clock::time_point FileSystem::ProcessStart() {
@@ -200,13 +206,27 @@ int FileSystem::RemoveStaleTemporaries(const fs::path& folder, std::chrono::syst
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         const fs::path path = it->path();
-        if (!IsTemporaryName(path.filename().string())) continue;
+        const std::string name = path.filename().string();
+        const bool file = IsTemporaryName(name);
+        if (!file && !IsTemporaryFolderName(name)) continue;
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::lstat(path.c_str(), &info) != 0 || (file ? !S_ISREG(info.st_mode) : !S_ISDIR(info.st_mode))) continue;
         const auto changed = std::chrono::system_clock::time_point(
             std::chrono::duration_cast<std::chrono::system_clock::duration>(
                 std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
         if (changed >= before) continue;
+        if (!file) {
+            // A half-unpacked archive of a stopped run: never moved into place, so all of it goes.
+            it.disable_recursion_pending();
+            std::error_code removeError;
+            fs::remove_all(path, removeError);
+            if (removeError) {
+                LogFailure("remove the stale unpacking folder", path, removeError.message());
+                continue;
+            }
+            ++removed;
+            continue;
+        }
         if (::unlink(path.c_str()) != 0) {
             LogFailure("remove the stale temporary file", path, Reason(errno));
             continue;

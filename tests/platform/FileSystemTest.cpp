@@ -142,7 +142,7 @@ TEST_F(FileSystemTest, FolderFailuresSayWhichFolder) {
 
 namespace {
 
-TEST_F(FileSystemTest, StaleTemporaryFilesOfAStoppedRunGoAndThoseOfARunningOneStay) {
+TEST_F(FileSystemTest, StaleTemporariesOfAStoppedRunGoAndThoseOfARunningOneStay) {
     namespace fs = std::filesystem;
     const fs::path data = folder.Path();
     const auto started = std::chrono::system_clock::now() - std::chrono::minutes(1);
@@ -170,8 +170,19 @@ TEST_F(FileSystemTest, StaleTemporaryFilesOfAStoppedRunGoAndThoseOfARunningOneSt
         ASSERT_TRUE(FileSystem::WriteAtomic(entry.path, std::string_view("bytes")));
         age(entry.path, entry.old ? std::chrono::minutes(5) : std::chrono::minutes(-1));
     }
-    EXPECT_EQ(FileSystem::RemoveStaleTemporaries(data, started), 3);
+    // Folders an archive was being unpacked into: a stopped run's go whole, a running one's stay.
+    const fs::path oldUnpacking = data / "GameData/BundleCache/blade.unpacking-Ab12Cd";
+    const fs::path youngUnpacking = data / "GameData/BundleCache/blade.unpacking-Yo0ng1";
+    for (const fs::path& folderPath : {oldUnpacking, youngUnpacking}) {
+        fs::create_directories(folderPath / "textures");
+        ASSERT_TRUE(FileSystem::WriteAtomic(folderPath / "textures/half.png", std::string_view("bytes")));
+    }
+    age(oldUnpacking, std::chrono::minutes(5));
+    age(youngUnpacking, std::chrono::minutes(-1));
+    EXPECT_EQ(FileSystem::RemoveStaleTemporaries(data, started), 4);
     for (const Entry& entry : entries) EXPECT_EQ(fs::exists(entry.path), !entry.removed) << entry.path;
+    EXPECT_FALSE(fs::exists(oldUnpacking));
+    EXPECT_TRUE(fs::exists(youngUnpacking / "textures/half.png"));
     EXPECT_EQ(FileSystem::RemoveStaleTemporaries(data / "missing", started), 0);
 }
 
