@@ -1,6 +1,7 @@
 // The record reader on any bytes, as a levels document and as a blade catalogue: it gives
-// records or a reason; in place and from a copy, with a byte-order mark and without, it
-// gives the same; and the records it gave, written out again, read back the same.
+// records or a reason; records only for one object whose brackets all match, with nothing
+// after it; in place and from a copy, with a byte-order mark and without, the same; and the
+// records it gave, written out again, read back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,30 @@ namespace {
 
 void Require(bool promise) {
     if (!promise) __builtin_trap();
+}
+
+// Whether `text` is one object and white space around it, every closing bracket closing the
+// last one opened outside strings.
+bool OneBalancedObject(std::string_view text) {
+    std::string open;
+    std::size_t i = text.find_first_not_of(" \t\r\n");
+    if (i == std::string_view::npos || text[i] != '{') return false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+            if (i >= text.size()) return false;
+        } else if (c == '[' || c == '{') {
+            open += c;
+        } else if (c == ']' || c == '}') {
+            if (open.empty() || open.back() != (c == ']' ? '[' : '{')) return false;
+            open.pop_back();
+            if (open.empty()) break;
+        }
+    }
+    return open.empty() && i < text.size() && text.find_first_not_of(" \t\r\n", i + 1) == std::string_view::npos;
 }
 
 void Text(std::string& out, std::string_view text) {
@@ -159,6 +184,7 @@ void Check(std::string_view text) {
     }
 
     if (!copied) return;
+    Require(OneBalancedObject(RecordReader::DropByteOrderMark(text)));
     const std::string written = Write(*copied);
     std::string writtenReason;
     const std::optional<Wrapper> again = Read(reader, written, &writtenReason, 0, kind);
