@@ -91,6 +91,11 @@ error_code SkipChecked(od::value& value, Reading& reading) {
         od::object object;
         if (error_code e = value.get_object().get(object)) return e;
         if (error_code e = object.raw_json().get(raw)) return e;
+    } else if (type == od::json_type::string) {
+        // the iterator would take a string followed by a colon for a key, and skip on to the
+        // end of the object around it by counting
+        od::raw_json_string text;
+        return value.get_raw_json_string().get(text);
     } else {
         return OK;
     }

@@ -145,6 +145,9 @@ TEST(RecordReader, MalformedDocumentsGiveNothingAndTheirReason) {
         {R"({"levels": [{"source": ["a"}}]})", "mismatched bracket at byte 27"},
         {R"({"levels": [[1}, {"id": 2}]})", "mismatched bracket at byte 14"},
         {R"({"levels": {"a": 1]})", "mismatched bracket at byte 18"},
+        // a skipped string followed by a colon, as if it were a key
+        {R"({"levels": [{"id": 1, "unknown": "a": 1]}]})", "mismatched bracket at byte 39"},
+        {R"({"levels": ["a": 1}]})", "mismatched bracket at byte 18"},
         {"\xEF\xBB\xBF{\"levels\": [}", "mismatched bracket at byte 15"},
         // cut short
         {R"({"levels": [{"id": 1})", "ends early at byte 21"},
