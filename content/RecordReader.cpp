@@ -60,6 +60,8 @@ Brackets WalkBrackets(std::string_view text, std::string& open) {
             i = j;
             break;
         }
+        // the parser takes a backslash for an escape outside strings too: no string starts there
+        case '\\': ++i; break;
         case '[':
         case '{':
             open.push_back(c);

@@ -19,7 +19,8 @@ void Require(bool promise) {
 }
 
 // Whether `text` is one object and white space around it, every closing bracket closing the
-// last one opened outside strings.
+// last one opened outside strings. Scalars are not looked at: under keys that are skipped
+// they are not read.
 bool OneBalancedObject(std::string_view text) {
     std::string open;
     std::size_t i = text.find_first_not_of(" \t\r\n");
@@ -31,6 +32,8 @@ bool OneBalancedObject(std::string_view text) {
                 if (text[i] == '\\') ++i;
             }
             if (i >= text.size()) return false;
+        } else if (c == '\\') {
+            ++i; // an escape outside a string, as the parser takes it
         } else if (c == '[' || c == '{') {
             open += c;
         } else if (c == ']' || c == '}') {

@@ -148,6 +148,8 @@ TEST(RecordReader, MalformedDocumentsGiveNothingAndTheirReason) {
         // a skipped string followed by a colon, as if it were a key
         {R"({"levels": [{"id": 1, "unknown": "a": 1]}]})", "mismatched bracket at byte 39"},
         {R"({"levels": ["a": 1}]})", "mismatched bracket at byte 18"},
+        // a backslash outside a string escapes the quote after it: no string starts there
+        {R"({"levels": [], "extra": [a\"}})", "mismatched bracket at byte 28"},
         {"\xEF\xBB\xBF{\"levels\": [}", "mismatched bracket at byte 15"},
         // cut short
         {R"({"levels": [{"id": 1})", "ends early at byte 21"},
