@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "diagnostics/Log.h"
@@ -80,7 +80,7 @@ Brackets WalkBrackets(std::string_view text, std::string& open) {
 
 // Skips the value under a key the records don't have, or of a type they don't take. The
 // iterator alone would skip it by counting brackets of either kind, so a container's are
-// matched here.
+// matched here and a string is read past here.
 error_code SkipChecked(od::value& value, Reading& reading) {
     od::json_type type;
     if (error_code e = value.type().get(type)) return e;
