@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "diagnostics/Log.h"
@@ -25,11 +26,83 @@ constexpr error_code OK = simdjson::SUCCESS;
 struct Reading {
     int wrongTypes = 0;
     const char* firstWrongKey = nullptr;
+    std::string open; // the brackets open while a skipped value is checked
 
     void Wrong(const char* key) {
         if (wrongTypes++ == 0) firstWrongKey = key;
     }
 };
+
+// ---- brackets ----------------------------------------------------------------------------
+
+// What a walk over the brackets of a text found; `at` is the byte it stopped at.
+struct Brackets {
+    enum Verdict { Matched, Mismatched, Trailing, Open, Unreadable } verdict;
+    std::size_t at;
+};
+
+inline bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Walks `text`, one value and the white space after it, matching each closing bracket with
+// its opening one; `open` is the reader's stack, kept between walks.
+Brackets WalkBrackets(std::string_view text, std::string& open) {
+    open.clear();
+    bool begun = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsJsonSpace(c)) continue;
+        if (begun && open.empty()) return {Brackets::Trailing, i};
+        switch (c) {
+        case '"': {
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+            if (j >= text.size()) return {Brackets::Unreadable, i};
+            i = j;
+            break;
+        }
+        // the parser takes a backslash for an escape outside strings too: no string starts there
+        case '\\': ++i; break;
+        case '[':
+        case '{':
+            open.push_back(c);
+            begun = true;
+            break;
+        case ']':
+        case '}':
+            if (open.empty() || open.back() != (c == ']' ? '[' : '{')) return {Brackets::Mismatched, i};
+            open.pop_back();
+            break;
+        default: break;
+        }
+    }
+    return {open.empty() ? Brackets::Matched : Brackets::Open, text.size()};
+}
+
+// Skips the value under a key the records don't have, or of a type they don't take. The
+// iterator alone would skip it by counting brackets of either kind, so a container's are
+// matched here and a string is read past here.
+error_code SkipChecked(od::value& value, Reading& reading) {
+    od::json_type type;
+    if (error_code e = value.type().get(type)) return e;
+    std::string_view raw;
+    if (type == od::json_type::array) {
+        od::array array;
+        if (error_code e = value.get_array().get(array)) return e;
+        if (error_code e = array.raw_json().get(raw)) return e;
+    } else if (type == od::json_type::object) {
+        od::object object;
+        if (error_code e = value.get_object().get(object)) return e;
+        if (error_code e = object.raw_json().get(raw)) return e;
+    } else if (type == od::json_type::string) {
+        // the iterator would take a string followed by a colon for a key, and skip on to the
+        // end of the object around it by counting
+        od::raw_json_string text;
+        return value.get_raw_json_string().get(text);
+    } else {
+        return OK;
+    }
+    return WalkBrackets(raw, reading.open).verdict == Brackets::Matched ? OK : simdjson::TAPE_ERROR;
+}
 
 // ---- keys ----------------------------------------------------------------------------------
 
@@ -139,8 +212,9 @@ error_code NotRead(od::value& value, Reading& reading, const char* key, error_co
         token = token.substr(0, token.find_first_of(" \t\r\n"));
         if (token != "true" && token != "false" && token != "null") return simdjson::TAPE_ERROR;
     }
-    if (type != od::json_type::null) reading.Wrong(key);
-    return OK;
+    if (type == od::json_type::null) return OK;
+    reading.Wrong(key);
+    return SkipChecked(value, reading);
 }
 
 error_code ReadIntSlowly(od::value& value, int& out, Reading& reading, const char* key, error_code failure) {
@@ -221,6 +295,7 @@ error_code ForEachObject(od::value& value, Reading& reading, const char* key, bo
         if (error_code e = item.get_object().get(object)) {
             if (e != simdjson::INCORRECT_TYPE) return e;
             reading.Wrong(key);
+            if (error_code skipped = SkipChecked(item, reading)) return skipped;
             continue;
         }
         if (error_code e = readItem(object)) return e;
@@ -246,7 +321,7 @@ error_code ReadNote(od::object& object, NoteData& note, Reading& reading) {
         case NoteKey::DurationTicks: e = ReadInt(value, note.durationTicks, reading, "durationTicks"); break;
         case NoteKey::Velocity: e = ReadFloat(value, note.velocity, reading, "velocity"); break;
         case NoteKey::Midi: e = ReadInt(value, note.midi, reading, "midi"); break;
-        case NoteKey::Other: break;
+        case NoteKey::Other: e = SkipChecked(value, reading); break;
         }
         if (e) return e;
     }
@@ -290,7 +365,7 @@ error_code ReadLevel(od::object& object, LevelData& level, Reading& reading) {
         case LevelKey::OrderBy: e = ReadInt(value, level.orderBy, reading, "orderBy"); break;
         case LevelKey::Genre: e = ReadText(value, level.genre, reading, "genre"); break;
         case LevelKey::Notes: e = ReadNotes(value, level.notes, reading); break;
-        case LevelKey::Other: break;
+        case LevelKey::Other: e = SkipChecked(value, reading); break;
         }
         if (e) return e;
     }
@@ -318,7 +393,7 @@ error_code ReadBundle(od::object& object, BundleInfo& bundle, Reading& reading) 
         case BundleKey::Ads: e = ReadInt(value, bundle.ads, reading, "ads"); break;
         case BundleKey::Gems: e = ReadInt(value, bundle.gems, reading, "gems"); break;
         case BundleKey::OffsetY: e = ReadFloat(value, bundle.offset_y, reading, "offset_y"); break;
-        case BundleKey::Other: break;
+        case BundleKey::Other: e = SkipChecked(value, reading); break;
         }
         if (e) return e;
     }
@@ -351,39 +426,65 @@ struct RecordReader::Impl {
             if (reason) *reason = std::move(why);
             return std::nullopt;
         };
+        // bytes are counted in the text as given, its byte-order mark included
+        const std::size_t markBytes = static_cast<std::size_t>(body.data() - text.data());
+        Reading reading;
+        // The parser tells a broken structure only as "improper" or "ended early", whichever
+        // it met first: the brackets themselves say which it is and where.
+        auto broken = [&](error_code e) -> std::optional<std::vector<Item>> {
+            if (e == simdjson::TAPE_ERROR || e == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) {
+                const Brackets brackets = WalkBrackets(body, reading.open);
+                const std::size_t at = brackets.at + markBytes;
+                switch (brackets.verdict) {
+                case Brackets::Mismatched: return fail(Utils::Extensions::FormatWith("mismatched bracket at byte {0}", at));
+                case Brackets::Trailing:
+                    return fail(Utils::Extensions::FormatWith("trailing bytes after the document at byte {0}", at));
+                case Brackets::Open:
+                    return fail(Utils::Extensions::FormatWith("the document ends early at byte {0}, inside a bracket", at));
+                case Brackets::Matched:
+                case Brackets::Unreadable: break;
+                }
+            }
+            return fail(Reason(e));
+        };
 
         od::document document;
-        if (error_code e = parser.iterate(data, body.size(), capacity).get(document)) return fail(Reason(e));
+        if (error_code e = parser.iterate(data, body.size(), capacity).get(document)) return broken(e);
         od::object root;
         if (error_code e = document.get_object().get(root)) {
             if (e == simdjson::INCORRECT_TYPE) return fail("the document is not a JSON object");
-            return fail(Reason(e));
+            return broken(e);
         }
 
         std::vector<Item> items;
-        Reading reading;
         for (auto entry : root) {
             od::field field;
-            if (error_code e = std::move(entry).get(field)) return fail(Reason(e));
+            if (error_code e = std::move(entry).get(field)) return broken(e);
             std::string_view key;
-            if (error_code e = field.unescaped_key().get(key)) return fail(Reason(e));
-            if (key != arrayKey) continue;
+            if (error_code e = field.unescaped_key().get(key)) return broken(e);
             od::value& value = field.value();
+            if (key != arrayKey) {
+                if (error_code e = SkipChecked(value, reading)) return broken(e);
+                continue;
+            }
+            od::json_type type;
+            if (error_code e = value.type().get(type)) return broken(e);
             items.clear();
             bool wasArray = false;
             const error_code e = ForEachObject(value, reading, arrayKey, wasArray, [&](od::object& object) {
                 return readItem(object, items.emplace_back(), reading);
             });
-            if (e) return fail(Reason(e));
+            if (e) return broken(e);
             if (!wasArray) {
-                bool isNull = false;
-                if (value.is_null().get(isNull) == OK && isNull) continue;
+                if (type == od::json_type::null) continue;
                 return fail(Utils::Extensions::FormatWith("'{0}' is not an array", arrayKey));
             }
         }
         // past the root object only the end of the text may follow
-        if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
-            return fail("the document goes on after its object");
+        const char* after = nullptr;
+        if (document.current_location().get(after) == OK) {
+            return fail(Utils::Extensions::FormatWith("trailing bytes after the document at byte {0}",
+                                                      static_cast<std::size_t>(after - data) + markBytes));
         }
 
         if (reading.wrongTypes > 0) {

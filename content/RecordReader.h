@@ -11,8 +11,11 @@
 // carry one, copies written by the game don't.
 //
 // Malformed documents (not JSON, not an object, a wrapper key that holds no array, truncated,
-// trailing bytes) give nothing and a reason. Values under keys the game doesn't read are
-// skipped for speed and only their brackets and strings are checked.
+// trailing bytes) give nothing and a reason. A broken structure is named with the byte where
+// it shows, counted from 0 in the text as given: "mismatched bracket at byte N", "trailing
+// bytes after the document at byte N", "the document ends early at byte N, inside a bracket".
+// Values under keys the game doesn't read, and values of a type it doesn't take, are skipped
+// for speed and only their brackets and strings are checked.
 //
 // A value of the wrong JSON type loses as little as it can and never fails the document:
 //   - a number of the other kind converts: a real in an int field is rounded to the nearest

@@ -1,9 +1,10 @@
 // Turns one track of a Standard MIDI File into a level's notes.
 //   midi2level <file.mid> [--track N] [--level ID NAME SOURCE COVER]
 // Prints the note list, or with --level a whole level entry for a catalogue.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,23 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    // read with stdio: a stream's iterator throws on a directory or a read error
+    std::FILE* in = std::fopen(argv[1], "rb");
     if (!in) {
-        std::fprintf(stderr, "Can't read '%s'\n", argv[1]);
+        std::fprintf(stderr, "Can't read '%s': %s\n", argv[1], std::strerror(errno));
         return 1;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), in)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(in) != 0;
+    const int readErrno = errno;
+    std::fclose(in);
+    if (failed) {
+        std::fprintf(stderr, "Can't read '%s': %s\n", argv[1], std::strerror(readErrno));
+        return 1;
+    }
     std::string error;
     const auto song = demo::ReadMidiTrack(bytes, track, &error);
     if (!song) {

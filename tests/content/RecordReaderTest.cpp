@@ -106,32 +106,65 @@ TEST(RecordReader, AnEmptyOrMissingArrayIsAnEmptyCatalogueNotAFailure) {
     }
 }
 
-TEST(RecordReader, MalformedDocumentsGiveNothingAndAReason) {
-    const std::string_view documents[] = {
-        "",
-        "   ",
-        "not json",
-        "[]",
-        R"("levels")",
-        R"({"levels": {}})",
-        R"({"levels": "many"})",
-        R"({"levels": [{"id": 1,}]})",
-        R"({"levels": [{"id": }]})",
-        R"({"levels": [{"id": 12abc}]})",
-        R"({"levels": [{"name": "bad \q escape"}]})",
-        R"({"levels": [{"name": tru}]})",
-        R"({"levels": [{"id": nul}]})",
-        R"({"levels": []} {"levels": []})",
-        R"({"levels": []} trailing)",
-        "{\"levels\": [{\"name\": \"\xC3\x28\"}]}", // not UTF-8
-        "\xEF\xBB\xBF",
+struct MalformedCase {
+    std::string_view text;
+    std::string_view reason;
+};
+
+TEST(RecordReader, MalformedDocumentsGiveNothingAndTheirReason) {
+    const MalformedCase cases[] = {
+        {"", "no JSON found"},
+        {"   ", "no JSON found"},
+        {"not json", "not a JSON object"},
+        {"[]", "not a JSON object"},
+        {R"("levels")", "not a JSON object"},
+        {R"({"levels": {}})", "'levels' is not an array"},
+        {R"({"levels": "many"})", "'levels' is not an array"},
+        {R"({"levels": [{"id": 1,}]})", "improper structure"},
+        {R"({"levels": [{"id": }]})", "improper structure"},
+        {R"({"levels": [{"id": 12abc}]})", "number"},
+        {R"({"levels": [{"name": "bad \q escape"}]})", "string"},
+        {R"({"levels": [{"name": tru}]})", "improper structure"},
+        {R"({"levels": [{"id": nul}]})", "improper structure"},
+        {"{\"levels\": [{\"name\": \"\xC3\x28\"}]}", "not valid UTF-8"},
+        {"\xEF\xBB\xBF", "no JSON found"},
+        // what follows the document, counted in the text as given
+        {R"({"levels": []} {"levels": []})", "trailing bytes after the document at byte 15"},
+        {R"({"levels": []} trailing)", "trailing bytes after the document at byte 15"},
+        {R"({"levels": []}])", "trailing bytes after the document at byte 14"},
+        {R"({"levels": []}})", "trailing bytes after the document at byte 14"},
+        {"\xEF\xBB\xBF{\"levels\": []} 5", "trailing bytes after the document at byte 18"},
+        // a closing bracket of the other kind, under keys that are read and keys that are skipped
+        {R"({"levels": []])", "mismatched bracket at byte 13"},
+        {R"({"levels": [})", "mismatched bracket at byte 12"},
+        {R"({"levels": [{"id": 1]]})", "mismatched bracket at byte 20"},
+        {R"({"levels": [{"notes": [{"ticks": 1}}]}]})", "mismatched bracket at byte 35"},
+        {R"({"levels": [], "extra": [1, 2}})", "mismatched bracket at byte 29"},
+        {R"({"extra": {"a": [1}}, "levels": []})", "mismatched bracket at byte 18"},
+        {R"({"levels": [{"unknown": {"a": 1]}]})", "mismatched bracket at byte 31"},
+        {R"({"levels": [{"source": ["a"}}]})", "mismatched bracket at byte 27"},
+        {R"({"levels": [[1}, {"id": 2}]})", "mismatched bracket at byte 14"},
+        {R"({"levels": {"a": 1]})", "mismatched bracket at byte 18"},
+        // a skipped string followed by a colon, as if it were a key
+        {R"({"levels": [{"id": 1, "unknown": "a": 1]}]})", "mismatched bracket at byte 39"},
+        {R"({"levels": ["a": 1}]})", "mismatched bracket at byte 18"},
+        // a backslash outside a string escapes the quote after it: no string starts there
+        {R"({"levels": [], "extra": [a\"}})", "mismatched bracket at byte 28"},
+        {"\xEF\xBB\xBF{\"levels\": [}", "mismatched bracket at byte 15"},
+        // cut short
+        {R"({"levels": [{"id": 1})", "ends early at byte 21"},
+        {R"({"levels": [{"id": 1}])", "ends early at byte 22"},
     };
-    for (std::string_view text : documents) {
-        SCOPED_TRACE(text);
+    for (const MalformedCase& c : cases) {
+        SCOPED_TRACE(c.text);
         std::string reason;
-        EXPECT_FALSE(ReadLevels(text, &reason));
-        EXPECT_FALSE(reason.empty());
+        EXPECT_FALSE(ReadLevels(c.text, &reason));
+        EXPECT_THAT(reason, HasSubstr(std::string(c.reason)));
     }
+    // the blade catalogue is read by the same rules
+    std::string reason;
+    EXPECT_FALSE(RecordReader::ForThisThread().ReadBundles(R"({"info": [{"id": 1, "extra": [}]})", "b", &reason));
+    EXPECT_THAT(reason, HasSubstr("mismatched bracket at byte 30"));
 }
 
 TEST(RecordReader, EveryCutOffCopyOfACatalogueIsRefused) {

@@ -88,25 +88,84 @@ TEST(Midi2LevelTest, ALevelEntryReadsBackAsTheGameReadsIt) {
     EXPECT_EQ(demo::NotesJson({}), "[]");
 }
 
+// One track of `body` in a format 0 file of `division` ticks per beat; the body starts at
+// byte 22.
+Bytes OneTrackFile(const Bytes& body, int division = 480) {
+    Bytes header;
+    Append(header, {0, 0, 0, 1, (division >> 8) & 0x7f, division & 0xff});
+    Bytes file = Chunk("MThd", header);
+    const Bytes track = Chunk("MTrk", body);
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
+Bytes Events(std::initializer_list<int> bytes) {
+    Bytes out;
+    Append(out, bytes);
+    return out;
+}
+
 TEST(Midi2LevelTest, BadFilesAreRefusedWithAReason) {
     struct Case {
+        const char* what;
         Bytes bytes;
         int track;
         const char* reason;
     };
     Bytes cut = TwoTrackFile();
     cut.resize(cut.size() - 6);
+    Bytes longHeader = Chunk("MThd", {0, 0, 0, 1, 0x01, 0xe0});
+    longHeader[7] = 0x40; // 64 bytes said, 6 there
     const std::vector<Case> cases = {
-        {{'R', 'I', 'F', 'F'}, 0, "not a Standard MIDI File"},
-        {Chunk("MThd", {0, 0, 0, 1, 0xe7, 0x28}), 0, "SMPTE"},
-        {TwoTrackFile(), 2, "no track 2"},
-        {cut, 1, "cut short"},
+        {"not MIDI", {'R', 'I', 'F', 'F'}, 0, "not a Standard MIDI File"},
+        {"SMPTE", Chunk("MThd", {0, 0, 0, 1, 0xe7, 0x28}), 0, "SMPTE"},
+        {"no such track", TwoTrackFile(), 2, "no track 2"},
+        {"cut off", cut, 1, "cut short"},
+        {"header longer than the file", longHeader, 0, "the header's length 64 runs past the end of the file"},
+        {"no track chunk", Chunk("MThd", {0, 0, 0, 1, 0x01, 0xe0}), 0, "the file ends before track 0"},
+        {"track longer than the file", [] {
+             Bytes file = OneTrackFile(Events({0x00, 0xff, 0x2f, 0x00}));
+             file[21] = 100;
+             return file;
+         }(), 0, "track 0 is cut short: the chunk at byte 14 says 100 bytes, the file holds 4"},
+        {"delta of five bytes", OneTrackFile(Events({0x81, 0x81, 0x81, 0x81, 0x00, 0x90, 60, 100})), 0,
+         "a delta time is longer than four bytes at byte 22"},
+        {"meta length of five bytes", OneTrackFile(Events({0x00, 0xff, 0x01, 0x81, 0x81, 0x81, 0x81, 0x00})), 0,
+         "a meta event's length is longer than four bytes at byte 25"},
+        {"delta cut short", OneTrackFile(Events({0x00, 0x90, 60, 100, 0x81})), 0, "a delta time is cut short at byte 26"},
+        {"running status first", OneTrackFile(Events({0x00, 60, 100})), 0, "running status without a status at byte 23"},
+        {"running status after a meta event only", OneTrackFile(Events({0x00, 0xff, 0x01, 0x00, 0x00, 60, 100})), 0,
+         "running status without a status at byte 27"},
+        {"note number 0xBC", OneTrackFile(Events({0x00, 0x90, 0xbc, 100, 0x10, 0x80, 0xbc, 0})), 0,
+         "data byte 0xBC at byte 24 is not below 0x80"},
+        {"velocity 0xC0", OneTrackFile(Events({0x00, 0x90, 60, 0xc0})), 0, "data byte 0xC0 at byte 25 is not below 0x80"},
+        {"sysex longer than the track", OneTrackFile(Events({0x00, 0xf0, 0x05, 0x01})), 0,
+         "a system exclusive event is cut short at byte 23"},
+        // at one tick per beat a delta of 0x0FFFFFFF is 96 times as many level ticks, past an int
+        {"one long delta", OneTrackFile(Events({0x00, 0x90, 60, 100, 0xff, 0xff, 0xff, 0x7f, 0x80, 60, 0}), 1), 0,
+         "an event at byte 30 lies at tick 268435455, later than a level can hold"},
+        // each delta fits at 12 ticks per beat, their sum does not
+        {"two long deltas",
+         OneTrackFile(Events({0xff, 0xff, 0xff, 0x7f, 0x90, 60, 100, 0xff, 0xff, 0xff, 0x7f, 0x80, 60, 0}), 12), 0,
+         "an event at byte 33 lies at tick 536870910, later than a level can hold"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::string error;
         EXPECT_FALSE(demo::ReadMidiTrack(c.bytes, c.track, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+TEST(Midi2LevelTest, TheLongestDeltaALevelHoldsReadsWhole) {
+    // at 12 ticks per beat, 0x0FFFFFFF file ticks are 2147483640 level ticks: just inside an int
+    const auto song =
+        demo::ReadMidiTrack(OneTrackFile(Events({0x00, 0x90, 127, 127, 0xff, 0xff, 0xff, 0x7f, 0x80, 127, 0}), 12), 0, nullptr);
+    ASSERT_TRUE(song);
+    ASSERT_EQ(song->notes.size(), 1u);
+    EXPECT_EQ(song->notes[0].midi, 127);
+    EXPECT_EQ(song->notes[0].ticks, 0);
+    EXPECT_EQ(song->notes[0].durationTicks, 2147483640);
 }
 
 TEST(BladeModelTest, APackageHoldsANamedBladeModel) {

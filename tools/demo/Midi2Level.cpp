@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <map>
 
@@ -11,11 +12,16 @@
 namespace demo {
 namespace {
 
+// Reads big-endian numbers and variable-length quantities; `base` is where `data` sits in the
+// file, so that reasons name the file's byte.
 class Reader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    enum class Vlq { Read, CutShort, TooLong };
+
+    Reader(const std::uint8_t* data, std::size_t size, std::size_t base = 0) : data_(data), size_(size), base_(base) {}
     bool AtEnd() const { return at_ >= size_; }
     std::size_t Left() const { return size_ - at_; }
+    std::size_t Offset() const { return base_ + at_; }
     bool Byte(std::uint8_t& out) {
         if (at_ >= size_) return false;
         out = data_[at_++];
@@ -35,15 +41,16 @@ public:
         }
         return true;
     }
-    bool Vlq(std::uint32_t& out) {
+    // a quantity holds at most four bytes, 28 bits
+    Vlq Quantity(std::uint32_t& out) {
         out = 0;
         for (int i = 0; i < 4; ++i) {
             std::uint8_t b;
-            if (!Byte(b)) return false;
+            if (!Byte(b)) return Vlq::CutShort;
             out = (out << 7) | (b & 0x7f);
-            if (!(b & 0x80)) return true;
+            if (!(b & 0x80)) return Vlq::Read;
         }
-        return false;
+        return Vlq::TooLong;
     }
     bool Skip(std::size_t n) {
         if (n > Left()) return false;
@@ -55,12 +62,38 @@ public:
 private:
     const std::uint8_t* data_;
     std::size_t size_;
+    std::size_t base_;
     std::size_t at_ = 0;
 };
 
 bool Fail(std::string* error, const std::string& reason) {
     if (error) *error = reason;
     return false;
+}
+
+std::string AtByte(std::size_t offset) { return " at byte " + std::to_string(offset); }
+
+std::string Hex(int byte) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[(byte >> 4) & 0xf] + digits[byte & 0xf];
+}
+
+// `what` at `offset` in the file, or why it could not be read there.
+bool ReadQuantity(Reader& track, std::uint32_t& out, const char* what, std::string* error) {
+    const std::size_t offset = track.Offset();
+    switch (track.Quantity(out)) {
+    case Reader::Vlq::Read: return true;
+    case Reader::Vlq::CutShort: return Fail(error, std::string(what) + " is cut short" + AtByte(offset));
+    case Reader::Vlq::TooLong:
+        return Fail(error, std::string(what) + " is longer than four bytes" + AtByte(offset));
+    }
+    return false;
+}
+
+// File ticks to level ticks, rounded to the nearest.
+std::uint64_t Rescale(std::uint64_t tick, int division) {
+    return (tick * static_cast<std::uint64_t>(kTicksPerBeat) + static_cast<std::uint64_t>(division) / 2) /
+           static_cast<std::uint64_t>(division);
 }
 
 struct Held {
@@ -80,23 +113,29 @@ bool ReadTrack(Reader track, int division, MidiSong& song, bool collect, std::st
     bool tempoSeen = false;
     while (!track.AtEnd()) {
         std::uint32_t delta;
-        if (!track.Vlq(delta)) return Fail(error, "a delta time is cut short");
+        if (!ReadQuantity(track, delta, "a delta time", error)) return false;
         tick += delta;
+        // level ticks are ints; checked at every step, the sum can't wrap
+        if (collect && Rescale(tick, division) > static_cast<std::uint64_t>(INT32_MAX))
+            return Fail(error, "an event" + AtByte(track.Offset()) + " lies at tick " + std::to_string(tick) +
+                                   ", later than a level can hold");
         std::uint8_t first;
-        if (!track.Peek(first)) return Fail(error, "an event is cut short");
+        const std::size_t eventAt = track.Offset();
+        if (!track.Peek(first)) return Fail(error, "an event is cut short" + AtByte(eventAt));
         if (first & 0x80) {
             track.Byte(first);
             if (first < 0xf0) status = first;
         } else if (status == 0) {
-            return Fail(error, "running status without a status");
+            return Fail(error, "running status without a status" + AtByte(eventAt));
         } else {
             first = status;
         }
         if (first == 0xff) {
             std::uint8_t type;
             std::uint32_t length;
-            if (!track.Byte(type) || !track.Vlq(length) || length > track.Left())
-                return Fail(error, "a meta event is cut short");
+            if (!track.Byte(type)) return Fail(error, "a meta event is cut short" + AtByte(eventAt));
+            if (!ReadQuantity(track, length, "a meta event's length", error)) return false;
+            if (length > track.Left()) return Fail(error, "a meta event is cut short" + AtByte(eventAt));
             if (type == 0x51 && length == 3 && !tempoSeen) {
                 const std::uint8_t* t = track.Here();
                 const std::uint32_t micros = (t[0] << 16) | (t[1] << 8) | t[2];
@@ -109,15 +148,21 @@ bool ReadTrack(Reader track, int division, MidiSong& song, bool collect, std::st
         }
         if (first == 0xf0 || first == 0xf7) {
             std::uint32_t length;
-            if (!track.Vlq(length) || !track.Skip(length)) return Fail(error, "a system exclusive event is cut short");
+            if (!ReadQuantity(track, length, "a system exclusive event's length", error)) return false;
+            if (!track.Skip(length)) return Fail(error, "a system exclusive event is cut short" + AtByte(eventAt));
             continue;
         }
         const int kind = first & 0xf0;
         const int channel = first & 0x0f;
         const int dataBytes = (kind == 0xc0 || kind == 0xd0) ? 1 : 2;
         std::array<std::uint8_t, 2> d{};
-        for (int i = 0; i < dataBytes; ++i)
-            if (!track.Byte(d[static_cast<std::size_t>(i)])) return Fail(error, "a channel event is cut short");
+        for (int i = 0; i < dataBytes; ++i) {
+            const std::size_t dataAt = track.Offset();
+            std::uint8_t& data = d[static_cast<std::size_t>(i)];
+            if (!track.Byte(data)) return Fail(error, "a channel event is cut short" + AtByte(eventAt));
+            // a data byte at 0x80 or above is a status: the event is broken, not a note above 127
+            if (data & 0x80) return Fail(error, "a channel event's data byte " + Hex(data) + AtByte(dataAt) + " is not below 0x80");
+        }
         if (!collect) continue;
         const int key = channel * 128 + d[0];
         if (kind == 0x90 && d[1] > 0) {
@@ -132,16 +177,12 @@ bool ReadTrack(Reader track, int division, MidiSong& song, bool collect, std::st
     if (!collect) return true;
     for (auto& [key, queue] : held)
         for (const Held& h : queue) raw.push_back({h.tick, tick, key % 128, h.velocity});
-    auto rescale = [division](std::uint64_t t) {
-        return static_cast<int>((t * static_cast<std::uint64_t>(kTicksPerBeat) + static_cast<std::uint64_t>(division) / 2) /
-                                static_cast<std::uint64_t>(division));
-    };
     for (const Raw& r : raw) {
         DemoNote note;
         note.midi = r.midi;
         note.name = MidiNoteName(r.midi);
-        note.ticks = rescale(r.tick);
-        note.durationTicks = rescale(r.end) - note.ticks;
+        note.ticks = static_cast<int>(Rescale(r.tick, division));
+        note.durationTicks = static_cast<int>(Rescale(r.end, division)) - note.ticks;
         note.velocity = static_cast<float>(r.velocity) / 127.0f;
         song.notes.push_back(note);
     }
@@ -162,8 +203,12 @@ std::optional<MidiSong> ReadMidiTrack(const std::vector<std::uint8_t>& bytes, in
     Reader file(bytes.data(), bytes.size());
     std::uint32_t magic, length, format, tracks, division;
     if (!file.Big(4, magic) || magic != 0x4d546864 || !file.Big(4, length) || length < 6 || !file.Big(2, format) ||
-        !file.Big(2, tracks) || !file.Big(2, division) || !file.Skip(length - 6)) {
+        !file.Big(2, tracks) || !file.Big(2, division)) {
         Fail(error, "not a Standard MIDI File (no MThd header)");
+        return std::nullopt;
+    }
+    if (!file.Skip(length - 6)) {
+        Fail(error, "the header's length " + std::to_string(length) + " runs past the end of the file");
         return std::nullopt;
     }
     if (division & 0x8000) {
@@ -183,8 +228,18 @@ std::optional<MidiSong> ReadMidiTrack(const std::vector<std::uint8_t>& bytes, in
     }
     for (int i = 0; i < song.trackCount; ++i) {
         std::uint32_t chunk, size;
-        if (!file.Big(4, chunk) || !file.Big(4, size) || size > file.Left()) {
-            Fail(error, "track " + std::to_string(i) + " is cut short");
+        const std::size_t chunkAt = file.Offset();
+        if (file.AtEnd()) {
+            Fail(error, "the file ends before track " + std::to_string(i));
+            return std::nullopt;
+        }
+        if (!file.Big(4, chunk) || !file.Big(4, size)) {
+            Fail(error, "track " + std::to_string(i) + " is cut short" + AtByte(chunkAt));
+            return std::nullopt;
+        }
+        if (size > file.Left()) {
+            Fail(error, "track " + std::to_string(i) + " is cut short: the chunk" + AtByte(chunkAt) + " says " +
+                            std::to_string(size) + " bytes, the file holds " + std::to_string(file.Left()));
             return std::nullopt;
         }
         if (chunk != 0x4d54726b) { // not MTrk: skip unknown chunks without counting them
@@ -192,7 +247,7 @@ std::optional<MidiSong> ReadMidiTrack(const std::vector<std::uint8_t>& bytes, in
             --i;
             continue;
         }
-        Reader body(file.Here(), size);
+        Reader body(file.Here(), size, file.Offset());
         // tempo lives in the first track of a format 1 file; read it, collect only `track`
         if ((i == track || i == 0) && !ReadTrack(body, song.division, song, i == track, error)) return std::nullopt;
         file.Skip(size);

@@ -19,7 +19,10 @@ struct MidiSong {
 };
 
 // Reads track `track` (0-based) of the file's bytes; nothing with `error` set when the bytes
-// are not a Standard MIDI File with that track (or use SMPTE time).
+// are not a Standard MIDI File with that track (or use SMPTE time), or are broken: a length
+// past the end, a variable-length quantity over four bytes, running status with no status
+// before it, a data byte of 0x80 or more, or a note later than a level's int ticks hold.
+// Reasons inside a chunk name the file's byte, counted from 0.
 std::optional<MidiSong> ReadMidiTrack(const std::vector<std::uint8_t>& bytes, int track, std::string* error);
 
 // "C-1" for note 0, "C#-1" for 1, ... "C4" for 60.
