@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <sstream>
 #include <cerrno>
 #include <string>
@@ -179,24 +180,29 @@ bool IsTemporaryFolderName(const std::string& name) {
 } // namespace
 
 std::chrono::system_clock::time_point FileSystem::ProcessStart() {
-    // Field 22 of /proc/self/stat: clock ticks from boot to the start; /proc/stat: the boot.
+    // Field 22 of /proc/self/stat: clock ticks from boot to the start. Measured back from now on
+    // the boot clock rather than added to /proc/stat's boot time, which is whole seconds: a
+    // run killed a moment before this one started must not look younger than it.
     std::optional<std::string> stat = ReadWhole<std::string>("/proc/self/stat");
-    std::optional<std::string> system = ReadWhole<std::string>("/proc/stat");
-    if (!stat || !system) return kLoaded;
+    if (!stat) return kLoaded;
     const std::size_t nameEnd = stat->rfind(')');
-    const std::size_t bootAt = system->find("\nbtime ");
-    if (nameEnd == std::string::npos || bootAt == std::string::npos) return kLoaded;
+    if (nameEnd == std::string::npos) return kLoaded;
     std::istringstream fields(stat->substr(nameEnd + 2));
     std::string field;
     for (int i = 3; i < 22 && fields >> field; ++i) {
     }
     unsigned long long ticks = 0;
-    unsigned long long boot = 0;
-    if (!(fields >> ticks) || !(std::istringstream(system->substr(bootAt + 7)) >> boot)) return kLoaded;
+    if (!(fields >> ticks)) return kLoaded;
     const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (perSecond <= 0) return kLoaded;
-    const auto sinceBoot = std::chrono::milliseconds(static_cast<long long>(ticks * 1000 / static_cast<unsigned long long>(perSecond)));
-    return std::chrono::system_clock::time_point(std::chrono::seconds(boot)) + sinceBoot;
+    timespec boottime{};
+    if (perSecond <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boottime) != 0) return kLoaded;
+    const auto now = std::chrono::system_clock::now();
+    const auto sinceBoot = std::chrono::seconds(boottime.tv_sec) + std::chrono::nanoseconds(boottime.tv_nsec);
+    // Ticks round down: the start lies within one tick after this.
+    const auto startedAfterBoot = std::chrono::milliseconds(
+        static_cast<long long>(ticks * 1000 / static_cast<unsigned long long>(perSecond)));
+    if (startedAfterBoot > sinceBoot) return kLoaded;
+    return now - std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceBoot - startedAfterBoot);
 }
 
 int FileSystem::RemoveStaleTemporaries(const fs::path& folder, std::chrono::system_clock::time_point before) {

@@ -64,8 +64,8 @@ for ((round = 1; round <= rounds; ++round)); do
   grep -q "result=won" "$work/normal.txt" || problems+=("not won: $(tail -1 "$work/normal.txt")")
   grep -q '"event":"song_start"' "$work/trace.jsonl" || problems+=("the song never started")
   cmp -s "$data/GameData/SoundCache/pulse_engine.ogg" "$tracks/pulse_engine.ogg" || problems+=("the song is not the server's")
-  leftovers=$(find "$data" -name '*.part-*' -o -name '.presets_v1.json.tmp-*' | wc -l)
-  [[ $leftovers -eq 0 ]] || problems+=("$leftovers temporary files left")
+  leftovers=$(find "$data" -name '*.part-*' -o -name '.presets_v1.json.tmp-*' -o -name '*.unpacking-*')
+  [[ -z $leftovers ]] || problems+=("temporary files left: ${leftovers//$data\//}")
 
   if [[ ${#problems[@]} -eq 0 ]]; then
     echo "round $round: killed at ${delay_ms} ms: ok"
