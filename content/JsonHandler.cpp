@@ -1,6 +1,8 @@
 #include "content/JsonHandler.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -285,9 +287,29 @@ std::string JsonHandler::serverSoundFile() {
 
 // ---- songs -----------------------------------------------------------------------------------
 
+namespace {
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() <= suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char lower, char c) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
+}
+} // namespace
+
+std::string JsonHandler::SongFileName(std::string_view name) {
+    if (EndsWithNoCase(name, ".ogg") || EndsWithNoCase(name, ".opus")) return std::string(name);
+    return std::string(name) + ".ogg";
+}
+
+std::string JsonHandler::SongAddress(std::string_view name) {
+    const std::string fileName = SongFileName(name);
+    // ".ogg" was added: the address pattern adds it too.
+    if (fileName.size() != name.size()) return Extensions::FormatWith(serverSoundFile(), Tools::EscapePathSegment(name));
+    return ContentPaths::CdnHost() + "/shared/files/ashenvolt/tracks/" + Tools::EscapePathSegment(fileName);
+}
+
 std::optional<std::string> JsonHandler::FindPath(std::string_view name, const std::vector<std::string>& dirs) {
     if (!Tools::CheckFileName(TAG, name)) return std::nullopt;
-    const std::string fileName = std::string(name) + ".ogg";
+    const std::string fileName = SongFileName(name);
     for (const std::string& dir : dirs) {
         if (ContentPaths::IsAndroid() && dir.starts_with("jar:")) continue;
         Log::Debug(TAG, "Try to find file '{0}'  in dir '{1}'", fileName, dir);
@@ -340,7 +362,7 @@ std::shared_ptr<platform::AudioClip> JsonHandler::LoadLocal(const std::string& n
         if (std::shared_ptr<platform::AudioClip> clip = Load(*packaged)) return clip;
         return fail("its song '" + *packaged + "' can't be played");
     }
-    return fail("its song '" + name + ".ogg' is not on the device");
+    return fail("its song '" + SongFileName(name) + "' is not on the device");
 }
 
 std::shared_ptr<platform::AudioClip> JsonHandler::Load(const std::string& trackPath) {
@@ -371,7 +393,7 @@ engine::Routine JsonHandler::LoadSoundClip(std::string name, DownloadActionCompl
         Report(callback, false);
         co_return;
     }
-    const std::string fileName = name + ".ogg";
+    const std::string fileName = SongFileName(name);
     const std::string target = ContentPaths::Join(cacheFolder, fileName);
 
     if (ContentPaths::IsAndroid()) {
@@ -385,7 +407,7 @@ engine::Routine JsonHandler::LoadSoundClip(std::string name, DownloadActionCompl
         }
     }
 
-    const std::string serverPath = Extensions::FormatWith(serverSoundFile(), Tools::EscapePathSegment(name));
+    const std::string serverPath = SongAddress(name);
     engine::Routine download = LoadSoundFile(serverPath, target, nullptr);
     co_await std::move(download);
     if (FileExist(name)) {

@@ -82,7 +82,12 @@ public:
     static std::string serverSoundFile();  // the song address, "{0}" being the song's base name
 
     // ---- songs; `name` is a level's `source` ----
-    // The first of `dirs` that holds name + ".ogg", as a full path.
+    // The song's file name: `name` itself when it already ends in ".ogg" or ".opus" (as real
+    // catalogues write it), else `name` + ".ogg".
+    static std::string SongFileName(std::string_view name);
+    // The song's address on the CDN, under the tracks folder with its file name.
+    static std::string SongAddress(std::string_view name);
+    // The first of `dirs` that holds the song's file (SongFileName), as a full path.
     static std::optional<std::string> FindPath(std::string_view name, const std::vector<std::string>& dirs);
     // The song is packaged or cached.
     static bool FileExist(std::string_view name);

@@ -32,7 +32,10 @@ std::optional<std::string> FirstExisting(std::initializer_list<std::optional<std
 
 } // namespace
 
-std::optional<std::string> LevelDataExt::GetSoundName(const LevelData& level) { return SourceWith(level, ".ogg"); }
+std::optional<std::string> LevelDataExt::GetSoundName(const LevelData& level) {
+    if (!Tools::CheckFileName(TAG, level.source)) return std::nullopt;
+    return JsonHandler::SongFileName(level.source);
+}
 
 std::optional<std::string> LevelDataExt::GetSoundAssetPath(const LevelData& level) {
     return In(JsonHandler::assetAudioPath(), GetSoundName(level));
@@ -44,7 +47,7 @@ std::optional<std::string> LevelDataExt::GetSoundCachePath(const LevelData& leve
 
 std::optional<std::string> LevelDataExt::GetSoundServerPath(const LevelData& level) {
     if (!Tools::CheckFileName(TAG, level.source)) return std::nullopt;
-    return Extensions::FormatWith(JsonHandler::serverSoundFile(), Tools::EscapePathSegment(level.source));
+    return JsonHandler::SongAddress(level.source);
 }
 
 std::optional<std::string> LevelDataExt::GetSoundPath(const LevelData& level) {

@@ -12,7 +12,7 @@ class LevelDataExt {
 public:
     static constexpr const char* TAG = "LevelDataExt";
 
-    static std::optional<std::string> GetSoundName(const LevelData& level);      // source + ".ogg"
+    static std::optional<std::string> GetSoundName(const LevelData& level);      // JsonHandler::SongFileName(source)
     static std::optional<std::string> GetSoundAssetPath(const LevelData& level);
     static std::optional<std::string> GetSoundCachePath(const LevelData& level);
     static std::optional<std::string> GetSoundServerPath(const LevelData& level);

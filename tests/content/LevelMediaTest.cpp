@@ -97,6 +97,29 @@ TEST_F(LevelPaths, SongAndCoverPathsAreBuiltFromSourceAndCover) {
     EXPECT_EQ(LevelDataExt::GetCoverServerPath(level), level.cover);
 }
 
+TEST_F(LevelPaths, ASourceThatNamesItsSongFileIsNotGivenASecondExtension) {
+    const struct {
+        const char* source;
+        const char* file;
+        const char* address;
+    } cases[] = {
+        {"glass_rain", "glass_rain.ogg", "glass_rain.ogg"},
+        {"glass_rain.ogg", "glass_rain.ogg", "glass_rain.ogg"},
+        {"Theme.OGG", "Theme.OGG", "Theme.OGG"},
+        {"night theme.opus", "night theme.opus", "night%20theme.opus"},
+        {"v1.2", "v1.2.ogg", "v1.2.ogg"},
+        {".ogg", ".ogg.ogg", ".ogg.ogg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const LevelData level = Level(c.source, "");
+        EXPECT_EQ(LevelDataExt::GetSoundName(level), c.file);
+        EXPECT_EQ(LevelDataExt::GetSoundCachePath(level), data.string() + "/GameData/SoundCache/" + c.file);
+        EXPECT_EQ(LevelDataExt::GetSoundServerPath(level), kServer + c.address);
+        EXPECT_EQ(JsonHandler::FindPath(c.source, {data.string() + "/GameData/SoundCache"}), std::nullopt);
+    }
+}
+
 TEST_F(LevelPaths, TheFileOnTheDevicePrefersThePackageThenTheCache) {
     const LevelData level = Level("dawn");
     EXPECT_FALSE(LevelDataExt::GetSoundPath(level));
