@@ -46,6 +46,9 @@ for ((round = 1; round <= rounds; ++round)); do
   sleep "$(printf '0.%03d' "$delay_ms")"
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  # The system knows a process's start to a clock tick (10 ms): a start within a tick of the
+  # kill could take the killed run's last temporary file for one of its own.
+  sleep 0.05
 
   problems=()
   # What the killed start left must be whole or absent.

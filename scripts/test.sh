@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test:
 #   1. the debug preset, the whole suite (ctest);
 #   2. the asan preset, the whole suite again under the address and undefined-behaviour
-#      sanitizers, halting on the first report;
+#      sanitizers, halting on the first report, and a few first starts against the local
+#      content server killed at random moments (scripts/kill-test.sh);
 #   3. the thread-sensitive tests (events, dispatcher, ads, mixer) under ThreadSanitizer;
 #   4. the fuzz preset: the whole game and its tests built with clang, and every fuzz target
 #      run for PLEXA_FUZZ_SECONDS (default 60) seconds (scripts/fuzz.sh).
@@ -28,6 +29,8 @@ if [[ "${PLEXA_SKIP_ASAN:-0}" != "1" ]]; then
   cmake --preset asan
   cmake --build --preset asan -j "$jobs"
   ctest --preset asan -j "$jobs"
+  # First starts against the local content server, killed at random moments, under the sanitizers.
+  scripts/kill-test.sh "${PLEXA_KILL_ROUNDS:-5}" asan
 fi
 
 if [[ "${PLEXA_SKIP_TSAN:-0}" != "1" ]]; then
