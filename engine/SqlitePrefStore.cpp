@@ -43,6 +43,16 @@ bool IsRegularFile(const fs::path& path) {
     return fs::is_regular_file(fs::symlink_status(path, error));
 }
 
+bool MemoryStoreWorks() {
+    sqlite3* db = nullptr;
+    const bool works = sqlite3_open(":memory:", &db) == SQLITE_OK &&
+                       sqlite3_exec(db, "CREATE TABLE probe(key TEXT PRIMARY KEY, value BLOB); "
+                                        "INSERT INTO probe VALUES('k', x'00');",
+                                    nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return works;
+}
+
 OpenFailure Failure(sqlite3* db, int code, const std::string& path) {
     const int primary = code & 0xff;
     std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
@@ -52,6 +62,12 @@ OpenFailure Failure(sqlite3* db, int code, const std::string& path) {
     if (primary == SQLITE_READONLY && IsRegularFile(path) && access(path.c_str(), W_OK) == 0) {
         damaged = true;
         reason += " (the file marks itself read-only)";
+    }
+    // A damaged schema (a trigger's text cut off) can make the reader report "out of memory":
+    // when a store in memory works at once, the memory is there and the file is to blame.
+    if (primary == SQLITE_NOMEM && MemoryStoreWorks()) {
+        damaged = true;
+        reason += " (while a store in memory works: the file's schema is damaged)";
     }
     // Out of file handles also gives CANTOPEN; only something that is not a file is to blame.
     if (primary == SQLITE_CANTOPEN && PathExists(path) && !IsRegularFile(path)) {
