@@ -20,12 +20,15 @@ started=$(date +%s)
 scripts/deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
+stage() { echo "== $1 ($(( $(date +%s) - started )) s into the run)"; }
 
+stage "debug: build and the whole suite"
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
 
 if [[ "${PLEXA_SKIP_ASAN:-0}" != "1" ]]; then
+  stage "asan: build, the whole suite and killed first starts"
   cmake --preset asan
   cmake --build --preset asan -j "$jobs"
   ctest --preset asan -j "$jobs"
@@ -34,11 +37,14 @@ if [[ "${PLEXA_SKIP_ASAN:-0}" != "1" ]]; then
 fi
 
 if [[ "${PLEXA_SKIP_TSAN:-0}" != "1" ]]; then
+  stage "tsan: the threaded tests"
   cmake --preset tsan
   cmake --build --preset tsan -j "$jobs" --target plexa_tsan_tests
   ctest --preset tsan -j "$jobs"
 fi
 
 if [[ "${PLEXA_SKIP_FUZZ:-0}" != "1" ]]; then
+  stage "fuzz: clang build of everything and the fuzz targets"
   PLEXA_FUZZ_DEADLINE=${PLEXA_FUZZ_DEADLINE:-$((started + budget))} scripts/fuzz.sh
 fi
+stage "done"
