@@ -143,15 +143,18 @@ int RunHeadlessLevel(const CommandLine& cl) {
         std::fprintf(stderr, "plexa: Can't run the level: the level scene has no level controller\n");
         return 1;
     }
-    if (manager->refused()) {
-        std::printf("level=%d result=error reason=\"%s\"\n", manager->currentLevelId, manager->refusal().c_str());
+    const auto finish = [&](int exitCode) {
         engine.Quit();
         GameTrace::Close();
         if (recording.file) {
             engine::Input::SetRecorder(nullptr, nullptr);
             std::fclose(recording.file);
         }
-        return 1;
+        return exitCode;
+    };
+    if (manager->refused()) {
+        std::printf("level=%d result=error reason=\"%s\"\n", manager->currentLevelId, manager->refusal().c_str());
+        return finish(1);
     }
     const float progress = manager->LevelProgress ? manager->LevelProgress->value() : 0.0f;
     const char* result = !manager->gameEnd ? "unfinished" : manager->failed() ? "failed" : "won";
@@ -166,13 +169,7 @@ int RunHeadlessLevel(const CommandLine& cl) {
         .Int("head", manager->_head);
     std::printf("level=%d result=%s score=%d maxCombo=%d progress=%.3f stars=%d\n", manager->currentLevelId, result,
                 manager->score, manager->maxCombo, progress, Utils::Common::GetStarCount(progress));
-    engine.Quit();
-    GameTrace::Close();
-    if (recording.file) {
-        engine::Input::SetRecorder(nullptr, nullptr);
-        std::fclose(recording.file);
-    }
-    return 0;
+    return finish(0);
 }
 
 } // namespace app

@@ -10,30 +10,15 @@
 #include <map>
 #include <string>
 
+#include "FuzzFolder.h"
 #include "platform/ArchiveExtraction.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct FuzzFolder {
-    fs::path path;
-    FuzzFolder() {
-        // A folder in memory, where there is one, keeps the disk's syncs from setting the pace.
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "archive-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) abort();
-        path = pattern;
-    }
-    ~FuzzFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-void Expect(bool holds) {
-    if (!holds) abort();
-}
+using fuzzing::Expect;
+using fuzzing::FuzzFolder;
 
 // Every path under `folder` with a file's contents, or "/" for a folder.
 std::map<std::string, std::string> Tree(const fs::path& folder) {
@@ -55,7 +40,7 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzFolder folder;
+    FuzzFolder folder("archive");
     const fs::path archive = folder.path / "level.zip";
     std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     const fs::path target = folder.path / "data" / "unpacked";

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzFolder.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SqlitePrefStore.h"
 
@@ -16,29 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FuzzFolder {
-    fs::path path;
-    FuzzFolder() {
-        // A folder in memory, where there is one, keeps the disk's syncs from setting the pace.
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "prefs-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) abort();
-        path = pattern;
-    }
-    ~FuzzFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-void Expect(bool holds) {
-    if (!holds) abort();
-}
+using fuzzing::Expect;
+using fuzzing::FuzzFolder;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzFolder folder;
+    FuzzFolder folder("prefs");
     const std::string path = (folder.path / "prefs.db").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
