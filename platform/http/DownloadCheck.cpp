@@ -107,7 +107,10 @@ std::string DownloadCheck::Content(std::string_view fileName, Bytes bytes) {
     return {};
 }
 
-std::string DownloadCheck::Ogg(Bytes bytes) { return CheckSong(bytes); }
+std::string DownloadCheck::Ogg(Bytes bytes) {
+    if (bytes.empty()) return "not an Ogg stream: the body is empty";
+    return CheckSong(bytes);
+}
 
 std::string DownloadCheck::Png(Bytes bytes) {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

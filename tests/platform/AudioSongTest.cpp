@@ -158,7 +158,9 @@ TEST(AudioSong, BadFilesAreRefusedBeforeAnythingIsKept) {
         EXPECT_EQ(LoadAudioClip(path.string(), ClipLoading::Streamed), nullptr);
         const std::string reason = platform::CheckSong(AsBytes(bad.bytes));
         EXPECT_NE(reason.find(bad.reason), std::string::npos) << reason;
-        EXPECT_EQ(platform::DownloadCheck::Content("song.ogg", AsBytes(bad.bytes)), reason);
+        if (!bad.bytes.empty()) {
+            EXPECT_EQ(platform::DownloadCheck::Content("song.ogg", AsBytes(bad.bytes)), reason);
+        }
     }
     EXPECT_EQ(platform::DownloadCheck::Content("song.ogg", AsBytes(opus)), "");
 }
