@@ -88,6 +88,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
                 error = "--dt needs seconds between 0 and 1";
                 return {};
             }
+            cl.dtGiven = true;
         } else if (arg == "--frames") {
             if (!value(v) || !ParseNumber(v, cl.frames) || cl.frames < 0) { error = "--frames needs a count"; return {}; }
         } else if (arg == "--seed") {

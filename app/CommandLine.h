@@ -21,6 +21,7 @@ struct CommandLine {
     bool autoplay = false;
     std::optional<int> level;
     float dt = 1.0f / 60.0f;
+    bool dtGiven = false; // --dt: frames step by dt, and the song follows them, not the sound device
     std::string inputFile;
     std::string traceFile;
     std::string recordFile; // writes the pointer input in the --input format

@@ -76,7 +76,11 @@ int RunWindowed(const CommandLine& cl) {
     {
         engine::Engine engine;
         engine::Random::InitState(cl.seed);
-        platform::UseDeviceAudio(); // falls back to the silent clock when no device opens
+        // A run stepped by --dt (a screenshot is one) keeps the song on the frame clock, as a
+        // headless run does, so the same arguments show the same moment; the device's clock
+        // would put each frame at a different song time on every run.
+        const bool frameClock = cl.dtGiven || !cl.screenshot.empty();
+        if (!frameClock) platform::UseDeviceAudio(); // falls back to the silent clock when no device opens
         platform::AudioSystem::Instance().Bind(engine);
         RunStartup(engine, cl.dt, kStartupLimitSeconds);
         AdOverlayView::Create().autoCloseWatched = cl.autoplay;
@@ -97,8 +101,8 @@ int RunWindowed(const CommandLine& cl) {
         if (!cl.screenshot.empty()) {
             frames.screenshotPath = cl.screenshot;
             frames.screenshotFrame = cl.atFrame > 0 ? cl.atFrame : 1;
-            frames.fixedDeltaTime = cl.dt; // a screenshot is of a reproducible frame
         }
+        if (frameClock) frames.fixedDeltaTime = cl.dt; // a reproducible run steps by dt, not real time
         if (cl.frames > 0) frames.maxFrames = cl.frames;
         frames.showFrameTime = cl.showFrameTime;
         frames.beforeStep = [&bot, &probe, &cl](long frame) {

@@ -21,6 +21,7 @@ PACKAGES=(
   libssl-dev
   libogg-dev
   libvorbis-dev
+  libopusfile-dev
   libstb-dev
   libtinygltf-dev
   libsimdjson-dev

@@ -96,7 +96,7 @@ void HeadlessAudioBackend::GetOutputSpectrum(std::span<float> bins, int channel)
     const std::size_t n = bins.size() * 2;
     std::vector<double> mix(n, 0.0);
     for (const Voice& v : voices_) {
-        if (v.paused) continue;
+        if (v.paused || v.clip->streamed()) continue; // a streamed song is never decoded here
         const AudioClip& clip = *v.clip;
         const std::int64_t frames = clip.samples();
         if (frames == 0) continue;

@@ -6,6 +6,12 @@
 // Positions are kept in whole ticks of 2^-40 s. Any float frame time of 8 µs or more is a
 // whole number of ticks, so the sum of the frame times is exact and a long song never drifts
 // from the frame clock; a double is rounded only when a position is read.
+//
+// A streamed clip keeps time like a decoded one but is never opened: its file is not read,
+// and it adds nothing to the output spectrum.
+//
+// A streamed clip keeps time like a decoded one but is never opened: its file is not read,
+// and it adds nothing to the output spectrum.
 #include <cstdint>
 #include <vector>
 

@@ -1,7 +1,8 @@
 #include "platform/http/DownloadCheck.h"
 
+#include "platform/audio/SongFile.h"
+
 #include <stb/stb_image.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <array>
@@ -49,55 +50,6 @@ bool ParseLength(std::string_view text, std::uint64_t& length) {
         any = true;
     }
     return any;
-}
-
-// ---- Ogg ----
-
-std::array<std::uint32_t, 256> OggCrcTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t r = i << 24;
-        for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
-        table[i] = r;
-    }
-    return table;
-}
-
-std::uint32_t OggCrc(Bytes page) {
-    static const std::array<std::uint32_t, 256> table = OggCrcTable();
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        // The checksum is taken with its own four bytes as zero.
-        const std::uint8_t byte = i >= 22 && i < 26 ? 0 : page[i];
-        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
-    }
-    return crc;
-}
-
-struct MemorySource {
-    Bytes bytes;
-    std::size_t at = 0;
-};
-
-std::size_t ReadMemory(void* out, std::size_t size, std::size_t count, void* source) {
-    auto* memory = static_cast<MemorySource*>(source);
-    if (size == 0) return 0;
-    const std::size_t n = std::min(size * count, memory->bytes.size() - memory->at);
-    std::memcpy(out, memory->bytes.data() + memory->at, n);
-    memory->at += n;
-    return n / size;
-}
-
-std::string VorbisHeaders(Bytes bytes) {
-    MemorySource source{bytes};
-    // No seeking: only the header packets at the front are read.
-    const ov_callbacks callbacks{ReadMemory, nullptr, nullptr, nullptr};
-    OggVorbis_File file{};
-    if (ov_test_callbacks(&source, &file, nullptr, 0, callbacks) != 0) return "its Vorbis headers do not decode";
-    const vorbis_info* info = ov_info(&file, -1);
-    const bool playable = info && info->channels >= 1 && info->rate >= 1;
-    ov_clear(&file);
-    return playable ? std::string() : "its Vorbis headers name no channels or no rate";
 }
 
 // ---- PNG ----
@@ -156,34 +108,8 @@ std::string DownloadCheck::Content(std::string_view fileName, Bytes bytes) {
 }
 
 std::string DownloadCheck::Ogg(Bytes bytes) {
-    constexpr std::size_t kPageHeader = 27;
-    constexpr std::uint8_t kFirstPage = 0x02;
-    constexpr std::uint8_t kLastPage = 0x04;
-    if (bytes.size() < kPageHeader || std::memcmp(bytes.data(), "OggS", 4) != 0) return "not an Ogg stream";
-    std::size_t at = 0;
-    std::uint8_t lastFlags = 0;
-    for (bool first = true; at < bytes.size(); first = false) {
-        const std::size_t offset = at;
-        if (bytes.size() - at < kPageHeader || std::memcmp(bytes.data() + at, "OggS", 4) != 0)
-            return "the Ogg stream breaks off at byte " + std::to_string(offset);
-        if (bytes[at + 4] != 0) return "the Ogg page at byte " + std::to_string(offset) + " is of an unknown version";
-        const std::uint8_t flags = bytes[at + 5];
-        if (first && !(flags & kFirstPage)) return "the Ogg stream does not begin with its first page";
-        const std::size_t segments = bytes[at + 26];
-        if (bytes.size() - at - kPageHeader < segments)
-            return "the Ogg stream breaks off at byte " + std::to_string(offset);
-        std::size_t body = 0;
-        for (std::size_t i = 0; i < segments; ++i) body += bytes[at + kPageHeader + i];
-        const std::size_t pageSize = kPageHeader + segments + body;
-        if (bytes.size() - at < pageSize) return "the Ogg stream breaks off at byte " + std::to_string(offset);
-        const Bytes page = bytes.subspan(at, pageSize);
-        if (OggCrc(page) != LittleEndian32(page.data() + 22))
-            return "the Ogg page at byte " + std::to_string(offset) + " fails its checksum";
-        lastFlags = flags;
-        at += pageSize;
-    }
-    if (!(lastFlags & kLastPage)) return "the Ogg stream has no last page: it is cut off";
-    return VorbisHeaders(bytes);
+    if (bytes.empty()) return "not an Ogg stream: the body is empty";
+    return CheckSong(bytes);
 }
 
 std::string DownloadCheck::Png(Bytes bytes) {

@@ -4,8 +4,7 @@
 // said) and a whole file of the kind its name says. Each check gives the reason it refused,
 // empty when the body may be kept. Any thread; no logging.
 //
-//   .ogg         an Ogg stream: every page whole with a good checksum, the Vorbis headers
-//                decode, the last page ends the stream
+//   .ogg         a whole, playable Vorbis or Opus song (CheckSong in platform/audio)
 //   .png         the header decodes, every chunk whole with a good checksum, IEND last
 //   .jpg .jpeg   the header decodes, the segments run to the end marker, nothing after it
 //   .glb         a glTF binary: version 2, declared length that of the file, a JSON chunk

@@ -9,10 +9,10 @@
 #include "common/LogCapture.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/mixer/MixingBackend.h"
-#include "platform/audio/mixer/VorbisStream.h"
+#include "platform/audio/mixer/SongStream.h"
 #include "platform/AudioTestFiles.h"
 
-using platform::mixer::VorbisStream;
+using platform::mixer::SongStream;
 
 namespace {
 
@@ -25,7 +25,7 @@ bool WaitFor(F&& ready) {
     return ready();
 }
 
-bool WaitDecoded(const VorbisStream& stream, std::int64_t frame) {
+bool WaitDecoded(const SongStream& stream, std::int64_t frame) {
     return WaitFor([&] { return stream.decodedUntil() >= frame; });
 }
 
@@ -38,13 +38,13 @@ protected:
         path = audiotest::WriteSong(folder / "song.ogg", 2, 44100, 3.0).string();
         clip = platform::LoadAudioClip(path);
         ASSERT_NE(clip, nullptr);
-        stream = VorbisStream::Open(path);
+        stream = SongStream::Open(path);
         ASSERT_NE(stream, nullptr);
     }
     std::filesystem::path folder;
     std::string path;
     std::shared_ptr<platform::AudioClip> clip;
-    std::shared_ptr<VorbisStream> stream;
+    std::shared_ptr<SongStream> stream;
 };
 
 TEST_F(AudioMixerStreamTest, ReadsTheSameFramesAsTheDecodedClipAcrossSeeks) {
@@ -68,7 +68,7 @@ TEST_F(AudioMixerStreamTest, ReadsTheSameFramesAsTheDecodedClipAcrossSeeks) {
 }
 
 TEST_F(AudioMixerStreamTest, PlaysLikeTheDecodedClipEvenWhenLooping) {
-    auto render = [](platform::mixer::MixingBackend& backend, platform::VoiceId voice, VorbisStream* waitFor,
+    auto render = [](platform::mixer::MixingBackend& backend, platform::VoiceId voice, SongStream* waitFor,
                      int blocks) {
         std::vector<float> out;
         std::vector<float> buffer(2 * kBlock);
@@ -111,8 +111,8 @@ TEST(AudioMixerStreamOpenTest, RefusesWhatIsNotASong) {
     const auto notOgg = folder / "notes.ogg";
     std::ofstream(notOgg) << "plain text, not a song";
     LogCapture::Take();
-    EXPECT_EQ(VorbisStream::Open((folder / "missing.ogg").string()), nullptr);
-    EXPECT_EQ(VorbisStream::Open(notOgg.string()), nullptr);
+    EXPECT_EQ(SongStream::Open((folder / "missing.ogg").string()), nullptr);
+    EXPECT_EQ(SongStream::Open(notOgg.string()), nullptr);
     EXPECT_EQ(LogCapture::TakeFailures().size(), 2u);
 }
 

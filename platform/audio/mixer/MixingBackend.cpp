@@ -6,6 +6,7 @@
 #include <string>
 
 #include "diagnostics/Log.h"
+#include "platform/audio/mixer/SongStream.h"
 
 namespace platform::mixer {
 namespace {
@@ -78,6 +79,15 @@ void MixingBackend::Release(const Entry& e) {
 VoiceId MixingBackend::StartVoice(std::shared_ptr<const AudioClip> clip, double startSeconds,
                                   const VoiceParams& params) {
     if (!clip) return 0;
+    if (clip->streamed()) {
+        // Each voice of a streamed song reads the file with a decoder of its own.
+        std::shared_ptr<SongStream> stream = SongStream::Open(clip->path());
+        if (!stream) {
+            Log::Error(TAG, "Can't play clip '" + clip->name() + "': its song file does not stream");
+            return 0;
+        }
+        return StartSourceVoice(std::move(stream), startSeconds, params);
+    }
     return StartSourceVoice(std::make_shared<ClipSource>(std::move(clip)), startSeconds, params);
 }
 

@@ -49,6 +49,7 @@ public:
     explicit MixingBackend(Options options);
     ~MixingBackend() override;
 
+    // A streamed clip gets a SongStream of its own; a decoded one is read where it lies.
     VoiceId StartVoice(std::shared_ptr<const AudioClip> clip, double startSeconds, const VoiceParams& params) override;
     // A voice on any source: a streamed song.
     VoiceId StartSourceVoice(std::shared_ptr<ISampleSource> source, double startSeconds, const VoiceParams& params);

@@ -1,5 +1,5 @@
 #pragma once
-// A song streamed from an Ogg Vorbis file instead of decoded whole: a worker thread decodes
+// A song streamed from an Ogg Vorbis or Opus file instead of decoded whole: a worker thread decodes
 // ahead into a ring of about two seconds, and the mixer's voice reads from the ring.
 //
 // Lifecycle (main thread): Open() checks the file, decodes the song's first half second into
@@ -26,17 +26,18 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/SongFile.h"
 #include "platform/audio/mixer/SampleSource.h"
 
 namespace platform::mixer {
 
-class VorbisStream final : public ISampleSource {
+class SongStream final : public ISampleSource {
 public:
-    // Null, after a "Can't ..." line, when the file is missing or not a seekable Ogg Vorbis song.
-    static std::shared_ptr<VorbisStream> Open(const std::string& path);
-    ~VorbisStream() override;
-    VorbisStream(const VorbisStream&) = delete;
-    VorbisStream& operator=(const VorbisStream&) = delete;
+    // Null, after a "Can't ..." line, when the file is missing or not a seekable Vorbis or Opus song.
+    static std::shared_ptr<SongStream> Open(const std::string& path);
+    ~SongStream() override;
+    SongStream(const SongStream&) = delete;
+    SongStream& operator=(const SongStream&) = delete;
 
     const std::string& name() const override { return name_; }
     int channels() const override { return channels_; }
@@ -54,8 +55,7 @@ public:
     }
 
 private:
-    struct Decoder;
-    VorbisStream();
+    SongStream() = default;
     void Work();
     // Decodes up to `frames` frames at the decoder's place into `out`; returns how many.
     std::int64_t Decode(float* out, std::int64_t frames);
@@ -68,7 +68,7 @@ private:
     std::vector<float> head_; // frames [0, headFrames_), written before the worker starts
     std::int64_t capacity_ = 0;
     std::vector<float> ring_;
-    std::unique_ptr<Decoder> decoder_; // the worker's alone once it runs
+    std::unique_ptr<SongDecoder> decoder_; // the worker's alone once it runs
 
     std::atomic<std::int64_t> segmentStart_{0};
     std::atomic<std::int64_t> segmentEnd_{0};

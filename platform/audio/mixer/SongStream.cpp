@@ -1,6 +1,4 @@
-#include "platform/audio/mixer/VorbisStream.h"
-
-#include <vorbis/vorbisfile.h>
+#include "platform/audio/mixer/SongStream.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +11,7 @@
 
 namespace platform::mixer {
 namespace {
-constexpr const char* TAG = "VorbisStream";
+constexpr const char* TAG = "SongStream";
 constexpr std::int64_t kChunkFrames = 4096;
 
 std::string LocalPath(std::string_view address) {
@@ -27,54 +25,44 @@ std::string LocalPath(std::string_view address) {
 }
 } // namespace
 
-struct VorbisStream::Decoder {
-    ~Decoder() {
-        if (open) ov_clear(&file);
-    }
-    OggVorbis_File file{};
-    bool open = false;
-};
-
-VorbisStream::VorbisStream() : decoder_(std::make_unique<Decoder>()) {}
-
-std::shared_ptr<VorbisStream> VorbisStream::Open(const std::string& path) {
+std::shared_ptr<SongStream> SongStream::Open(const std::string& path) {
     const std::string local = LocalPath(path);
     std::error_code ec;
     if (local.empty() || !std::filesystem::is_regular_file(local, ec)) {
         Log::Error(TAG, "Can't stream song '" + path + "': no such file");
         return nullptr;
     }
-    std::shared_ptr<VorbisStream> stream(new VorbisStream());
-    Decoder& d = *stream->decoder_;
-    if (ov_fopen(local.c_str(), &d.file) != 0) {
-        Log::Error(TAG, "Can't stream song '" + path + "': not an Ogg Vorbis file");
+    std::shared_ptr<SongStream> stream(new SongStream());
+    std::string reason;
+    stream->decoder_ = SongDecoder::Open(local, reason);
+    if (!stream->decoder_) {
+        Log::Error(TAG, "Can't stream song '" + path + "': " + reason);
         return nullptr;
     }
-    d.open = true;
-    const vorbis_info* info = ov_info(&d.file, -1);
-    const ogg_int64_t total = ov_pcm_total(&d.file, -1);
-    if (!ov_seekable(&d.file) || !info || total <= 0) {
+    const SongFacts info = stream->decoder_->facts();
+    const std::int64_t total = info.frames;
+    if (total <= 0) {
         Log::Error(TAG, "Can't stream song '" + path + "': the song has no length to seek in");
         return nullptr;
     }
-    if (info->channels < 1 || info->channels > kMaxChannels || info->rate < 1) {
-        Log::Error(TAG, "Can't stream song '" + path + "': " + std::to_string(info->channels) + " channels");
+    if (info.channels < 1 || info.channels > kMaxChannels || info.frequency < 1) {
+        Log::Error(TAG, "Can't stream song '" + path + "': " + std::to_string(info.channels) + " channels");
         return nullptr;
     }
     stream->name_ = std::filesystem::path(local).stem().string();
-    stream->channels_ = info->channels;
-    stream->frequency_ = static_cast<int>(info->rate);
+    stream->channels_ = info.channels;
+    stream->frequency_ = info.frequency;
     stream->frames_ = total;
 
-    const std::int64_t headWanted = std::min<std::int64_t>(total, info->rate / 2);
-    stream->head_.resize(static_cast<std::size_t>(headWanted * info->channels));
+    const std::int64_t headWanted = std::min<std::int64_t>(total, info.frequency / 2);
+    stream->head_.resize(static_cast<std::size_t>(headWanted * info.channels));
     stream->headFrames_ = stream->Decode(stream->head_.data(), headWanted);
     if (stream->headFrames_ < headWanted) {
         Log::Error(TAG, "Can't stream song '" + path + "': the song is cut short");
         return nullptr;
     }
-    stream->capacity_ = std::max<std::int64_t>(2 * info->rate, 4 * kChunkFrames);
-    stream->ring_.resize(static_cast<std::size_t>(stream->capacity_ * info->channels));
+    stream->capacity_ = std::max<std::int64_t>(2 * info.frequency, 4 * kChunkFrames);
+    stream->ring_.resize(static_cast<std::size_t>(stream->capacity_ * info.channels));
     stream->segmentStart_ = stream->headFrames_;
     stream->segmentEnd_ = stream->headFrames_;
     stream->readPosition_ = stream->headFrames_;
@@ -82,7 +70,7 @@ std::shared_ptr<VorbisStream> VorbisStream::Open(const std::string& path) {
     return stream;
 }
 
-VorbisStream::~VorbisStream() {
+SongStream::~SongStream() {
     quit_.store(true);
     {
         std::lock_guard lock(wakeLock_);
@@ -91,26 +79,22 @@ VorbisStream::~VorbisStream() {
     if (worker_.joinable()) worker_.join();
 }
 
-std::int64_t VorbisStream::Decode(float* out, std::int64_t frames) {
+std::int64_t SongStream::Decode(float* out, std::int64_t frames) {
     std::int64_t got = 0;
     int holes = 0;
     while (got < frames) {
-        float** pcm = nullptr;
-        int section = 0;
-        const long n = ov_read_float(&decoder_->file, &pcm, static_cast<int>(std::min<std::int64_t>(frames - got, kChunkFrames)), &section);
+        const long n = decoder_->Read(out + got * channels_, static_cast<long>(std::min(frames - got, kChunkFrames)));
         if (n == 0) break;
         if (n < 0) {
             if (++holes > 8) break; // a damaged stretch: give up on this chunk
             continue;
         }
-        for (long f = 0; f < n; ++f)
-            for (int c = 0; c < channels_; ++c) out[(got + f) * channels_ + c] = pcm[c][f];
         got += n;
     }
     return got;
 }
 
-void VorbisStream::Work() {
+void SongStream::Work() {
     std::vector<float> chunk(static_cast<std::size_t>(kChunkFrames * channels_));
     std::uint64_t epoch = 0;
     bool ended = false;
@@ -118,7 +102,7 @@ void VorbisStream::Work() {
         const std::uint64_t requested = requestedEpoch_.load(std::memory_order_acquire);
         if (requested != epoch) {
             const std::int64_t target = std::clamp(seekTarget_.load(std::memory_order_relaxed), headFrames_, frames_);
-            if (ov_pcm_seek(&decoder_->file, target) != 0)
+            if (!decoder_->Seek(target))
                 Log::Error(TAG, "Can't seek in song '" + name_ + "' to frame " + std::to_string(target));
             segmentStart_.store(target, std::memory_order_relaxed);
             segmentEnd_.store(target, std::memory_order_relaxed);
@@ -149,7 +133,7 @@ void VorbisStream::Work() {
     }
 }
 
-std::int64_t VorbisStream::Read(std::int64_t first, std::int64_t count, float* out) {
+std::int64_t SongStream::Read(std::int64_t first, std::int64_t count, float* out) {
     if (first < 0 || count <= 0) return 0;
     std::int64_t n = 0;
     if (first < headFrames_) {
@@ -172,7 +156,7 @@ std::int64_t VorbisStream::Read(std::int64_t first, std::int64_t count, float* o
     return n + m;
 }
 
-void VorbisStream::Seek(std::int64_t frame) {
+void SongStream::Seek(std::int64_t frame) {
     const std::int64_t target = std::clamp(frame, headFrames_, frames_);
     if (acknowledgedEpoch_.load(std::memory_order_acquire) == epoch_) {
         // Forward into what is decoded, or about to be: the worker just carries on.
