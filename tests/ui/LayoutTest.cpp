@@ -121,8 +121,7 @@ TEST_F(GridTest, ColumnsSpreadOverTheWidth) {
     grid->constraint = engine::ui::GridConstraint::FixedColumnCount;
     grid->constraintCount = 3;
     grid->padding = {10, 10, 5, 5};
-    grid->spacing = {(1000.0f - 2 * 10 - 300 * 3) / (3 - 1), 20};
-    ASSERT_FLOAT_EQ(grid->spacing.x, 40.0f);
+    grid->spacing = {40, 20};
     auto& fitter = gridRect->gameObject().AddComponent<engine::ui::ContentSizeFitter>();
     fitter.verticalFit = engine::ui::FitMode::PreferredSize;
     engine::ui::Canvas::ForceUpdateCanvases();
