@@ -24,6 +24,8 @@ struct ScreenCase {
     float scale;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.width << "x" << c.height << " matching " << c.match; }
+
 class CanvasScaleTest : public UiTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(CanvasScaleTest, ScalesFromTheReferenceResolution) {
@@ -54,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasScaleTest,
                                            ScreenCase{1440, 2560, 0.0f, 1440.0f / 1080.0f},
                                            ScreenCase{1080, 2400, 1.0f, 1.25f},
                                            ScreenCase{1080, 2400, 0.5f, std::sqrt(1.25f)},
-                                           ScreenCase{2160, 1920, 0.5f, std::sqrt(2.0f)}));
+                                           ScreenCase{2160, 1920, 0.5f, std::sqrt(2.0f)}),
+                         [](const auto& p) {
+                             return std::to_string(p.param.width) + "x" + std::to_string(p.param.height) + "_match" +
+                                    std::to_string(static_cast<int>(p.param.match * 100));
+                         });
 
 TEST_F(UiTest, StretchedAnchorsFollowTheScreen) {
     auto& canvas = MakeCanvas();
