@@ -202,6 +202,10 @@ TEST_F(AdsTest, TheFirstInterstitialOfARunIsNeverHeldBackAndATurnedBackClockDoes
 // ---------------------------------------------------------------------------------------------
 // Load back-off
 
+namespace platform::ads {
+void PrintTo(AdFormat format, std::ostream* os) { *os << (format == AdFormat::Interstitial ? "Interstitial" : "Rewarded"); }
+} // namespace platform::ads
+
 class LoadBackOff : public AdsTest, public ::testing::WithParamInterface<AdFormat> {
 protected:
     void Load() {

@@ -263,6 +263,8 @@ struct StampCase {
     const char* stamp;
 };
 
+void PrintTo(const StampCase& c, std::ostream* os) { *os << c.stamp; }
+
 class FreeTocken : public RewardTest, public ::testing::WithParamInterface<StampCase> {};
 
 TEST_P(FreeTocken, IsTheLocalDateWithoutLeadingZeros) {
@@ -273,7 +275,8 @@ TEST_P(FreeTocken, IsTheLocalDateWithoutLeadingZeros) {
 
 INSTANTIATE_TEST_SUITE_P(Ads, FreeTocken,
                          ::testing::Values(StampCase{2024, 3, 7, "FR_2024_3_7"}, StampCase{2024, 11, 15, "FR_2024_11_15"},
-                                           StampCase{2024, 12, 31, "FR_2024_12_31"}, StampCase{2025, 1, 1, "FR_2025_1_1"}));
+                                           StampCase{2024, 12, 31, "FR_2024_12_31"}, StampCase{2025, 1, 1, "FR_2025_1_1"}),
+                         [](const auto& p) { return std::string(p.param.stamp); });
 
 // ---------------------------------------------------------------------------------------------
 // The ad button and the list's dispatcher

@@ -164,6 +164,8 @@ struct TotalCase {
     void (*play)();
 };
 
+void PrintTo(const TotalCase& c, std::ostream* os) { *os << c.name; }
+
 class LevelTotalTest : public AnalyticsManagerTest, public ::testing::WithParamInterface<TotalCase> {};
 
 // The stored counter starts at 1 and each event carries the value before its increment.
@@ -279,6 +281,8 @@ struct Truncation {
     int percent;
 };
 
+void PrintTo(const Truncation& c, std::ostream* os) { *os << c.seconds << " s at " << c.progress; }
+
 class TruncationTest : public AnalyticsManagerTest, public ::testing::WithParamInterface<Truncation> {};
 
 TEST_P(TruncationTest, TimeAndProgressAreCutTowardZero) {
@@ -293,12 +297,15 @@ INSTANTIATE_TEST_SUITE_P(Values, TruncationTest,
                          ::testing::Values(Truncation{42.9f, 0.756f, 42, 75}, Truncation{0.99f, 0.0f, 0, 0},
                                            Truncation{59.999f, 1.0f, 59, 100}, Truncation{1.0f, 0.999f, 1, 99},
                                            Truncation{std::nanf(""), std::nanf(""), 0, 0},
-                                           Truncation{std::numeric_limits<float>::infinity(), 0.5f, 2147483647, 50}));
+                                           Truncation{std::numeric_limits<float>::infinity(), 0.5f, 2147483647, 50}),
+                         [](const auto& p) { return std::to_string(p.index) + "_time" + std::to_string(p.param.time) + "_progress" + std::to_string(p.param.percent); });
 
 struct SecondPathCase {
     const char* event;
     void (*send)(int);
 };
+
+void PrintTo(const SecondPathCase& c, std::ostream* os) { *os << c.event; }
 
 class SecondPathTest : public AnalyticsManagerTest, public ::testing::WithParamInterface<SecondPathCase> {};
 

@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -71,6 +74,43 @@ TEST_F(JournalWriterTest, AFailedWriteDropsItsLinesAndIsLoggedOnce) {
     writer->Append(R"({"n":3})");
     EXPECT_TRUE(writer->Flush());
     EXPECT_THAT(ReadLines(File()), ElementsAre(R"({"n":3})"));
+}
+
+// Holds the process's file size limit at `bytes` (a full disk that takes only part of a write).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+
+TEST_F(JournalWriterTest, AWriteCutOffHalfWayLeavesOnlyWholeLines) {
+    auto writer = Writer({1h});
+    writer->Append(R"({"n":1})");
+    ASSERT_TRUE(writer->Flush());
+    const auto whole = std::filesystem::file_size(File());
+    LogCapture::Take();
+    {
+        FileSizeLimit limit(whole + 10); // room for part of the next line only
+        writer->Append(R"({"call":"report_event","name":"level_complete"})");
+        EXPECT_FALSE(writer->Flush());
+    }
+    EXPECT_EQ(LogCapture::TakeFailures().size(), 1u);
+    writer->Append(R"({"n":3})");
+    EXPECT_TRUE(writer->Flush());
+    EXPECT_THAT(ReadLines(File()), ElementsAre(R"({"n":1})", R"({"n":3})"));
 }
 
 struct RecordingSink final : pa::IBatchSink {

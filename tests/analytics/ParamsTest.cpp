@@ -24,6 +24,8 @@ struct PrettyCase {
     std::string text;
 };
 
+void PrintTo(const PrettyCase& c, std::ostream* os) { *os << c.name; }
+
 class PrettyStringTest : public ::testing::TestWithParam<PrettyCase> {};
 
 TEST_P(PrettyStringTest, ShowsEachEntryBetweenBraces) {

@@ -1,6 +1,9 @@
 # Plays a demo level headless with the bot, records its input, replays the recording twice and
-# checks: the bot wins with three stars, and the replays give the same trace, byte for byte.
+# checks: the bot wins with three stars, the replays give the same trace, byte for byte, and its
+# catches, misses and ending match DemoLevel0Trace.txt row for row.
 # Run as: cmake -DPLEXA=<game> -DWORK=<folder> -P HeadlessRunCheck.cmake
+# After a change that rightly alters how level 0 plays, add -DRECORD=ON to rewrite
+# DemoLevel0Trace.txt from the replay, then read the new file before committing it.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(common --headless --level 0 --data-dir ${WORK}/data)
@@ -21,6 +24,19 @@ endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/a.jsonl ${WORK}/b.jsonl RESULT_VARIABLE differ)
 if(NOT differ EQUAL 0)
   message(FATAL_ERROR "two replays of one input gave different traces")
+endif()
+# What the player scores, row by row: the frame and time stamps are left out.
+set(expected_file ${CMAKE_CURRENT_LIST_DIR}/DemoLevel0Trace.txt)
+file(STRINGS ${WORK}/a.jsonl scored REGEX "\"event\":\"(catch|miss|bomb|game_end)\"")
+list(TRANSFORM scored REPLACE "^{\"frame\":[0-9]+,\"t\":[0-9.]+," "{")
+list(JOIN scored "\n" scored)
+if(RECORD)
+  file(WRITE ${expected_file} "${scored}\n")
+endif()
+file(READ ${expected_file} expected)
+if(NOT "${scored}\n" STREQUAL expected)
+  file(WRITE ${WORK}/scored.txt "${scored}\n")
+  message(FATAL_ERROR "level 0 scored otherwise than recorded: compare ${WORK}/scored.txt with ${expected_file}")
 endif()
 if(NOT out_a STREQUAL bot)
   message(FATAL_ERROR "the replay ended otherwise than the bot's run: ${out_a} vs ${bot}")

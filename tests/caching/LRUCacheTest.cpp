@@ -21,6 +21,8 @@ struct Step {
     std::vector<std::string> order;
 };
 
+void PrintTo(const Step& step, std::ostream* os) { *os << step.name; }
+
 class LRUOrderTest : public testing::TestWithParam<Step> {};
 
 TEST_P(LRUOrderTest, KeepsEntriesInOrderOfUse) {

@@ -4,6 +4,7 @@
 
 #include "content/ContentPaths.h"
 #include "content/JsonHandler.h"
+#include "content/RecordReader.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include <httplib.h>
@@ -152,28 +153,70 @@ TEST_F(RefreshTest, ACopyWithoutTheByteOrderMarkIsReadWhole) {
     EXPECT_EQ(JsonHandler::GetInstance().GetData()->levels.size(), 2u);
 }
 
-TEST_F(RefreshTest, ACutOffBodyLeavesTheOldCacheAndTag) {
-    WriteFile(JsonHandler::cachedConfig(), kOld);
-    engine::PlayerPrefs::SetString(JsonHandler::GetEtag(), "\"v1\"");
-    cutOff = true;
-    EXPECT_EQ(Refresh(), 0);
-    EXPECT_EQ(Cached(), kOld);
-    EXPECT_EQ(Tag(), "\"v1\"");
-    EXPECT_EQ(JsonHandler::GetInstance().GetLevel(1)->name, "Old");
-}
-
-TEST_F(RefreshTest, ABodyThatDoesNotParseOrHasNoLevelsChangesNothing) {
-    for (const std::string& served : {std::string("{\"levels\":[{\"id\":1,"), std::string("{\"levels\":[]}")}) {
-        SCOPED_TRACE(served);
+// A refresh that fails leaves the catalogue in use, its cache file and its tag as they were.
+TEST_F(RefreshTest, AFailedRefreshChangesNothing) {
+    struct Failure {
+        const char* what;
+        std::string served;
+        bool cutOff;
+    };
+    for (const Failure& f : {Failure{"cut off", kBom + kNew, true}, Failure{"empty", "", false},
+                             Failure{"not a document", kBom + "{\"levels\":[{\"id\":1,", false},
+                             Failure{"no levels", kBom + "{\"levels\":[]}", false}}) {
+        SCOPED_TRACE(f.what);
         WriteFile(JsonHandler::cachedConfig(), kOld);
         engine::PlayerPrefs::SetString(JsonHandler::GetEtag(), "\"v1\"");
         JsonHandler::GetInstance().Reset();
-        body = kBom + served;
+        body = f.served;
+        cutOff = f.cutOff;
         EXPECT_EQ(Refresh(), 0);
         EXPECT_EQ(Cached(), kOld);
         EXPECT_EQ(Tag(), "\"v1\"");
         EXPECT_EQ(JsonHandler::GetInstance().GetLevel(1)->name, "Old");
     }
+}
+
+// The scene left while the catalogue is read on its worker: the reading ends unseen and
+// changes nothing, and the next refresh works.
+TEST_F(RefreshTest, ARefreshStoppedWhileTheCatalogueIsReadChangesNothing) {
+    std::string big = R"({"levels":[)";
+    for (int id = 1; id <= 5000; ++id) {
+        if (id > 1) big += ',';
+        big += R"({"id":)" + std::to_string(id) + R"(,"name":"New","source":"s","bpm":120,"notes":[{"ticks":96,"midi":2,"velocity":0.9}]})";
+    }
+    big += "]}";
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RecordReader::ForThisThread().ReadLevels(big, "test"));
+    const auto readingTime = std::chrono::steady_clock::now() - started;
+
+    WriteFile(JsonHandler::cachedConfig(), kOld);
+    engine::PlayerPrefs::SetString(JsonHandler::GetEtag(), "\"v1\"");
+    JsonHandler::GetInstance().Reset();
+    body = kBom + big;
+    int changes = 0;
+    engine::Subscription watch = engine::Subscribe(JsonHandler::ConfigChangedEvent,
+                                                   [&](const std::shared_ptr<const Levels>&) { ++changes; });
+    int heard = -1;
+    contenttest::ClearLog();
+    engine::GameObject& scene = engine::GameObject::Create("scene");
+    scene.AddComponent<Host>().StartCoroutine(
+        JsonHandler::GetInstance().LoadDataFromServer(0, [&](bool ok) { heard = ok ? 1 : 0; }));
+    ASSERT_TRUE(StepUntil([] { return contenttest::CountLogged("Loaded ") > 0; })) << "the body never arrived";
+    engine::Destroy(scene);
+    const auto until = std::chrono::steady_clock::now() + 3 * readingTime + 100ms;
+    while (std::chrono::steady_clock::now() < until) {
+        engine->Step(1.0f / 60.0f);
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(heard, -1);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(Cached(), kOld);
+    EXPECT_EQ(Tag(), "\"v1\"");
+    EXPECT_EQ(JsonHandler::GetInstance().GetLevel(1)->name, "Old");
+
+    body = kBom + kNew;
+    EXPECT_EQ(Refresh(), 1);
+    EXPECT_EQ(JsonHandler::GetInstance().GetLevel(2)->name, "Two");
 }
 
 TEST_F(RefreshTest, ACachedCatalogueWithoutLevelsGivesWayToThePackagedOne) {
@@ -190,13 +233,6 @@ TEST_F(RefreshTest, WithoutTheCacheFileOrWithAControlCharacterTheTagIsNotSent) {
     engine::PlayerPrefs::SetString(JsonHandler::GetEtag(), "\"v2\"\r\nX: 1");
     EXPECT_EQ(Refresh(), 1);
     EXPECT_EQ(http.IfNoneMatch(kPath), (std::vector<std::string>{"", ""}));
-}
-
-TEST_F(RefreshTest, AnEmptyBodyReportsFailureAndChangesNothing) {
-    body.clear();
-    EXPECT_EQ(Refresh(), 0);
-    EXPECT_FALSE(std::filesystem::exists(JsonHandler::cachedConfig()));
-    EXPECT_EQ(Tag(), "");
 }
 
 TEST_F(RefreshTest, CheckLevelsQueuesOneValidationPerLevelInOrder) {

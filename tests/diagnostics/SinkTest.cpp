@@ -172,10 +172,17 @@ TEST_F(JavaBridgeTest, AClassThatCannotBeOpenedIsNotReleased) {
     EXPECT_TRUE(bridge->steps.empty());
 }
 
-TEST(JavaBridge, WithoutAnAndroidSideCallsDoNothing) {
+TEST(JavaBridge, WithoutAnAndroidSideALineIsDroppedNotKeptForLater) {
     JavaBridge::Install(nullptr);
     AndroidLogger logger;
-    EXPECT_NO_THROW(logger.AddToLog(LogLevel::DEBUG, "Intro", "no Java here", nullptr));
+    logger.AddToLog(LogLevel::DEBUG, "Intro", "no Java here", nullptr);
+    auto owned = std::make_unique<RecordingBridge>();
+    RecordingBridge* bridge = owned.get();
+    JavaBridge::Install(std::move(owned));
+    logger.AddToLog(LogLevel::DEBUG, "Intro", "with Java", nullptr);
+    EXPECT_EQ(bridge->steps, (std::vector<std::string>{"open com.quorvane.plexa.PlexaLog #1",
+                                                       "call #1 debug(Intro, with Java)", "release #1"}));
+    JavaBridge::Install(nullptr);
 }
 
 } // namespace

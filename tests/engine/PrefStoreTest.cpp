@@ -1,4 +1,5 @@
 #include "common/LogCapture.h"
+#include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 
 #include <gmock/gmock.h>
@@ -584,6 +585,23 @@ TEST(PlayerPrefsFacade, UsesAMemoryStoreUntilOneIsInstalled) {
 
     EXPECT_EQ(OpenSqlitePrefStore(path)->GetString("CONFIG_ETAG_V1", ""), "W/\"abc\"");
     EXPECT_EQ(PlayerPrefs::GetString("CONFIG_ETAG_V1", "none"), "none");
+}
+
+// What is still pending when the game quits reaches the file: the next start reads it.
+TEST(PlayerPrefsFacade, QuittingSavesWhatIsPending) {
+    TempFolder folder;
+    const std::string path = folder.File("prefs.db");
+    {
+        Engine engine;
+        PlayerPrefs::Install(OpenSqlitePrefStore(path));
+        PlayerPrefs::SetFloat("LEVEL_SPEED", 6.5f);
+        engine.Step(1.0f / 60.0f);
+        EXPECT_FALSE(OpenSqlitePrefStore(path)->HasKey("LEVEL_SPEED")) << "pending until the quit";
+        engine.Quit();
+        EXPECT_FALSE(PlayerPrefs::Store().HasPendingChanges());
+    }
+    PlayerPrefs::Install(nullptr);
+    EXPECT_FLOAT_EQ(OpenSqlitePrefStore(path)->GetFloat("LEVEL_SPEED", 0.0f), 6.5f);
 }
 
 // ---------------------------------------------------------------------------------------------

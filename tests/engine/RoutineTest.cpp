@@ -1,8 +1,10 @@
 #include "EngineFixture.h"
+#include "common/LogCapture.h"
 
 using namespace engine;
 using enginetest::EngineTest;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -167,9 +169,11 @@ TEST_F(RoutineTest, AFailingRoutineIsLoggedAndEnds) {
         co_await NextFrame();
         throw std::runtime_error("boom");
     };
-    host.StartCoroutine(failing());
+    LogCapture::Take();
+    host.StartCoroutine(failing(), "Fetch");
     Steps(2);
     EXPECT_EQ(engine.runningRoutineCount(), 0u);
+    EXPECT_THAT(LogCapture::TakeFailures(), ElementsAre(HasSubstr("Can't finish routine 'Fetch': boom")));
 }
 
 TEST_F(RoutineTest, InvokeCallsOnceLaterUnlessCancelled) {

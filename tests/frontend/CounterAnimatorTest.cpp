@@ -83,13 +83,19 @@ TEST_F(CounterAnimatorTest, PrefixAndSetValueShowAtOnce) {
     EXPECT_EQ(text->text, "+42") << "no duration jumps to the target";
 }
 
-TEST(CounterAnimatorAlone, WithoutATextNothingIsShownAndNothingBreaks) {
+TEST(CounterAnimatorAlone, WithoutATextOfItsOwnNothingIsShownAndTheCountStillEnds) {
     engine::Engine engine;
     auto& bare = engine::GameObject::Create("Bare").AddComponent<CounterAnimator>();
+    // A text beside it, on a child: not the counter's, so never written.
+    auto& caption = engine::GameObject::Create("Caption").AddComponent<engine::ui::Text>();
+    caption.gameObject().transform().SetParent(&bare.gameObject().transform());
+    caption.text = "Gems";
     bare.Animate(0, 10);
     for (int i = 0; i < 120; ++i) engine.Step(1.0f / 60.0f);
+    EXPECT_EQ(engine.runningRoutineCount(), 0u) << "the count-up ran to its end";
     bare.SetValue(3);
-    SUCCEED();
+    EXPECT_EQ(caption.text, "Gems");
+    EXPECT_EQ(bare.GetComponent<engine::ui::Text>(), nullptr);
 }
 
 } // namespace

@@ -20,6 +20,7 @@ struct TempoCase {
     int bpm;
     bool plays;
 };
+void PrintTo(const TempoCase& c, std::ostream* os) { *os << c.name; }
 std::string TempoName(const ::testing::TestParamInfo<TempoCase>& info) { return info.param.name; }
 
 class TempoTest : public ::testing::TestWithParam<TempoCase> {};

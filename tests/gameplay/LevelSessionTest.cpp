@@ -68,6 +68,32 @@ TEST_F(LevelSessionTest, ALongStepCannotCarryACubeThroughTheAvatar) {
     EXPECT_FALSE(gm.isCollided(gm.player->transform(), cube.transform(), 30.0f)) << "beyond the reach of 1.55";
 }
 
+// The reach is (avatar's reach for the kind + the target's width) / 2, across the track. With
+// the default tuning and the scene's target width of 1.3 (the block scale): a cube is caught
+// within (1.8 + 1.3) / 2 = 1.55, a bomb touches within (0.3 + 1.3) / 2 = 0.8.
+TEST_F(LevelSessionTest, CubesAreCaughtFromFartherThanBombsTouch) {
+    GameManager& gm = Load({Note(960, 2), Note(960, 4, 0.3f)}, 120);
+    Steps(3); // both spawned, far down the track
+    engine::Transform* cube = gm.targets()[0].element.Get();
+    engine::Transform* bomb = gm.targets()[1].element.Get();
+    ASSERT_TRUE(cube && bomb);
+    ASSERT_EQ(cube->gameObject().tag(), "Cube");
+    ASSERT_EQ(bomb->gameObject().tag(), "Bomb");
+    ASSERT_FLOAT_EQ(cube->localScale().x, 1.3f) << "the width the scene gives its targets";
+    const glm::vec3 avatar = gm.player->transform().position();
+    struct Reach {
+        engine::Transform* target;
+        float across;
+        bool touches;
+    };
+    for (const Reach& r : {Reach{cube, 1.5f, true}, Reach{cube, -1.5f, true}, Reach{cube, 1.6f, false},
+                           Reach{bomb, 0.75f, true}, Reach{bomb, -0.75f, true}, Reach{bomb, 0.85f, false}}) {
+        SCOPED_TRACE(r.target->gameObject().tag() + " at " + std::to_string(r.across));
+        r.target->SetPosition(avatar + glm::vec3(r.across, 0.0f, 0.0f));
+        EXPECT_EQ(gm.isCollided(gm.player->transform(), *r.target, 0.0f), r.touches);
+    }
+}
+
 TEST_F(LevelSessionTest, TwoCubesOfARowScoreTwiceButSwingOnce) {
     GameManager& gm = Load({Note(96, 2), Note(96, 3)}, 120);
     gm.MovePlayer(0.5f);

@@ -1,5 +1,12 @@
 #include "LevelFixture.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <unistd.h>
+
 using namespace gameplaytest;
 
 namespace {
@@ -30,6 +37,40 @@ TEST_F(ScoringTest, TheCounterShowsTheStreakBeforeEachCatchAndRestartsAfterAMiss
     EXPECT_THAT(shown, ::testing::ElementsAre("-", "X1", "miss", "-", "X1", "X2"));
     EXPECT_EQ(gm.maxCombo, 3) << "one more than the highest counter shown";
     EXPECT_EQ(gm.combo, 3);
+}
+
+// Tools and the headless checks read the trace: each field is the run's own value.
+TEST_F(ScoringTest, TheTraceGivesEachCatchItsRowScoreAndStreak) {
+    const char* root = std::getenv("PLEXA_TEST_TMP");
+    const std::filesystem::path folder = root && *root ? root : std::filesystem::temp_directory_path().string();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / ("trace-" + std::to_string(::getpid()) + ".jsonl");
+    ASSERT_TRUE(GameTrace::Open(file.string()));
+    // Rows 20 and 40 units ahead are caught, the cube at 60 lies out of reach (x = 2), 80 is caught.
+    GameManager& gm = Load({Note(96, 2), Note(192, 2), Note(288, 4), Note(384, 2)});
+    StartRun(gm);
+    std::vector<std::string> seen; // the score and streak after each catch, as the game holds them
+    for (int i = 0; i < 60 * 20 && !gm.gameEnd; ++i) {
+        const int before = gm.score;
+        Steps(1);
+        if (gm.score != before) seen.push_back(std::to_string(gm.score) + "/" + std::to_string(gm.combo));
+    }
+    GameTrace::Close();
+    ASSERT_TRUE(gm.gameEnd);
+    EXPECT_THAT(seen, ::testing::ElementsAre("10/1", "20/2", "30/1"));
+
+    std::ifstream in(file);
+    std::vector<std::string> events;
+    const std::regex stamp(R"re(^\{"frame":[0-9]+,"t":[0-9.]+,("event":"(catch|miss|game_end)".*)\}$)re");
+    for (std::string line; std::getline(in, line);)
+        if (std::smatch m; std::regex_match(line, m, stamp)) events.push_back(m[1]);
+    in.close();
+    std::filesystem::remove(file);
+    EXPECT_THAT(events, ::testing::ElementsAre(R"("event":"catch","row":200,"score":10,"combo":1)",
+                                               R"("event":"catch","row":400,"score":20,"combo":2)",
+                                               R"("event":"miss","combo":2)",
+                                               R"("event":"catch","row":800,"score":30,"combo":1)",
+                                               R"("event":"game_end","failed":false,"score":30,"maxCombo":2)"));
 }
 
 TEST_F(ScoringTest, ACaughtRowIsNotMissedWhenItsOtherCubePasses) {

@@ -65,51 +65,60 @@ protected:
 
 TEST_F(TuningPanelTest, ListsTheFifteenPreferencesUnderTheirHeadingsAtTheirDefaults) {
     Open();
+    // What the player reads, heading by heading: the title with its default, the range's ends.
+    struct Shown {
+        std::string key; // "#" for a heading, then its text in `title`
+        std::string title;
+        float min = 0.0f, max = 0.0f, value = 0.0f;
+        std::string minText, maxText;
+    };
+    const std::vector<Shown> expected = {
+        {"#", "Настройки блока"},
+        {"BLOCK_SCALE", "Масштаб блока: 1.3", 0.5f, 1.5f, 1.3f, "0.5", "1.5"},
+        {"SLICE_X_MIN", "Min. разброс по горизонтали: 0.36", 0.1f, 3.0f, 0.36f, "0.1", "3"},
+        {"SLICE_X_MAX", "Max. разброс по горизонтали: 0.43", 0.1f, 3.0f, 0.43f, "0.1", "3"},
+        {"SLICE_Y_MIN", "Min. разброс по вертикали: 0.49", 0.1f, 3.0f, 0.49f, "0.1", "3"},
+        {"SLICE_Y_MAX", "Max. разброс по вертикали: 0.54", 0.1f, 3.0f, 0.54f, "0.1", "3"},
+        {"SLICE_VEL_MIN", "Min. ускорение: 35.5", 10.0f, 50.0f, 35.5f, "10", "50"},
+        {"SLICE_VEL_MAX", "Max. ускорение: 45", 10.0f, 50.0f, 45.0f, "10", "50"},
+        {"#", "Настройки аватара"},
+        {"PLAYER_SCALE", "Масштаб аватара: 1", 0.5f, 1.5f, 1.0f, "0.5", "1.5"},
+        {"PLAYER_BOMB", "Тушка аватара: 0.3", 0.1f, 1.5f, 0.3f, "0.1", "1.5"},
+        {"PLAYER_CUBE", "Длина оружия: 1.8", 0.1f, 2.0f, 1.8f, "0.1", "2"},
+        {"#", "Настройки уровня"},
+        {"LEVEL_SPEED", "Скорость уровня: 5", 0.5f, 7.0f, 5.0f, "0.5", "7"},
+        {"LEVEL_RENDER_DEPTH", "Глубина отрисовки: 500", 10.0f, 500.0f, 500.0f, "10", "500"},
+        {"LEVEL_SWIPE_VELOSITY", "Чувствительность управления: 1.6", 0.5f, 3.0f, 1.6f, "0.5", "3"},
+        {"#", "Настройки звука"},
+        {"LEVEL_SOUND_MAIN", "Громкость главного трека: 1", 0.0f, 1.0f, 1.0f, "0", "1"},
+        {"LEVEL_SOUND_BEAT", "Громкость ударов: 0.45", 0.0f, 1.0f, 0.45f, "0", "1"},
+    };
     const std::vector<engine::GameObject*> entries = Entries();
-    ASSERT_EQ(entries.size(), 19u);
-
-    std::vector<std::string> headings;
-    std::vector<std::string> keys;
-    for (engine::GameObject* entry : entries) {
-        if (auto* row = entry->GetComponent<SettingController>()) {
-            keys.push_back(row->mParamName);
-        } else {
-            headings.push_back(entry->GetComponentInChildren<engine::ui::Text>()->text);
-            keys.push_back("#");
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Shown& want = expected[i];
+        SCOPED_TRACE(want.key + " " + want.title);
+        auto* row = entries[i]->GetComponent<SettingController>();
+        if (want.key == "#") {
+            ASSERT_EQ(row, nullptr);
+            EXPECT_EQ(entries[i]->GetComponentInChildren<engine::ui::Text>()->text, want.title);
+            continue;
         }
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->mParamName, want.key);
+        EXPECT_EQ(row->mType, ValueType::Float);
+        EXPECT_FLOAT_EQ(row->mSlider->minValue, want.min);
+        EXPECT_FLOAT_EQ(row->mSlider->maxValue, want.max);
+        EXPECT_FALSE(row->mSlider->wholeNumbers);
+        EXPECT_FLOAT_EQ(row->mSlider->value(), want.value);
+        EXPECT_EQ(row->TitleText->text, want.title);
+        EXPECT_EQ(row->MinValueText->text, want.minText);
+        EXPECT_EQ(row->MaxValueText->text, want.maxText);
+        EXPECT_FALSE(row->TitleText->bold) << "a default shows in normal weight";
+        EXPECT_FALSE(row->mToggle->gameObject().activeSelf());
+        EXPECT_TRUE(row->mSlider->gameObject().activeInHierarchy());
     }
-    EXPECT_EQ(headings, (std::vector<std::string>{"Настройки блока", "Настройки аватара", "Настройки уровня",
-                                                  "Настройки звука"}));
-    std::vector<std::string> expectedKeys;
-    for (std::size_t i = 0; i < Defaults::Tuning.size(); ++i) {
-        if (i == 0 || i == 7 || i == 10 || i == 13) expectedKeys.push_back("#");
-        expectedKeys.emplace_back(Defaults::Tuning[i].key);
-    }
-    EXPECT_EQ(keys, expectedKeys);
-
-    // Every row shows its range, its default in normal weight, and stores nothing yet.
-    for (const Defaults::TuningValue& tuning : Defaults::Tuning) {
-        SCOPED_TRACE(std::string(tuning.key));
-        SettingController& row = Row(tuning.key);
-        EXPECT_EQ(row.mType, ValueType::Float);
-        EXPECT_EQ(row.mSlider->minValue, tuning.min);
-        EXPECT_EQ(row.mSlider->maxValue, tuning.max);
-        EXPECT_FALSE(row.mSlider->wholeNumbers);
-        EXPECT_EQ(row.mSlider->value(), tuning.defaultValue);
-        EXPECT_EQ(row.MinValueText->text, SettingController::FormatValue(tuning.min));
-        EXPECT_EQ(row.MaxValueText->text, SettingController::FormatValue(tuning.max));
-        EXPECT_EQ(row.TitleText->text, row.mTitle + ": " + SettingController::FormatValue(tuning.defaultValue));
-        EXPECT_FALSE(row.TitleText->bold);
-        EXPECT_FALSE(row.mToggle->gameObject().activeSelf());
-        EXPECT_TRUE(row.mSlider->gameObject().activeInHierarchy());
-    }
-
-    SettingController& beat = Row(Prefs::LEVEL_SOUND_BEAT_F);
-    EXPECT_EQ(beat.TitleText->text, "Громкость ударов: 0.45");
-    EXPECT_EQ(beat.MinValueText->text, "0");
-    EXPECT_EQ(beat.MaxValueText->text, "1");
     EXPECT_EQ(Row(Prefs::SLICE_VEL_MAX_F).DescriptionText->text, "Максимальный ускорение осколков");
-    EXPECT_EQ(Row(Prefs::LEVEL_RENDER_DEPTH_F).TitleText->text, "Глубина отрисовки: 500");
     EXPECT_TRUE(LogCapture::TakeFailures().empty());
 }
 

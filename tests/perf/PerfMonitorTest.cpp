@@ -11,19 +11,6 @@ namespace {
 
 class PerfMonitorTest : public PerfFixture {};
 
-// The design's arithmetic, in the same float steps, for frames of the given times.
-struct Reference {
-    float deltaTime = 0.0f;
-    float fpss = 0.0f;
-    long count = 0;
-    void Frame(float dt) {
-        deltaTime += (dt - deltaTime) * 0.1f;
-        fpss += 1.0f / deltaTime;
-        ++count;
-    }
-    float average() const { return fpss / static_cast<float>(count); }
-};
-
 TEST_F(PerfMonitorTest, NewComponentHasTheDesignDefaults) {
     PerfMonitor m;
     EXPECT_FALSE(m.debug);
@@ -49,27 +36,22 @@ TEST_F(PerfMonitorTest, WindowsAreFiveSecondsOfRealTimeBackToBack) {
 
 TEST_F(PerfMonitorTest, AverageIsTheMeanOfTheSmoothedPerFrameRates) {
     Load({.manager = false});
-    // Frame times that change: a steady part, a hitch, a slow part.
-    std::vector<float> times;
-    for (int i = 0; i < 10; ++i) times.push_back(0.25f);
-    times.push_back(1.0f);
-    for (int i = 0; i < 8; ++i) times.push_back(0.125f);
-    times.push_back(1.5f); // real time 0.25·10 + 1 + 1 + 1.5 = 6 ≥ 5.25: the window ends here
-
-    Reference ref;
-    for (float dt : times) {
-        ref.Frame(dt);
-        Step(dt);
-    }
+    monitor->measureIntervalSec = 1.0f; // before the monitor starts: the window ends at 1.5
+    // The smoothed frame time moves a tenth of the way to each frame's time, from 0:
+    //   0.5 s -> 0.05 (20 per second), 0.25 s -> 0.07 (14.2857), 1.0 s -> 0.163 (6.1350);
+    // the window's rate is their mean, 13.4736 (not 3 frames in 1.75 s).
+    Step(0.5f);
+    Step(0.25f);
+    EXPECT_TRUE(measured.empty());
+    Step(1.0f);
     ASSERT_EQ(measured.size(), 1u);
-    EXPECT_FLOAT_EQ(measured[0], ref.average());
+    EXPECT_NEAR(measured[0], 13.4736f, 1e-3f);
     EXPECT_EQ(monitor->averageFPS, measured[0]);
-    // Not frames divided by elapsed time.
-    EXPECT_GT(measured[0], static_cast<float>(times.size()) / 6.0f * 2.0f);
+    EXPECT_NEAR(monitor->deltaTime, 0.163f, 1e-6f);
     // A new window began at the frame that ended the last one.
     EXPECT_EQ(monitor->count, 0);
     EXPECT_EQ(monitor->fpss, 0.0f);
-    EXPECT_FLOAT_EQ(monitor->nextT, 11.0f);
+    EXPECT_FLOAT_EQ(monitor->nextT, 2.75f);
 }
 
 TEST_F(PerfMonitorTest, FirstWindowOfARunReadsHighThenTheRateSettles) {

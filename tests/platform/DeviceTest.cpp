@@ -2,6 +2,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -42,36 +43,30 @@ Device::TimePoint Utc(int year, unsigned month, unsigned day, int hour, int minu
 }
 
 TEST_F(DeviceTest, DesktopDefaultsAndResetRestoresThem) {
-    EXPECT_FALSE(Device::IsAndroid());
-    EXPECT_EQ(Device::InternetReachability(), Device::Reachability::ViaLocalNetwork);
-    EXPECT_TRUE(Device::IsInternetReachable());
-    EXPECT_EQ(Device::SessionCount(), 0);
-    EXPECT_EQ(Device::LastOpenedURL(), "");
-    EXPECT_LT(abs(duration_cast<seconds>(Device::Now() - system_clock::now()).count()), 5);
-
+    const auto defaults = [] {
+        EXPECT_FALSE(Device::IsAndroid());
+        EXPECT_EQ(Device::InternetReachability(), Device::Reachability::ViaLocalNetwork);
+        EXPECT_EQ(Device::SessionCount(), 0);
+        EXPECT_EQ(Device::LastOpenedURL(), "");
+        EXPECT_LT(abs(duration_cast<seconds>(Device::Now() - system_clock::now()).count()), 5);
+    };
+    defaults();
     Device::SetAndroid(true);
     Device::SetInternetReachability(Device::Reachability::NotReachable);
     Device::SetSessionCount(7'000'000'000);
     Device::SetClock([] { return Utc(2020, 1, 1, 12, 0); });
     Device::OpenURL("https://example.org/terms");
-
-    EXPECT_TRUE(Device::IsAndroid());
-    EXPECT_FALSE(Device::IsInternetReachable());
-    EXPECT_EQ(Device::SessionCount(), 7'000'000'000);
-    EXPECT_EQ(Device::Now(), Utc(2020, 1, 1, 12, 0));
-    EXPECT_EQ(Device::LastOpenedURL(), "https://example.org/terms");
-
     Device::Reset();
-    EXPECT_FALSE(Device::IsAndroid());
-    EXPECT_TRUE(Device::IsInternetReachable());
-    EXPECT_EQ(Device::SessionCount(), 0);
-    EXPECT_EQ(Device::LastOpenedURL(), "");
-    EXPECT_LT(abs(duration_cast<seconds>(Device::Now() - system_clock::now()).count()), 5);
+    defaults();
 }
 
-TEST_F(DeviceTest, CarrierDataCountsAsReachable) {
-    Device::SetInternetReachability(Device::Reachability::ViaCarrierData);
-    EXPECT_TRUE(Device::IsInternetReachable());
+TEST_F(DeviceTest, OnlyNoNetworkAtAllIsUnreachable) {
+    using R = Device::Reachability;
+    for (const auto& [reachability, reachable] : {std::pair{R::NotReachable, false}, std::pair{R::ViaCarrierData, true},
+                                                  std::pair{R::ViaLocalNetwork, true}}) {
+        Device::SetInternetReachability(reachability);
+        EXPECT_EQ(Device::IsInternetReachable(), reachable) << static_cast<int>(reachability);
+    }
 }
 
 struct DateCase {

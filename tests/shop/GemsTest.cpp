@@ -1,15 +1,21 @@
 // The wallet as the level end, the level cards and the shop use it.
 #include "shop/Gems.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "content/Prefs.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/PlayerPrefs.h"
+#include "shop/FreeGems.h"
 
 namespace {
 
@@ -103,6 +109,40 @@ TEST_F(GemsTest, PostAddWaitsForTheMainThread) {
     EXPECT_EQ(Gems::Count(), 0);
     engine::MainThreadDispatcher::Instance().RunPending();
     EXPECT_EQ(Gems::Count(), 300);
+}
+
+// Every change to the wallet and the gift's day is saved at once: a store opened afresh on the
+// same file (what the next start reads) sees it.
+TEST(GemsOnDisk, EachChangeIsSavedBeforeItReturns) {
+    const char* root = std::getenv("PLEXA_TEST_TMP");
+    const std::filesystem::path folder = std::filesystem::path(root && *root ? root : "/tmp") /
+                                         ("gems-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const std::string file = (folder / "prefs.db").string();
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        int gems;
+        std::string giftDay;
+    };
+    const std::vector<Step> steps = {
+        {"add", [] { Gems::Add(250); }, 250, ""},
+        {"spend", [] { EXPECT_TRUE(Gems::Remove(100)); }, 150, ""},
+        {"daily gift", [] { EXPECT_TRUE(UI::FreeGems::Claim("202467")); }, 250, "202467"},
+        {"posted add", [] { Gems::PostAdd(5); engine::MainThreadDispatcher::Instance().RunPending(); }, 255, "202467"},
+    };
+    PlayerPrefs::Install(engine::OpenSqlitePrefStore(file));
+    Gems::ResetCache();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        const auto reopened = engine::OpenSqlitePrefStore(file);
+        EXPECT_EQ(reopened->GetInt(Prefs::GEMS_COUNT_I, -1), step.gems);
+        EXPECT_EQ(reopened->GetString(Prefs::FREE_GEMS_TOKEN_S, ""), step.giftDay);
+    }
+    PlayerPrefs::Install(engine::MakeMemoryPrefStore());
+    Gems::ResetCache();
+    std::filesystem::remove_all(folder);
 }
 
 TEST(GemsString, GroupsDigitsInThrees) {

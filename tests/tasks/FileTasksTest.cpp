@@ -102,6 +102,8 @@ struct DownloadCase {
     const char* body; // "song": the target holds the song afterwards; null: it keeps what it had
 };
 
+void PrintTo(const DownloadCase& c, std::ostream* os) { *os << c.path; }
+
 class DownloadOutcome : public FileTaskTest, public ::testing::WithParamInterface<DownloadCase> {};
 
 TEST_P(DownloadOutcome, OnlyAWholeSuccessfulBodyReplacesTheFile) {

@@ -70,6 +70,8 @@ std::vector<HostileCase> Cases() {
 
 const std::string kPage = "<html><body>Sign in to the network</body></html>";
 
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.kind.name << " " << NameOf(c.answer); }
+
 class HostileServer : public TaskTest, public ::testing::WithParamInterface<HostileCase> {
 protected:
     void SetUp() override {

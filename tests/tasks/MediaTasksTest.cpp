@@ -120,6 +120,8 @@ struct ShrinkCase {
     int to;
 };
 
+void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.from << " to " << c.to; }
+
 class Shrink : public ::testing::TestWithParam<ShrinkCase> {};
 
 // A checkerboard of single texels averages to grey at any shrink, including scales between
@@ -136,7 +138,8 @@ TEST_P(Shrink, CheckerboardBecomesEvenGrey) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, Shrink, ::testing::Values(ShrinkCase{16, 8}, ShrinkCase{16, 4}, ShrinkCase{12, 4}, ShrinkCase{64, 5}, ShrinkCase{32, 1}));
+INSTANTIATE_TEST_SUITE_P(Scales, Shrink, ::testing::Values(ShrinkCase{16, 8}, ShrinkCase{16, 4}, ShrinkCase{12, 4}, ShrinkCase{64, 5}, ShrinkCase{32, 1}),
+                         [](const auto& p) { return std::to_string(p.param.from) + "to" + std::to_string(p.param.to); });
 
 TEST(TextureResize, EnlargingInterpolatesAndRefusesSizesOutOfRange) {
     Texture2D image = Image(2, 1, [](int x, int) -> std::array<std::uint8_t, 4> {

@@ -24,6 +24,8 @@ struct ScreenCase {
     float scale;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.width << "x" << c.height << " matching " << c.match; }
+
 class CanvasScaleTest : public UiTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(CanvasScaleTest, ScalesFromTheReferenceResolution) {
@@ -54,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasScaleTest,
                                            ScreenCase{1440, 2560, 0.0f, 1440.0f / 1080.0f},
                                            ScreenCase{1080, 2400, 1.0f, 1.25f},
                                            ScreenCase{1080, 2400, 0.5f, std::sqrt(1.25f)},
-                                           ScreenCase{2160, 1920, 0.5f, std::sqrt(2.0f)}));
+                                           ScreenCase{2160, 1920, 0.5f, std::sqrt(2.0f)}),
+                         [](const auto& p) {
+                             return std::to_string(p.param.width) + "x" + std::to_string(p.param.height) + "_match" +
+                                    std::to_string(static_cast<int>(p.param.match * 100));
+                         });
 
 TEST_F(UiTest, StretchedAnchorsFollowTheScreen) {
     auto& canvas = MakeCanvas();
@@ -121,8 +127,7 @@ TEST_F(GridTest, ColumnsSpreadOverTheWidth) {
     grid->constraint = engine::ui::GridConstraint::FixedColumnCount;
     grid->constraintCount = 3;
     grid->padding = {10, 10, 5, 5};
-    grid->spacing = {(1000.0f - 2 * 10 - 300 * 3) / (3 - 1), 20};
-    ASSERT_FLOAT_EQ(grid->spacing.x, 40.0f);
+    grid->spacing = {40, 20};
     auto& fitter = gridRect->gameObject().AddComponent<engine::ui::ContentSizeFitter>();
     fitter.verticalFit = engine::ui::FitMode::PreferredSize;
     engine::ui::Canvas::ForceUpdateCanvases();

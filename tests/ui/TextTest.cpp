@@ -21,6 +21,8 @@ struct Utf8Case {
     std::vector<char32_t> expected;
 };
 
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+
 class Utf8Test : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Test, Decodes) {
