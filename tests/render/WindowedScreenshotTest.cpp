@@ -51,6 +51,8 @@ TEST(WindowedScreenshot, SameFrameGivesTheSameBytesOnEveryRun) {
     if (!fs::exists(game)) GTEST_SKIP() << "the game is not built beside the tests";
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0); // a silent device that still runs its own clock
+    // Under the address sanitizer the GL driver's own allocations at exit would count as leaks.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     const char* root = std::getenv("PLEXA_TEST_TMP");
     const fs::path work = (root ? fs::path(root) : fs::temp_directory_path() / "plexa") / "windowed_screenshot";
     fs::remove_all(work);
@@ -60,10 +62,11 @@ TEST(WindowedScreenshot, SameFrameGivesTheSameBytesOnEveryRun) {
         const fs::path folder = work / ("run" + std::to_string(run));
         fs::create_directories(folder / "data");
         const fs::path shot = folder / "frame.png";
-        // Deep enough into the level that notes are on the track and the song has played a while.
+        // Deep enough into the level that notes are on the track and the song has played a while:
+        // 2.5 s in long frames, so that few frames need drawing.
         const int code = RunGame({game.string(), "--level", "1", "--autoplay", "--content-dir", (build / "content").string(),
-                              "--data-dir", (folder / "data").string(), "--screenshot", shot.string(), "--at-frame",
-                              "150"},
+                              "--data-dir", (folder / "data").string(), "--dt", "0.05", "--screenshot", shot.string(),
+                              "--at-frame", "50"},
                              folder);
         if (code != 0 && Bytes(folder / "log.txt").find("Can't") != std::string::npos &&
             Bytes(folder / "log.txt").find("window") != std::string::npos)
