@@ -332,6 +332,7 @@ TEST(Midi2LevelTest, AChordKeepsWhatOneRowHolds) {
     for (int key : {60, 64, 67, 72, 76}) track.Note(0, 480, key); // C major, top E5
     track.Note(960, 480, 79).Note(960, 480, 84);
     track.Note(1920, 480, 60).Note(1925, 480, 64).Note(1930, 480, 67); // a strum, 5 ms apart
+    track.Note(2880, 480, 71).Note(2880, 480, 67).Note(2880, 480, 60); // by pitch class on lanes 4, 2 and 0
     struct Case {
         std::vector<std::string> args;
         std::size_t most;
@@ -345,7 +346,7 @@ TEST(Midi2LevelTest, AChordKeepsWhatOneRowHolds) {
         const auto made = Make(Smf({track}), c.args);
         ASSERT_TRUE(made);
         const auto rows = Rows(made->level.notes);
-        ASSERT_EQ(rows.size(), 3u); // the strum is one row
+        ASSERT_EQ(rows.size(), 4u); // the strum is one row
         for (const auto& [ticks, row] : rows) {
             SCOPED_TRACE(ticks);
             std::set<int> lanes;
