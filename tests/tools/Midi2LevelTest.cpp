@@ -412,7 +412,7 @@ TEST(Midi2LevelTest, TheDefaultTrackIsTheFirstWithNotesAndAnEmptySelectionIsRefu
         {{"--track", "2"}, 2, ""},
         {{"--track", "0"}, -1, "track 0 \"Conductor\" has no notes"},
         {{"--track", "1", "--channel", "1"}, -1, "track 1 \"Drums\" has no notes on channel 1"},
-        {{"--channel", "5,6"}, -1, "no track has notes on channel 5,6"},
+        {{"--channel", "5,6"}, -1, "no track has notes on channels 5,6"},
         {{"--track", "3"}, -1, "the file has 3 tracks, no track 3"},
         {{"--offset", "10"}, -1, "none of the 1 note is left; left out 1 before the song's start"},
     };

@@ -607,8 +607,8 @@ std::optional<MadeLevel> MakeLevel(const MidiFile& file, const Midi2LevelOptions
     };
     auto onChannels = [&] {
         std::string out;
-        for (int c : o.channels) out += (out.empty() ? " on channel " : ",") + std::to_string(c);
-        return out;
+        for (int c : o.channels) out += (out.empty() ? "" : ",") + std::to_string(c);
+        return out.empty() ? out : (o.channels.size() == 1 ? " on channel " : " on channels ") + out;
     };
     MadeLevel made;
     if (o.track) {
@@ -663,7 +663,8 @@ std::optional<MadeLevel> MakeLevel(const MidiFile& file, const Midi2LevelOptions
         made.report.push_back("lead-in trimmed: the first note, at " + Fixed(firstSeconds, 3) + " s of the MIDI, comes " +
                               Fixed(kLeadSeconds, 1) + " s into the level; " +
                               (made.songStart >= 0 ? "cut the song's first " + Fixed(made.songStart, 3) + " s to match"
-                                                   : "put " + Fixed(-made.songStart, 3) + " s of silence before the song to match"));
+                                                   : "put " + Fixed(-made.songStart, 3) + " s of silence before the song to match") +
+                              " (and check the level against the song so made)");
     } else {
         made.report.push_back("the song starts at " + Fixed(made.songStart, 3) + " s of the MIDI");
     }
