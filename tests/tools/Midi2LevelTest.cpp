@@ -1,11 +1,16 @@
 // MIDI tracks to level notes, and the blade packages the demo tools write.
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "content/RecordReader.h"
+#include "gameplay/LevelChart.h"
 #include "tasks/Misc/ModelPackageCache.h"
 #include "tools/demo/BladeModel.h"
 #include "tools/demo/Midi2Level.h"
@@ -47,45 +52,29 @@ Bytes TwoTrackFile() {
     return file;
 }
 
-TEST(Midi2LevelTest, RescalesTicksAndVelocitiesOfOneTrack) {
+TEST(Midi2LevelTest, ReadsEveryTrackWithItsNotesInFileTicks) {
     std::string error;
-    const auto song = demo::ReadMidiTrack(TwoTrackFile(), 1, &error);
-    ASSERT_TRUE(song) << error;
-    EXPECT_EQ(song->division, 480);
-    EXPECT_EQ(song->bpm, 100);
-    ASSERT_EQ(song->notes.size(), 3u);
-    const demo::DemoNote& c4 = song->notes[0];
-    EXPECT_EQ(c4.midi, 60);
-    EXPECT_EQ(c4.name, "C4");
-    EXPECT_EQ(c4.ticks, 0);
-    EXPECT_EQ(c4.durationTicks, 96);
-    EXPECT_NEAR(c4.velocity, 64.0f / 127.0f, 1e-6);
-    EXPECT_EQ(song->notes[1].midi, 62);
-    EXPECT_FLOAT_EQ(song->notes[1].velocity, 1.0f);
-    const demo::DemoNote& held = song->notes[2];
-    EXPECT_EQ(held.midi, 2);
-    EXPECT_EQ(held.name, "D-1");
-    EXPECT_EQ(held.ticks, 144);
-    EXPECT_EQ(held.durationTicks, 24); // to the track's end at 840
-}
-
-TEST(Midi2LevelTest, ALevelEntryReadsBackAsTheGameReadsIt) {
-    const auto song = demo::ReadMidiTrack(TwoTrackFile(), 1, nullptr);
-    ASSERT_TRUE(song);
-    demo::DemoLevel level;
-    level.id = 9;
-    level.name = "From MIDI";
-    level.source = "from_midi";
-    level.bpm = song->bpm;
-    level.notes = song->notes;
-    const std::string json = "{\"levels\": [" + demo::LevelEntryJson(level) + "]}";
-    std::string reason;
-    const auto levels = RecordReader().ReadLevels(json, "test", &reason);
-    ASSERT_TRUE(levels) << reason;
-    ASSERT_EQ(levels->levels[0].notes.size(), 3u);
-    EXPECT_EQ(levels->levels[0].bpm, 100);
-    EXPECT_EQ(levels->levels[0].notes[2].ticks, 144);
-    EXPECT_EQ(demo::NotesJson({}), "[]");
+    const auto file = demo::ReadMidiFile(TwoTrackFile(), &error);
+    ASSERT_TRUE(file) << error;
+    EXPECT_EQ(file->format, 1);
+    EXPECT_EQ(file->division, 480);
+    ASSERT_EQ(file->tempos.size(), 1u);
+    EXPECT_EQ(file->tempos[0].microsPerBeat, 600000u);
+    ASSERT_EQ(file->tracks.size(), 2u);
+    EXPECT_TRUE(file->tracks[0].notes.empty());
+    const demo::MidiTrack& lead = file->tracks[1];
+    EXPECT_EQ(lead.name, "Lead");
+    ASSERT_EQ(lead.notes.size(), 3u);
+    EXPECT_EQ(lead.notes[0].key, 60);
+    EXPECT_EQ(lead.notes[0].velocity, 64);
+    EXPECT_EQ(lead.notes[0].endTick, 480u);
+    EXPECT_EQ(lead.notes[1].key, 62);
+    EXPECT_EQ(lead.notes[1].channel, 1);
+    EXPECT_EQ(lead.notes[2].key, 2);
+    EXPECT_EQ(lead.notes[2].tick, 720u);
+    EXPECT_EQ(lead.notes[2].endTick, 840u); // held to the track's end
+    EXPECT_EQ(demo::MidiNoteName(60), "C4");
+    EXPECT_EQ(demo::MidiNoteName(2), "D-1");
 }
 
 // One track of `body` in a format 0 file of `division` ticks per beat; the body starts at
@@ -109,7 +98,7 @@ TEST(Midi2LevelTest, BadFilesAreRefusedWithAReason) {
     struct Case {
         const char* what;
         Bytes bytes;
-        int track;
+        int track; // the track that is broken
         const char* reason;
     };
     Bytes cut = TwoTrackFile();
@@ -119,7 +108,7 @@ TEST(Midi2LevelTest, BadFilesAreRefusedWithAReason) {
     const std::vector<Case> cases = {
         {"not MIDI", {'R', 'I', 'F', 'F'}, 0, "not a Standard MIDI File"},
         {"SMPTE", Chunk("MThd", {0, 0, 0, 1, 0xe7, 0x28}), 0, "SMPTE"},
-        {"no such track", TwoTrackFile(), 2, "no track 2"},
+        {"format 2", Chunk("MThd", {0, 2, 0, 1, 0x01, 0xe0}), 0, "format 2 (tracks that are separate songs) is not supported"},
         {"cut off", cut, 1, "cut short"},
         {"header longer than the file", longHeader, 0, "the header's length 64 runs past the end of the file"},
         {"no track chunk", Chunk("MThd", {0, 0, 0, 1, 0x01, 0xe0}), 0, "the file ends before track 0"},
@@ -152,20 +141,468 @@ TEST(Midi2LevelTest, BadFilesAreRefusedWithAReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
-        EXPECT_FALSE(demo::ReadMidiTrack(c.bytes, c.track, &error));
+        EXPECT_FALSE(demo::ReadMidiFile(c.bytes, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
 
 TEST(Midi2LevelTest, TheLongestDeltaALevelHoldsReadsWhole) {
     // at 12 ticks per beat, 0x0FFFFFFF file ticks are 2147483640 level ticks: just inside an int
-    const auto song =
-        demo::ReadMidiTrack(OneTrackFile(Events({0x00, 0x90, 127, 127, 0xff, 0xff, 0xff, 0x7f, 0x80, 127, 0}), 12), 0, nullptr);
-    ASSERT_TRUE(song);
-    ASSERT_EQ(song->notes.size(), 1u);
-    EXPECT_EQ(song->notes[0].midi, 127);
-    EXPECT_EQ(song->notes[0].ticks, 0);
-    EXPECT_EQ(song->notes[0].durationTicks, 2147483640);
+    const auto file =
+        demo::ReadMidiFile(OneTrackFile(Events({0x00, 0x90, 127, 127, 0xff, 0xff, 0xff, 0x7f, 0x80, 127, 0}), 12), nullptr);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->tracks[0].notes.size(), 1u);
+    EXPECT_EQ(file->tracks[0].notes[0].key, 127);
+    EXPECT_EQ(file->tracks[0].notes[0].endTick, 0x0FFFFFFFu);
+}
+
+// A track from events at file ticks; at one tick, note-offs go before note-ons.
+class TrackOf {
+public:
+    TrackOf& Name(const std::string& name) {
+        Bytes event = {0xff, 0x03, static_cast<std::uint8_t>(name.size())};
+        event.insert(event.end(), name.begin(), name.end());
+        return Add(0, 0, event);
+    }
+    TrackOf& Tempo(std::uint32_t tick, int bpm) {
+        const auto micros = static_cast<std::uint32_t>(60000000 / bpm);
+        return Add(tick, 0, {0xff, 0x51, 0x03, std::uint8_t(micros >> 16), std::uint8_t(micros >> 8), std::uint8_t(micros)});
+    }
+    TrackOf& Note(std::uint32_t tick, std::uint32_t length, int key, int velocity = 100, int channel = 1) {
+        Add(tick, 2, {std::uint8_t(0x90 | (channel - 1)), std::uint8_t(key), std::uint8_t(velocity)});
+        return Add(tick + length, 1, {std::uint8_t(0x80 | (channel - 1)), std::uint8_t(key), 0});
+    }
+    Bytes Body() const {
+        auto events = events_;
+        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+            return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+        });
+        Bytes out;
+        std::uint32_t at = 0;
+        for (const Event& e : events) {
+            Quantity(out, e.tick - at);
+            at = e.tick;
+            out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+        }
+        Append(out, {0x00, 0xff, 0x2f, 0x00});
+        return out;
+    }
+
+private:
+    struct Event {
+        std::uint32_t tick;
+        int order;
+        Bytes bytes;
+    };
+    TrackOf& Add(std::uint32_t tick, int order, Bytes bytes) {
+        events_.push_back({tick, order, std::move(bytes)});
+        return *this;
+    }
+    static void Quantity(Bytes& out, std::uint32_t value) {
+        Bytes groups = {std::uint8_t(value & 0x7f)};
+        while (value >>= 7) groups.insert(groups.begin(), std::uint8_t(0x80 | (value & 0x7f)));
+        out.insert(out.end(), groups.begin(), groups.end());
+    }
+    std::vector<Event> events_;
+};
+
+Bytes Smf(const std::vector<TrackOf>& tracks, int format = 1, int division = 480) {
+    Bytes file = Chunk("MThd", {0, std::uint8_t(format), 0, std::uint8_t(tracks.size()), std::uint8_t(division >> 8),
+                                std::uint8_t(division & 0xff)});
+    for (const TrackOf& track : tracks) {
+        const Bytes chunk = Chunk("MTrk", track.Body());
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    }
+    return file;
+}
+
+// The level midi2level makes from `bytes` with these options after the file's name, or why not.
+std::optional<demo::MadeLevel> Make(const Bytes& bytes, std::vector<std::string> args, std::string* error = nullptr) {
+    args.insert(args.begin(), "song.mid");
+    std::string reason;
+    const auto options = demo::ParseMidi2LevelArgs(args, &reason);
+    const auto file = demo::ReadMidiFile(bytes, &reason);
+    if (!options || !file) {
+        ADD_FAILURE() << reason;
+        return std::nullopt;
+    }
+    auto made = demo::MakeLevel(*file, *options, &reason);
+    if (error) *error = reason;
+    return made;
+}
+
+double LevelSeconds(const demo::MadeLevel& made, const demo::DemoNote& note) {
+    return demo::NoteSeconds(note.ticks, made.level.bpm) + made.songStart;
+}
+
+// Notes every half beat for 16 beats, at 120 bpm, then 90 from beat 4, then 150 from beat 10.
+constexpr std::uint32_t kHalfBeat = 240;
+double TrueSeconds(std::uint32_t tick) {
+    if (tick <= 1920) return tick / 960.0;
+    if (tick <= 4800) return 2.0 + (tick - 1920) / 480.0 * (60.0 / 90.0);
+    return 6.0 + (tick - 4800) / 480.0 * 0.4;
+}
+TrackOf TempoChanges(TrackOf track = {}) { return track.Tempo(0, 120).Tempo(1920, 90).Tempo(4800, 150); }
+TrackOf HalfBeats(TrackOf track = {}) {
+    for (std::uint32_t tick = 0; tick < 7680; tick += kHalfBeat) track.Note(tick, kHalfBeat / 2, 60 + (tick / kHalfBeat) % 5);
+    return track;
+}
+
+TEST(Midi2LevelTest, NotesLieWithinATickOfTheirTimeThroughTheTempoMap) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> args;
+        int bpm;
+        double songStart;
+    };
+    const Bytes format1 = Smf({TempoChanges().Name("Conductor"), HalfBeats()});
+    const Bytes format0 = Smf({HalfBeats(TempoChanges())}, 0);
+    const std::vector<Case> cases = {
+        // 90 bpm lasts 4 s of the chart's 8.2 s
+        {"the longest tempo", format1, {}, 90, 0.0},
+        {"tempo and notes in one track", format0, {}, 90, 0.0},
+        {"a grid of one's own", format1, {"--bpm", "100"}, 100, 0.0},
+        {"the song starts later", format1, {"--offset", "1.5"}, 90, 1.5},
+        {"the song starts earlier", format1, {"--offset", "-0.25"}, 90, -0.25},
+        {"the lead-in trimmed", format1, {"--trim-lead-in"}, 90, -2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto args = c.args;
+        args.insert(args.end(), {"--difficulty", "hard"});
+        const auto made = Make(c.file, args);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->level.bpm, c.bpm);
+        EXPECT_DOUBLE_EQ(made->songStart, c.songStart);
+        std::vector<double> truth;
+        for (std::uint32_t tick = 0; tick < 7680; tick += kHalfBeat)
+            if (TrueSeconds(tick) >= c.songStart) truth.push_back(TrueSeconds(tick));
+        ASSERT_EQ(made->level.notes.size(), truth.size());
+        const double halfTick = 0.625 / c.bpm / 2.0 + 1e-9;
+        for (std::size_t i = 0; i < truth.size(); ++i)
+            EXPECT_NEAR(LevelSeconds(*made, made->level.notes[i]), truth[i], halfTick) << "note " << i;
+    }
+}
+
+TEST(Midi2LevelTest, TheContourPutsAMelodyOnTheFiveLanesUpGoingRight) {
+    const std::vector<int> melody = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62, 60, 60, 67, 55, 79, 50, 52};
+    TrackOf track;
+    for (std::size_t i = 0; i < melody.size(); ++i) track.Note(std::uint32_t(i) * 480, 240, melody[i]);
+    const auto made = Make(Smf({track}), {});
+    ASSERT_TRUE(made);
+    const auto& notes = made->level.notes;
+    ASSERT_EQ(notes.size(), melody.size());
+    std::set<int> used;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(notes[i].midi, 0);
+        ASSERT_LE(notes[i].midi, 4);
+        used.insert(notes[i].midi);
+        if (i == 0) continue;
+        const int was = notes[i - 1].midi, is = notes[i].midi;
+        const int step = melody[i] > melody[i - 1] ? 1 : melody[i] < melody[i - 1] ? -1 : 0;
+        const int edge = step > 0 ? 4 : 0;
+        EXPECT_TRUE(step == 0 ? is == was : ((is - was) * step > 0 || was == edge)) << was << " to " << is;
+    }
+    EXPECT_EQ(used.size(), 5u); // the melody spans the track
+
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<int> lanes; // of C4 D4 E4 F4 G4 A4 B4 C5
+    };
+    for (const Case& c : std::vector<Case>{{{"--lanes", "pitch-class"}, {0, 0, 1, 2, 2, 3, 4, 0}},
+                                           {{"--lanes", "fixed:3"}, {3, 3, 3, 3, 3, 3, 3, 3}}}) {
+        SCOPED_TRACE(c.args[1]);
+        const auto other = Make(Smf({track}), c.args);
+        ASSERT_TRUE(other);
+        for (std::size_t i = 0; i < c.lanes.size(); ++i) EXPECT_EQ(other->level.notes[i].midi, c.lanes[i]) << i;
+    }
+}
+
+// The notes at each tick of `notes`, by lane.
+std::map<int, std::vector<const demo::DemoNote*>> Rows(const std::vector<demo::DemoNote>& notes) {
+    std::map<int, std::vector<const demo::DemoNote*>> rows;
+    for (const demo::DemoNote& n : notes) rows[n.ticks].push_back(&n);
+    return rows;
+}
+
+TEST(Midi2LevelTest, AChordKeepsWhatOneRowHolds) {
+    TrackOf track;
+    for (int key : {60, 64, 67, 72, 76}) track.Note(0, 480, key); // C major, top E5
+    track.Note(960, 480, 79).Note(960, 480, 84);
+    track.Note(1920, 480, 60).Note(1925, 480, 64).Note(1930, 480, 67); // a strum, 5 ms apart
+    track.Note(2880, 480, 71).Note(2880, 480, 67).Note(2880, 480, 60); // by pitch class on lanes 4, 2 and 0
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t most;
+    };
+    for (const Case& c : std::vector<Case>{{{"--difficulty", "hard"}, 3},
+                                           {{"--difficulty", "medium"}, 2},
+                                           {{"--difficulty", "easy"}, 1},
+                                           {{"--difficulty", "hard", "--lanes", "fixed:1"}, 1},
+                                           {{"--difficulty", "hard", "--lanes", "pitch-class"}, 3}}) {
+        SCOPED_TRACE(c.args.back());
+        const auto made = Make(Smf({track}), c.args);
+        ASSERT_TRUE(made);
+        const auto rows = Rows(made->level.notes);
+        ASSERT_EQ(rows.size(), 4u); // the strum is one row
+        for (const auto& [ticks, row] : rows) {
+            SCOPED_TRACE(ticks);
+            std::set<int> lanes;
+            for (const demo::DemoNote* n : row) lanes.insert(n->midi);
+            EXPECT_EQ(lanes.size(), row.size()); // never two notes in one lane
+            EXPECT_LE(*lanes.rbegin() - *lanes.begin(), 2);
+            EXPECT_LE(row.size(), c.most);
+        }
+        const auto& chord = rows.begin()->second;
+        EXPECT_EQ(chord.size(), c.most);
+        if (c.args.size() > 2) continue;
+        // the top note leads, the ones below it lie to its left
+        const auto top = std::find_if(chord.begin(), chord.end(), [](const demo::DemoNote* n) { return n->name == "E5"; });
+        ASSERT_NE(top, chord.end());
+        for (const demo::DemoNote* n : chord) EXPECT_LE(n->midi, (*top)->midi) << n->name;
+    }
+}
+
+TEST(Midi2LevelTest, ChannelsPickTheNotesAndDrumsHaveTheirLanes) {
+    TrackOf band;
+    band.Note(0, 240, 72, 100, 1).Note(960, 240, 40, 100, 2);
+    band.Note(1920, 240, 36, 100, 10).Note(2880, 240, 38, 100, 10).Note(3840, 240, 42, 100, 10).Note(4800, 240, 81, 100, 10);
+    band.Note(5760, 240, 36, 100, 10).Note(5760, 240, 42, 100, 10).Note(5760, 240, 38, 100, 10);
+    struct Case {
+        std::vector<std::string> args;
+        std::multiset<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {{"--channel", "2"}, {"E2"}},
+        {{"--channel", "1,2"}, {"C5", "E2"}},
+        {{"--channel", "2", "--channel", "1"}, {"C5", "E2"}},
+        // the triangle has no lane; a row holds two at medium, the hats give way
+        {{"--channel", "10"}, {"C2", "D2", "F#2", "C2", "D2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const auto made = Make(Smf({band}), c.args);
+        ASSERT_TRUE(made);
+        std::multiset<std::string> names;
+        for (const demo::DemoNote& n : made->level.notes) names.insert(n.name);
+        EXPECT_EQ(names, c.names);
+    }
+    const auto drums = Make(Smf({band}), {"--channel", "10", "--difficulty", "hard"});
+    ASSERT_TRUE(drums);
+    const std::map<std::string, int> lanes = {{"C2", 2}, {"D2", 1}, {"F#2", 3}}; // kick, snare, hats
+    for (const demo::DemoNote& n : drums->level.notes) EXPECT_EQ(n.midi, lanes.at(n.name)) << n.name << " at " << n.ticks;
+    EXPECT_EQ(Rows(drums->level.notes).rbegin()->second.size(), 3u);
+}
+
+TEST(Midi2LevelTest, TheDefaultTrackIsTheFirstWithNotesAndAnEmptySelectionIsRefused) {
+    TrackOf conductor = TrackOf().Name("Conductor").Tempo(0, 100);
+    TrackOf drums = TrackOf().Name("Drums").Note(0, 240, 36, 100, 10);
+    TrackOf lead = TrackOf().Name("Lead").Note(480, 240, 60, 100, 1);
+    const Bytes file = Smf({conductor, drums, lead});
+    struct Case {
+        std::vector<std::string> args;
+        int track;          // or -1
+        const char* reason; // when refused
+    };
+    const std::vector<Case> cases = {
+        {{}, 1, ""},
+        {{"--channel", "1"}, 2, ""},
+        {{"--track", "2"}, 2, ""},
+        {{"--track", "0"}, -1, "track 0 \"Conductor\" has no notes"},
+        {{"--track", "1", "--channel", "1"}, -1, "track 1 \"Drums\" has no notes on channel 1"},
+        {{"--channel", "5,6"}, -1, "no track has notes on channels 5,6"},
+        {{"--track", "3"}, -1, "the file has 3 tracks, no track 3"},
+        {{"--offset", "10"}, -1, "none of the 1 note is left; left out 1 before the song's start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "defaults" : c.args.front() + " " + c.args[1]);
+        std::string error;
+        const auto made = Make(file, c.args, &error);
+        if (c.track < 0) {
+            EXPECT_FALSE(made);
+            EXPECT_EQ(error, c.reason);
+        } else {
+            ASSERT_TRUE(made) << error;
+            EXPECT_EQ(made->track, c.track);
+        }
+    }
+}
+
+TEST(Midi2LevelTest, BombsAreOnlyWhatTheDesignerAsks) {
+    TrackOf track;
+    track.Note(0, 240, 60, 40, 1).Note(960, 240, 62, 100, 1).Note(1920, 240, 64, 100, 2).Note(2880, 240, 66, 60, 1);
+    struct Case {
+        std::vector<std::string> args;
+        std::set<std::string> bombs;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}}, // soft notes are cubes too
+        {{"--bombs", "none"}, {}},
+        {{"--bombs", "velocity:0.5"}, {"C4", "F#4"}},
+        {{"--bombs", "velocity:0.4"}, {"C4"}},
+        {{"--bombs", "pitch:64"}, {"E4"}},
+        {{"--bombs", "channel:2"}, {"E4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "defaults" : c.args[1]);
+        const auto made = Make(Smf({track}), c.args);
+        ASSERT_TRUE(made);
+        ASSERT_EQ(made->level.notes.size(), 4u);
+        std::set<std::string> bombs;
+        for (const demo::DemoNote& n : made->level.notes)
+            if (!demo::IsCube(n)) bombs.insert(n.name);
+        EXPECT_EQ(bombs, c.bombs);
+    }
+}
+
+TEST(Midi2LevelTest, RowsAreThinnedToTheGap) {
+    TrackOf track;
+    for (std::uint32_t tick = 0; tick < 30 * 96; tick += 96) track.Note(tick, 48, 60 + tick / 96 % 7); // every 0.1 s
+    struct Case {
+        std::vector<std::string> args;
+        double gap;
+        std::size_t rows;
+    };
+    const std::vector<Case> cases = {
+        {{"--difficulty", "hard"}, 0.0, 30},
+        {{"--difficulty", "medium"}, 0.2, 15},
+        {{"--difficulty", "easy"}, 0.4, 8},
+        {{"--difficulty", "hard", "--min-gap", "0.25"}, 0.25, 10},
+        {{"--difficulty", "easy", "--min-gap", "0.15"}, 0.4, 8}, // the larger gap holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const auto made = Make(Smf({track}), c.args);
+        ASSERT_TRUE(made);
+        const auto rows = Rows(made->level.notes);
+        EXPECT_EQ(rows.size(), c.rows);
+        for (auto it = rows.begin(); std::next(it) != rows.end(); ++it)
+            EXPECT_GE(demo::NoteSeconds(std::next(it)->first - it->first, made->level.bpm), c.gap - 0.625 / made->level.bpm);
+    }
+}
+
+TEST(Midi2LevelTest, TheCommandLineTakesOptionsInAnyOrderAndWholeNumbersOnly) {
+    std::string error;
+    const auto a = demo::ParseMidi2LevelArgs({"--bpm", "90", "tune.mid", "--channel", "1,10", "--offset", "-0.5"}, &error);
+    const auto b = demo::ParseMidi2LevelArgs({"--offset", "-0.5", "--channel", "1,10", "--bpm", "90", "tune.mid"}, &error);
+    ASSERT_TRUE(a && b) << error;
+    for (const auto* o : {&*a, &*b}) {
+        EXPECT_EQ(o->midiPath, "tune.mid");
+        EXPECT_EQ(o->bpm, 90);
+        EXPECT_EQ(o->channels, (std::vector<int>{1, 10}));
+        EXPECT_EQ(o->offset, -0.5);
+    }
+    const auto help = demo::ParseMidi2LevelArgs({"--help"}, &error);
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->help);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"tune.mid", "--bpm", "12abc"}, "--bpm needs a whole tempo from 20 to 400"},
+        {{"tune.mid", "--bpm", "401"}, "--bpm needs a whole tempo from 20 to 400"},
+        {{"tune.mid", "--bpm", "1e2"}, "--bpm needs a whole tempo from 20 to 400"},
+        {{"tune.mid", "--bpm"}, "--bpm needs a whole tempo from 20 to 400"},
+        {{"tune.mid", "--track", " 1"}, "--track needs a track number from 0"},
+        {{"tune.mid", "--track", "-1"}, "--track needs a track number from 0"},
+        {{"tune.mid", "--offset", "1.5s"}, "--offset needs seconds"},
+        {{"tune.mid", "--offset", "nan"}, "--offset needs seconds"},
+        {{"tune.mid", "--channel", "17"}, "--channel needs channels 1..16, not '17'"},
+        {{"tune.mid", "--channel", "1,,2"}, "--channel needs channels 1..16, not '1,,2'"},
+        {{"tune.mid", "--lanes", "fixed:5"}, "--lanes needs contour, pitch-class or fixed:0..4, not 'fixed:5'"},
+        {{"tune.mid", "--bombs", "velocity:2"}, "--bombs needs none, velocity:0..1, pitch:0..127 or channel:1..16"},
+        {{"tune.mid", "--bombs", "pitch:6x"}, "--bombs needs none, velocity:0..1, pitch:0..127 or channel:1..16"},
+        {{"tune.mid", "--min-gap", "-0.1"}, "--min-gap needs seconds, 0 or more"},
+        {{"tune.mid", "--difficulty", "insane"}, "--difficulty needs easy, medium or hard, not 'insane'"},
+        {{"tune.mid", "--level", "1x", "Tune", "tune", "cover.png"}, "--level needs a whole number as its ID, not '1x'"},
+        {{"tune.mid", "--level", "1", "Tune"}, "--level needs ID NAME SOURCE COVER"},
+        {{"tune.mid", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"tune.mid", "other.mid"}, "one MIDI file at a time: 'tune.mid' and 'other.mid'"},
+        {{"--list"}, "no MIDI file given"},
+        {{"tune.mid", "--offset", "1", "--trim-lead-in"}, "--offset and --trim-lead-in both set where the song starts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_FALSE(demo::ParseMidi2LevelArgs(c.args, &error));
+        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+    }
+}
+
+TEST(Midi2LevelTest, TheChecksSayWhatKeepsALevelFromPlaying) {
+    auto level = [](int bpm, std::vector<std::pair<int, int>> notes, float velocity = 1.0f) {
+        demo::DemoLevel out;
+        out.bpm = bpm;
+        for (const auto& [ticks, midi] : notes) {
+            demo::DemoNote n;
+            n.ticks = ticks;
+            n.midi = midi;
+            n.velocity = velocity;
+            out.notes.push_back(n);
+        }
+        return out;
+    };
+    demo::DemoLevel bombNextToCube = level(120, {{0, 2}, {96, 2}});
+    bombNextToCube.notes[0].velocity = 0.3f;
+    struct Case {
+        const char* what;
+        demo::DemoLevel level;
+        std::optional<double> song;
+        double depth;
+        bool fatal;
+        const char* problem; // the first; none when empty
+    };
+    // at 120 bpm a beat of 96 ticks lasts 0.5 s
+    const std::vector<Case> cases = {
+        {"a fair chart", level(120, {{0, 2}, {192, 1}}), 5.0, 0, false, ""},
+        {"too slow", level(19, {{0, 2}}), std::nullopt, 0, true, "its tempo of 19 bpm is outside 20..400"},
+        {"too fast", level(401, {{0, 2}}), std::nullopt, 0, true, "its tempo of 401 bpm is outside 20..400"},
+        {"off the lanes", level(120, {{0, 7}, {96, -1}}), std::nullopt, 0, true, "nothing lies on the track's five lanes"},
+        {"partly off", level(120, {{0, 7}, {96, 2}}), std::nullopt, 0, true, "1 note lies off the track's five lanes"},
+        {"only bombs", level(120, {{0, 2}}, 0.4f), std::nullopt, 0, true, "every note is a bomb: nothing to catch"},
+        {"past the song's end", level(120, {{0, 2}, {960, 2}, {1152, 2}}), 4.5, 0, true,
+         "2 notes come after the song ends at 4.50 s (the last at 6.00 s)"},
+        {"a long song", level(120, {{0, 2}}), 20.0, 0, false, "the song goes on 20.0 s after the last note"},
+        {"a rest past the render depth", level(120, {{0, 2}, {2401, 2}}), std::nullopt, 0, false,
+         "1 rest is longer than the track shows ahead (12.5 s): the track runs empty (the first from 0.0 s to 12.5 s)"},
+        {"a rest as long as the render depth", level(120, {{0, 2}, {2400, 2}}), std::nullopt, 0, false, ""},
+        {"a shallow render depth", level(120, {{0, 2}, {481, 2}}), std::nullopt, 100, false, "1 rest is longer"},
+        {"a bomb by a cube", bombNextToCube, std::nullopt, 0, false, "the bot may miss cubes: 2 problems, the first: bomb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto problems = demo::CheckLevel(c.level, c.song, c.depth);
+        if (!*c.problem) {
+            EXPECT_TRUE(problems.empty()) << problems.front().what;
+            continue;
+        }
+        ASSERT_FALSE(problems.empty());
+        EXPECT_EQ(problems.front().fatal, c.fatal);
+        EXPECT_EQ(problems.front().what.rfind(c.problem, 0), 0u) << problems.front().what;
+    }
+}
+
+TEST(Midi2LevelTest, ALevelEntryReadsBackAsTheGameReadsIt) {
+    const auto made = Make(TwoTrackFile(), {"--level", "9", "From MIDI", "from_midi", "cover.png"});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->track, 1);
+    const std::string json = "{\"levels\": [" + demo::LevelEntryJson(made->level) + "]}";
+    std::string reason;
+    const auto levels = RecordReader().ReadLevels(json, "test", &reason);
+    ASSERT_TRUE(levels) << reason;
+    const LevelData& level = levels->levels[0];
+    EXPECT_EQ(level.id, 9);
+    EXPECT_EQ(level.source, "from_midi");
+    EXPECT_EQ(level.bpm, 100);
+    const LevelChart chart = LevelChart::Read(level);
+    EXPECT_TRUE(chart.refusal.empty()) << chart.refusal;
+    EXPECT_EQ(chart.notes.size(), 3u); // two in the first row, then the held note
+    EXPECT_EQ(chart.offTrack, 0);
+    EXPECT_EQ(chart.notes[2].ticks, 144);
+    EXPECT_EQ(demo::NotesJson({}), "[]");
 }
 
 TEST(BladeModelTest, APackageHoldsANamedBladeModel) {
