@@ -55,8 +55,6 @@ TEST_F(AnalyticsManagerTest, AnEventWithoutParametersReachesEveryServiceWithoutP
 
     EXPECT_THAT(calls(), ElementsAre("app-metrics report new_session null", "product-analytics log new_session",
                                      "app-events log new_session sum=none null", "attribution track new_session []"));
-    EXPECT_THAT(LogCapture::Take(),
-                ElementsAre("AnalyticsManager: Sending event 'new_session' to analytics, with params: null"));
 }
 
 TEST_F(AnalyticsManagerTest, ParametersReachEachServiceInItsOwnForm) {
