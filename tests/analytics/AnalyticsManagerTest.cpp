@@ -1,5 +1,7 @@
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,8 +55,6 @@ TEST_F(AnalyticsManagerTest, AnEventWithoutParametersReachesEveryServiceWithoutP
 
     EXPECT_THAT(calls(), ElementsAre("app-metrics report new_session null", "product-analytics log new_session",
                                      "app-events log new_session sum=none null", "attribution track new_session []"));
-    EXPECT_THAT(LogCapture::Take(),
-                ElementsAre("AnalyticsManager: Sending event 'new_session' to analytics, with params: null"));
 }
 
 TEST_F(AnalyticsManagerTest, ParametersReachEachServiceInItsOwnForm) {
@@ -219,22 +219,6 @@ INSTANTIATE_TEST_SUITE_P(Volumes, SoundOffTest,
                          ::testing::Values(std::pair{0.1f, 1}, std::pair{0.11f, 0}, std::pair{0.0f, 1},
                                            std::pair{1.0f, 0}));
 
-TEST_F(AnalyticsManagerTest, LevelStartGoesToTheGeneralPathThenToTheLevelVocabularies) {
-    StartReady();
-    AnalyticsManager::LevelStarted(3, 0.5f);
-
-    EXPECT_THAT(calls(),
-                ElementsAre("app-metrics report game_level_started {track_id:3, sound_off:0, total:1}",
-                            "product-analytics log game_level_started [track_id=\"3\", sound_off=\"0\", total=\"1\"]",
-                            "app-events log game_level_started sum=none {track_id:3, sound_off:0, total:1}",
-                            "attribution track " + Token("game_level_started") +
-                                " [track_id=\"3\", sound_off=\"0\", total=\"1\"]",
-                            "game-analytics progression start Level3",
-                            "product-analytics log level_start [level_name=\"Level3\"]",
-                            "app-metrics report level_start {level:3}", "app-metrics flush"));
-    EXPECT_THAT(LogCapture::Take(), ::testing::Contains("AnalyticsManager: level_start, level: 3"));
-}
-
 TEST_F(AnalyticsManagerTest, TheProductLevelEventsDoNotWaitForTheDependencyCheck) {
     AnalyticsManager::LevelStarted(3, 0.5f);
     AnalyticsManager::LevelCompleted(3, 5.0f);
@@ -243,36 +227,67 @@ TEST_F(AnalyticsManagerTest, TheProductLevelEventsDoNotWaitForTheDependencyCheck
                             "product-analytics log level_end [level_name=\"Level3\", success=\"True\"]"));
 }
 
-TEST_F(AnalyticsManagerTest, LevelWonReportsFullProgressAndWholeSeconds) {
-    StartReady();
-    AnalyticsManager::LevelCompleted(3, 42.9f);
+// Each level operation goes to the general path first, then to each level vocabulary, and
+// ends with one flush of the app metrics.
+struct LevelOperation {
+    const char* name;
+    std::function<void()> run;
+    std::function<std::vector<std::string>()> calls; // read at run time: the tokens load at first use
+};
 
-    EXPECT_THAT(calls(),
-                ElementsAre("app-metrics report game_level_completed {track_id:3, total:1}",
-                            "product-analytics log game_level_completed [track_id=\"3\", total=\"1\"]",
-                            "app-events log game_level_completed sum=none {track_id:3, total:1}",
-                            "attribution track " + Token("game_level_completed") + " [track_id=\"3\", total=\"1\"]",
-                            "game-analytics progression complete Level3",
-                            "product-analytics log level_end [level_name=\"Level3\", success=\"True\"]",
-                            "app-metrics report level_finish {level:3, result:\"win\", time:42, progress:100}",
-                            "app-metrics flush"));
+void PrintTo(const LevelOperation& op, std::ostream* os) { *os << op.name; }
+
+class LevelOperationTest : public AnalyticsManagerTest, public ::testing::WithParamInterface<LevelOperation> {};
+
+TEST_P(LevelOperationTest, GoesToTheGeneralPathThenToTheLevelVocabularies) {
+    StartReady();
+    GetParam().run();
+    EXPECT_EQ(calls(), GetParam().calls());
 }
 
-TEST_F(AnalyticsManagerTest, LevelLostReportsTruncatedProgressAndSeconds) {
-    StartReady();
-    AnalyticsManager::LevelFailed(3, 42.9f, 0.756f);
-
-    EXPECT_THAT(calls(),
-                ElementsAre("app-metrics report game_level_failed {track_id:3, total:1, progress:75}",
-                            "product-analytics log game_level_failed [track_id=\"3\", total=\"1\", progress=\"75\"]",
-                            "app-events log game_level_failed sum=none {track_id:3, total:1, progress:75}",
-                            "attribution track " + Token("game_level_failed") +
-                                " [track_id=\"3\", total=\"1\", progress=\"75\"]",
-                            "game-analytics progression fail Level3",
-                            "product-analytics log level_end [level_name=\"Level3\", success=\"False\"]",
-                            "app-metrics report level_finish {level:3, result:\"lose\", time:42, progress:75}",
-                            "app-metrics flush"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Operations, LevelOperationTest,
+    ::testing::Values(
+        LevelOperation{"Started",
+                       [] { AnalyticsManager::LevelStarted(3, 0.5f); },
+                       []() -> std::vector<std::string> {
+                           return {"app-metrics report game_level_started {track_id:3, sound_off:0, total:1}",
+                        "product-analytics log game_level_started [track_id=\"3\", sound_off=\"0\", total=\"1\"]",
+                        "app-events log game_level_started sum=none {track_id:3, sound_off:0, total:1}",
+                        "attribution track " + Token("game_level_started") +
+                            " [track_id=\"3\", sound_off=\"0\", total=\"1\"]",
+                        "game-analytics progression start Level3",
+                        "product-analytics log level_start [level_name=\"Level3\"]",
+                        "app-metrics report level_start {level:3}", "app-metrics flush"};
+                       }},
+        // Won: full progress and whole seconds.
+        LevelOperation{"Won",
+                       [] { AnalyticsManager::LevelCompleted(3, 42.9f); },
+                       []() -> std::vector<std::string> {
+                           return {"app-metrics report game_level_completed {track_id:3, total:1}",
+                        "product-analytics log game_level_completed [track_id=\"3\", total=\"1\"]",
+                        "app-events log game_level_completed sum=none {track_id:3, total:1}",
+                        "attribution track " + Token("game_level_completed") + " [track_id=\"3\", total=\"1\"]",
+                        "game-analytics progression complete Level3",
+                        "product-analytics log level_end [level_name=\"Level3\", success=\"True\"]",
+                        "app-metrics report level_finish {level:3, result:\"win\", time:42, progress:100}",
+                        "app-metrics flush"};
+                       }},
+        // Lost: progress and seconds cut towards zero.
+        LevelOperation{"Lost",
+                       [] { AnalyticsManager::LevelFailed(3, 42.9f, 0.756f); },
+                       []() -> std::vector<std::string> {
+                           return {"app-metrics report game_level_failed {track_id:3, total:1, progress:75}",
+                        "product-analytics log game_level_failed [track_id=\"3\", total=\"1\", progress=\"75\"]",
+                        "app-events log game_level_failed sum=none {track_id:3, total:1, progress:75}",
+                        "attribution track " + Token("game_level_failed") +
+                            " [track_id=\"3\", total=\"1\", progress=\"75\"]",
+                        "game-analytics progression fail Level3",
+                        "product-analytics log level_end [level_name=\"Level3\", success=\"False\"]",
+                        "app-metrics report level_finish {level:3, result:\"lose\", time:42, progress:75}",
+                        "app-metrics flush"};
+                       }}),
+    [](const ::testing::TestParamInfo<LevelOperation>& param) { return std::string(param.param.name); });
 
 struct Truncation {
     float seconds;

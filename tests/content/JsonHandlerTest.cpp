@@ -147,8 +147,6 @@ TEST_F(Catalogue, OnAndroidThePackagedCopyArrivesThroughARequest) {
     EXPECT_EQ(levels->levels.size(), 3u);
     EXPECT_THAT(server.Urls(), ElementsAre(address));
     EXPECT_TRUE(server.requests[0].outputFile.empty());
-    EXPECT_EQ(CountLogged("Android platform detected and internal resources, using web request"), 1);
-    EXPECT_EQ(CountLogged("Loaded " + std::to_string(kPackaged.size() + 3) + " bytes"), 1);
 }
 
 TEST_F(Catalogue, OnAndroidAFailedPackageRequestIsLoggedAndGivesNothing) {

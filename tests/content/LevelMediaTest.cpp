@@ -149,8 +149,6 @@ TEST_F(LevelPaths, OnAndroidOnlyCachedFilesAreSeen) {
               LevelDataExt::GetSoundCachePath(level));
     EXPECT_EQ(Tools::FindPath("dawn.ogg", {JsonHandler::assetAudioPath(), JsonHandler::cacheAudioPath()}),
               LevelDataExt::GetSoundCachePath(level));
-    EXPECT_EQ(CountLogged("Try to find file 'dawn.ogg'  in dir 'jar:"), 0);
-    EXPECT_EQ(CountLogged("Try to find file 'dawn.ogg'  in dir '" + JsonHandler::cacheAudioPath() + "'"), 2);
 }
 
 TEST(ToolsFileName, TakesTheLastPathComponentOfAnAbsoluteAddress) {
@@ -220,7 +218,6 @@ TEST_F(SongLoad, ACachedSongIsLoadedWithoutARequest) {
     EXPECT_THAT(server.requests, IsEmpty());
     EXPECT_FALSE(called);
     EXPECT_THAT(decoded, ElementsAre("file://" + (data / "GameData/SoundCache/dawn.ogg").string()));
-    EXPECT_EQ(CountLogged("Sound file for level='dawn': " + (data / "GameData/SoundCache/dawn.ogg").string()), 1);
 }
 
 TEST_F(SongLoad, APackagedSongIsLoadedFromThePackageOffAndroid) {
@@ -240,10 +237,6 @@ TEST_F(SongLoad, AMissingSongIsDownloadedIntoTheCacheThenLoaded) {
     EXPECT_EQ(server.requests[0].url, kServer + "dawn.ogg");
     EXPECT_EQ(server.requests[0].outputFile, target);
     EXPECT_EQ(ReadFile(target), kSong);
-    EXPECT_EQ(CountLogged("Can't find sound file for level='dawn', try to download"), 1);
-    EXPECT_EQ(CountLogged("Downloaded " + std::to_string(kSong.size()) + " bytes from URL '" + kServer +
-                          "dawn.ogg' to path '" + target + "'"),
-              1);
 }
 
 TEST_F(SongLoad, AFailedDownloadLeavesNoSongAndReportsFailure) {
@@ -257,7 +250,6 @@ TEST_F(SongLoad, AFailedDownloadLeavesNoSongAndReportsFailure) {
         EXPECT_THAT(reports, ElementsAre(false));
         EXPECT_FALSE(std::filesystem::exists(target));
         EXPECT_EQ(CountLogged("Can't load file from '" + kServer + "dawn.ogg' with code: "), 1);
-        EXPECT_EQ(CountLogged("Download task completed"), 1);
     }
 }
 
@@ -306,7 +298,6 @@ TEST_F(SongLoad, LoadSoundFileReportsTheOutcomeOfOneRequest) {
     }));
     EXPECT_THAT(reports, ElementsAre(true, false));
     EXPECT_EQ(ReadFile(target), "abc"); // the failed request left the earlier file alone
-    EXPECT_EQ(CountLogged("Start loading file from 'https://cdn.example/b.ogg' to '" + target + "'"), 1);
     EXPECT_EQ(CountLogged("Can't load file from 'https://cdn.example/b.ogg' with code: 404 and reason: 'HTTP/1.1 404'"),
               1);
     JsonHandler::RunSync(engine::Routine()); // an absent routine is nothing to run

@@ -1,4 +1,6 @@
 // PerfManager: stored settings at creation, and the steps down and up on window averages.
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "engine/Time.h"
@@ -54,115 +56,95 @@ TEST_F(PerfManagerTest, ApplyTargetFramerateTurnsVSyncOffAndAimsAt60) {
 
 // --- Creation ---------------------------------------------------------------------------------
 
-TEST_F(PerfManagerTest, FirstRunStartsAtTheHighestPresetWithPostProcessingAsTheSceneHasIt) {
-    QualitySettings::SetQualityLevel(0);
-    Load();
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 3);
-    EXPECT_TRUE(PostProcessingOn());
-    EXPECT_TRUE(manager->IsPostprocessingEnabled());
+// What was stored before the scene loads decides the preset and post-processing at creation,
+// and creation itself writes nothing.
+struct StoredSettings {
+    const char* name;
+    int storedLevel;    // -1: none stored
+    bool storedPpOff;   // the post-processing switch stored as off
+    int level;          // the preset after creation
+    bool ppOn;
+};
+
+void PrintTo(const StoredSettings& row, std::ostream* os) { *os << row.name; }
+
+class PerfManagerCreationTest : public PerfManagerTest, public ::testing::WithParamInterface<StoredSettings> {};
+
+TEST_P(PerfManagerCreationTest, StoredSettingsAreAppliedWithoutWriting) {
+    const StoredSettings& row = GetParam();
+    QualitySettings::SetQualityLevel(0); // the engine's own preset is never kept
+    if (row.storedLevel != -1) Store(Prefs::PREFS_QUALITY_LEVEL_I, row.storedLevel);
+    if (row.storedPpOff) Store(Prefs::PREFS_DISABLE_PP_B, 1);
+    Load(); // no frame yet: the scene's objects have only woken
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), row.level);
+    EXPECT_TRUE(row.ppOn ? PostProcessingOn() : PostProcessingOff());
+    EXPECT_EQ(manager->IsPostprocessingEnabled(), row.ppOn);
     EXPECT_EQ(store().writes, 0);
     EXPECT_EQ(store().saves, 0);
 }
 
-TEST_F(PerfManagerTest, StoredPresetIsAppliedAtCreation) {
-    Store(Prefs::PREFS_QUALITY_LEVEL_I, 1);
-    Load(); // no frame yet: the scene's objects have only woken
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
-    EXPECT_TRUE(PostProcessingOn());
-    EXPECT_EQ(store().writes, 0);
-}
-
-TEST_F(PerfManagerTest, StoredPresetOutsideTheEnginePresetsIsClamped) {
-    Store(Prefs::PREFS_QUALITY_LEVEL_I, 9);
-    Load();
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 3);
-    RestartGame();
-    Store(Prefs::PREFS_QUALITY_LEVEL_I, -2);
-    Load();
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 0);
-}
-
-TEST_F(PerfManagerTest, StoredPostProcessingSwitchTurnsItOffAtCreation) {
-    Store(Prefs::PREFS_DISABLE_PP_B, 1);
-    Load();
-    EXPECT_TRUE(PostProcessingOff());
-    EXPECT_FALSE(manager->IsPostprocessingEnabled());
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 3);
-    EXPECT_EQ(store().writes, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Stored, PerfManagerCreationTest,
+    ::testing::Values(StoredSettings{"FirstRunStartsAtTheHighestPresetAsTheSceneHasIt", -1, false, 3, true},
+                      StoredSettings{"StoredPresetIsApplied", 1, false, 1, true},
+                      StoredSettings{"StoredPresetAboveTheEnginePresetsIsClamped", 9, false, 3, true},
+                      StoredSettings{"StoredPresetBelowTheEnginePresetsIsClamped", -2, false, 0, true},
+                      StoredSettings{"StoredPostProcessingSwitchTurnsItOff", -1, true, 3, false}),
+    [](const ::testing::TestParamInfo<StoredSettings>& param) { return std::string(param.param.name); });
 
 // --- The design's edge cases ------------------------------------------------------------------
 
-TEST_F(PerfManagerTest, SlowWindowWithPostProcessingOnSwitchesItOffFirst) {
+// Window averages against the thresholds: what changes, and what is stored and flushed.
+struct WindowCase {
+    const char* name;
+    int storedLevel;             // -1: none stored
+    bool storedPpOff;
+    std::vector<float> windows;  // each window's frame time; a repeat follows on back to back
+    int level;                   // the preset after the windows
+    bool ppOn;
+    int writes;
+    int saves;
+    int storedLevelAfter;        // -1: no key
+    bool storedPpOffAfter;
+};
+
+void PrintTo(const WindowCase& row, std::ostream* os) { *os << row.name; }
+
+class PerfManagerWindowTest : public PerfManagerTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(PerfManagerWindowTest, StepsAndSaves) {
+    const WindowCase& row = GetParam();
+    if (row.storedLevel >= 0) Store(Prefs::PREFS_QUALITY_LEVEL_I, row.storedLevel);
+    if (row.storedPpOff) Store(Prefs::PREFS_DISABLE_PP_B, 1);
     Load();
-    const float afps = WindowAt(kAt24_9);
-    EXPECT_NEAR(afps, 24.9f, 1e-3f);
-    EXPECT_TRUE(PostProcessingOff());
-    EXPECT_TRUE(PlayerPrefs::HasKey(Prefs::PREFS_DISABLE_PP_B));
-    EXPECT_EQ(PlayerPrefs::GetInt(Prefs::PREFS_DISABLE_PP_B, 0), 1);
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 3);
-    EXPECT_FALSE(PlayerPrefs::HasKey(Prefs::PREFS_QUALITY_LEVEL_I));
-    EXPECT_EQ(store().writes, 1);
-    EXPECT_EQ(store().saves, 1); // flushed at once
+    for (std::size_t i = 0; i < row.windows.size(); ++i) {
+        const float dt = row.windows[i];
+        const float afps = i > 0 && row.windows[i - 1] == dt ? StepUntilMeasured(dt) : WindowAt(dt);
+        // At the thresholds the average must be exactly on them, or the case proves nothing.
+        if (dt == kAt25 || dt == kAt45) EXPECT_EQ(afps, dt == kAt25 ? 25.0f : 45.0f);
+        else EXPECT_NEAR(afps, 1.0f / dt, 1e-3f);
+    }
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), row.level);
+    EXPECT_TRUE(row.ppOn ? PostProcessingOn() : PostProcessingOff());
+    EXPECT_EQ(store().writes, row.writes);
+    EXPECT_EQ(store().saves, row.saves); // each change flushed at once
     EXPECT_FALSE(PlayerPrefs::Store().HasPendingChanges());
+    EXPECT_EQ(PlayerPrefs::HasKey(Prefs::PREFS_QUALITY_LEVEL_I), row.storedLevelAfter >= 0);
+    EXPECT_EQ(PlayerPrefs::GetInt(Prefs::PREFS_QUALITY_LEVEL_I, -1), row.storedLevelAfter);
+    EXPECT_EQ(PlayerPrefs::HasKey(Prefs::PREFS_DISABLE_PP_B), row.storedPpOffAfter);
+    EXPECT_EQ(PlayerPrefs::GetInt(Prefs::PREFS_DISABLE_PP_B, 0), row.storedPpOffAfter ? 1 : 0);
 }
 
-TEST_F(PerfManagerTest, NextSlowWindowStepsThePresetDownAndStoresIt) {
-    Load();
-    WindowAt(kAt24_9);
-    const float afps = StepUntilMeasured(kAt24_9);
-    EXPECT_NEAR(afps, 24.9f, 1e-3f);
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 2);
-    EXPECT_EQ(PlayerPrefs::GetInt(Prefs::PREFS_QUALITY_LEVEL_I, -1), 2);
-    EXPECT_EQ(store().writes, 2);
-    EXPECT_EQ(store().saves, 2);
-    EXPECT_FALSE(PlayerPrefs::Store().HasPendingChanges());
-    EXPECT_TRUE(PostProcessingOff());
-}
-
-TEST_F(PerfManagerTest, WindowAtExactlyTheThresholdsChangesNothing) {
-    ASSERT_EQ(1.0f / kAt25, 25.0f);
-    ASSERT_EQ(1.0f / kAt45, 45.0f);
-    Store(Prefs::PREFS_QUALITY_LEVEL_I, 1); // room both ways, post-processing on
-    Load();
-    EXPECT_EQ(WindowAt(kAt25), 25.0f);
-    EXPECT_EQ(WindowAt(kAt45), 45.0f);
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
-    EXPECT_TRUE(PostProcessingOn());
-    EXPECT_EQ(store().writes, 0);
-    EXPECT_EQ(store().saves, 0);
-}
-
-TEST_F(PerfManagerTest, FastWindowAtTheHighestPresetChangesNothing) {
-    Load();
-    EXPECT_NEAR(WindowAt(kAt46), 46.0f, 1e-3f);
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 3);
-    EXPECT_EQ(store().writes, 0);
-    EXPECT_EQ(store().saves, 0);
-}
-
-TEST_F(PerfManagerTest, FastWindowStepsThePresetUpAndStoresIt) {
-    Store(Prefs::PREFS_QUALITY_LEVEL_I, 1);
-    Load();
-    WindowAt(kAt46);
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 2);
-    EXPECT_EQ(PlayerPrefs::GetInt(Prefs::PREFS_QUALITY_LEVEL_I, -1), 2);
-    EXPECT_EQ(store().saves, 1);
-    EXPECT_FALSE(PlayerPrefs::Store().HasPendingChanges());
-    EXPECT_TRUE(PostProcessingOn());
-}
-
-TEST_F(PerfManagerTest, LowestPresetWithPostProcessingOffWritesNothing) {
-    Store(Prefs::PREFS_QUALITY_LEVEL_I, 0);
-    Store(Prefs::PREFS_DISABLE_PP_B, 1);
-    Load();
-    WindowAt(kAt10);
-    WindowAt(kAt10);
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 0);
-    EXPECT_TRUE(PostProcessingOff());
-    EXPECT_EQ(store().writes, 0);
-    EXPECT_EQ(store().saves, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PerfManagerWindowTest,
+    ::testing::Values(
+        WindowCase{"SlowWindowWithPostProcessingOnSwitchesItOffFirst", -1, false, {kAt24_9}, 3, false, 1, 1, -1, true},
+        WindowCase{"NextSlowWindowStepsThePresetDown", -1, false, {kAt24_9, kAt24_9}, 2, false, 2, 2, 2, true},
+        WindowCase{"WindowsAtExactlyTheThresholdsChangeNothing", 1, false, {kAt25, kAt45}, 1, true, 0, 0, 1, false},
+        WindowCase{"FastWindowAtTheHighestPresetChangesNothing", -1, false, {kAt46}, 3, true, 0, 0, -1, false},
+        WindowCase{"FastWindowStepsThePresetUp", 1, false, {kAt46}, 2, true, 1, 1, 2, false},
+        WindowCase{"LowestPresetWithPostProcessingOffWritesNothing", 0, true, {kAt10, kAt10}, 0, false, 0, 0, 0, true}),
+    [](const ::testing::TestParamInfo<WindowCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PerfManagerTest, PostProcessingSwitchedOffStaysOffAfterARestartWhateverItsStoredValue) {
     TestFolder folder;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
+#include <span>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -473,5 +476,123 @@ TEST(SongClockTest, NeverPassesWhatWasMixedNeverGoesBackAndCatchesUpAfterAStall)
     }
     EXPECT_NEAR(last, clock.Measure(t, stamps), 1.0);
 }
+
+// A device that pulls a block every 512 frames and whose callbacks run late by a seeded
+// random 0-6 ms, never early. The ear is one block behind what a callback was handed.
+class JitteredDevice {
+public:
+    static constexpr double kMaxLate = 0.006;
+
+    JitteredDevice(double start, unsigned seed) : start_(start), random_(seed) {}
+
+    // The ring of stamps the mixer would report at `now`, oldest first.
+    std::span<const BlockStamp> StampsAt(double now) {
+        while (true) {
+            const double due = start_ + static_cast<double>(next_ * kBlock) / kRate;
+            if (pending_ < 0.0) pending_ = due + std::uniform_real_distribution<double>(0.0, kMaxLate)(random_);
+            if (pending_ > now) break;
+            stamps_.push_back({next_ * kBlock, kBlock, pending_});
+            if (stamps_.size() > static_cast<std::size_t>(platform::mixer::kStampCount)) stamps_.erase(stamps_.begin());
+            ++next_;
+            pending_ = -1.0;
+        }
+        return stamps_;
+    }
+
+    double HeardAt(double now) const { return (now - start_) * kRate - kBlock; }
+
+private:
+    double start_;
+    std::mt19937 random_;
+    std::int64_t next_ = 0;
+    double pending_ = -1.0;
+    std::vector<BlockStamp> stamps_;
+};
+
+// The clock only ever reads behind the ear, by the lateness of the best-placed block it has
+// seen: each step moves it towards a measurement that lags by 0-6 ms and never past it, so
+// once on a measurement it stays between the ear and 6 ms behind it.
+TEST(SongClockTest, JitteredCallbacksAndFramesKeepEveryStepWithinHalfAMillisecondOfTheFrame) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        JitteredDevice device(100.0, seed);
+        SongClock clock(kRate, kBlock);
+        std::mt19937 frames(seed * 7919u);
+        std::uniform_real_distribution<double> frameSeconds(0.008, 0.025);
+        double now = 100.0;
+        double last = SongClock::kNotStarted;
+        while (last == SongClock::kNotStarted) {
+            now += 0.001;
+            last = clock.Advance(0.0, now, device.StampsAt(now));
+        }
+        for (int i = 0; now < 100.0 + 180.0; ++i) {
+            const double dt = frameSeconds(frames);
+            now += dt;
+            const double heard = clock.Advance(dt, now, device.StampsAt(now));
+            ASSERT_GE(heard, last) << "frame " << i;
+            const double lag = (device.HeardAt(now) - heard) / kRate;
+            ASSERT_GE(lag, -1e-9) << "frame " << i;
+            ASSERT_LE(lag, JitteredDevice::kMaxLate + 1e-9) << "frame " << i;
+            ASSERT_LE(std::abs((heard - last) / kRate - dt), 0.0005 + 1e-9) << "frame " << i;
+            last = heard;
+        }
+    }
+}
+
+// A frame whose reported duration falls short of the time that passed leaves the clock
+// behind the device by the shortfall: under 30 ms it is taken out a fifth at a time, at most
+// 0.5 ms per frame; over it the clock jumps onto the device at once.
+struct ClockGap {
+    const char* name;
+    double gapSeconds;
+    double firstExtraSeconds; // how far the next step runs past the frame time
+};
+
+void PrintTo(const ClockGap& gap, std::ostream* os) { *os << gap.name; }
+
+class SongClockGapTest : public ::testing::TestWithParam<ClockGap> {};
+
+TEST_P(SongClockGapTest, CatchesUpOnTheDevice) {
+    const ClockGap& gap = GetParam();
+    SongClock clock(kRate, kBlock);
+    // Callbacks on time from t = 10 s, so the device's estimate is the ear itself.
+    std::vector<BlockStamp> stamps;
+    auto stampsAt = [&](double now) {
+        while (stamps.empty() || stamps.back().time + kBlockSeconds <= now) {
+            const std::int64_t first = stamps.empty() ? 0 : stamps.back().firstFrame + kBlock;
+            stamps.push_back({first, kBlock, 10.0 + static_cast<double>(first) / kRate});
+        }
+        return std::span<const BlockStamp>(stamps).last(std::min<std::size_t>(stamps.size(), 32));
+    };
+    const double dt = 0.016;
+    double now = 10.0;
+    clock.Advance(0.0, now, stampsAt(now));
+    for (int i = 0; i < 30; ++i) {
+        now += dt;
+        clock.Advance(dt, now, stampsAt(now));
+    }
+    ASSERT_NEAR(clock.heardFrame(), clock.Measure(now, stampsAt(now)), 1e-6);
+    // The stalled frame reports only `dt` of the `dt + gap` that passed.
+    now += dt + gap.gapSeconds;
+    double last = clock.heardFrame();
+    double heard = clock.Advance(dt, now, stampsAt(now));
+    EXPECT_NEAR((heard - last) / kRate - dt, gap.firstExtraSeconds, 1e-7);
+    // Then back on the device, every step within the limit.
+    for (int i = 0; i < 100; ++i) {
+        last = heard;
+        now += dt;
+        heard = clock.Advance(dt, now, stampsAt(now));
+        EXPECT_LE(std::abs((heard - last) / kRate - dt), 0.0005 + 1e-9);
+    }
+    EXPECT_NEAR(heard, clock.Measure(now, stampsAt(now)), 0.0001 * kRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, SongClockGapTest,
+                         ::testing::Values(ClockGap{"TwoMsSlewsAFifth", 0.002, 0.0004},
+                                           ClockGap{"TwentyMsSlewsHalfAMs", 0.020, 0.0005},
+                                           ClockGap{"TwentyNineMsStillSlews", 0.029, 0.0005},
+                                           ClockGap{"ThirtyOneMsJumps", 0.031, 0.031},
+                                           ClockGap{"HalfASecondJumps", 0.5, 0.5}),
+                         [](const ::testing::TestParamInfo<ClockGap>& row) { return std::string(row.param.name); });
 
 } // namespace

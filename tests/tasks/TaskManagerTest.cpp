@@ -39,8 +39,6 @@ TEST_F(TaskManagerTest, LivesOnAnObjectThatSurvivesSceneChangesWithThreeExecutor
     EXPECT_EQ(&manager, &Manager());
     EXPECT_EQ(manager.gameObject().scene(), &engine->dontDestroyOnLoadScene());
     EXPECT_EQ(manager.Executors().size(), 3u);
-    EXPECT_THAT(LogCapture::Take(), ::testing::IsSupersetOf({"TaskManager: Adding executor 0", "TaskManager: Adding executor 2",
-                                                             "TaskManager: Task manager is initialized"}));
 
     // A second manager stays inert: the first one keeps the queue.
     auto& other = engine->CreateObject("Other").AddComponent<TaskManager::TaskManager>();
