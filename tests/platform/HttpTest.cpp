@@ -331,6 +331,7 @@ struct FailureCase {
     const char* path; // on the test server; the raw servers and bad addresses are picked by name
     bool networkError;
     long responseCode;
+    const char* bodyInMemory; // what a request without a file keeps: an error page's text, or nothing
 };
 void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
 
@@ -346,7 +347,8 @@ protected:
 };
 
 // Every failure: the flags and status say what went wrong, there is a text, and a download
-// leaves the folder as it found it, with or without a file there before.
+// leaves the folder as it found it, with or without a file there before; in memory an error
+// page's body is kept and a broken transfer's is dropped.
 TEST_P(HttpFailureTest, FailsWithoutTouchingTheTarget) {
     const FailureCase& failure = GetParam();
     RawServer resetting(RawServer::Mode::Resetting);
@@ -373,34 +375,31 @@ TEST_P(HttpFailureTest, FailsWithoutTouchingTheTarget) {
             EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
         }
     }
+
+    SCOPED_TRACE("in memory");
+    auto request = WebRequest::Get(AddressFor(failure, resetting));
+    request->SetTimeouts(5, 1);
+    request->Send();
+    ASSERT_TRUE(WaitUntilDone(*request));
+    EXPECT_EQ(request->isNetworkError(), failure.networkError);
+    EXPECT_EQ(request->isHttpError(), failure.responseCode >= 400);
+    EXPECT_EQ(request->responseCode(), failure.responseCode);
+    EXPECT_NE(request->error(), "");
+    EXPECT_EQ(request->text(), failure.bodyInMemory);
+    if (failure.responseCode >= 400) {
+        EXPECT_NE(request->error().find(std::to_string(failure.responseCode)), std::string::npos) << request->error();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HttpFailureTest,
-                         ::testing::Values(FailureCase{"NotFound", "/missing", false, 404},
-                                           FailureCase{"ServerError", "/broken", false, 500},
-                                           FailureCase{"CutOffBody", "/cut", true, 200},
-                                           FailureCase{"StalledBody", "/stall", true, 200},
-                                           FailureCase{"Reset", "", true, 0},
-                                           FailureCase{"Refused", "", true, 0},
-                                           FailureCase{"UnknownScheme", "", true, 0}),
+                         ::testing::Values(FailureCase{"NotFound", "/missing", false, 404, "no such song"},
+                                           FailureCase{"ServerError", "/broken", false, 500, "server trouble"},
+                                           FailureCase{"CutOffBody", "/cut", true, 200, ""},
+                                           FailureCase{"StalledBody", "/stall", true, 200, ""},
+                                           FailureCase{"Reset", "", true, 0, ""},
+                                           FailureCase{"Refused", "", true, 0, ""},
+                                           FailureCase{"UnknownScheme", "", true, 0, ""}),
                          [](const auto& param) { return std::string(param.param.name); });
-
-TEST_F(HttpTest, HttpErrorKeepsTheBodyInMemory) {
-    auto request = WebRequest::Get(Url("/missing"));
-    request->Send();
-    ASSERT_TRUE(WaitUntilDone(*request));
-    EXPECT_TRUE(request->isHttpError());
-    EXPECT_EQ(request->text(), "no such song");
-    EXPECT_NE(request->error().find("404"), std::string::npos);
-}
-
-TEST_F(HttpTest, CutOffBodyInMemoryIsDropped) {
-    auto request = WebRequest::Get(Url("/cut"));
-    request->Send();
-    ASSERT_TRUE(WaitUntilDone(*request));
-    EXPECT_TRUE(request->isNetworkError());
-    EXPECT_TRUE(request->data().empty());
-}
 
 TEST_F(HttpTest, OutputFileInAMissingFolderFailsWithAReason) {
     Scratch scratch;

@@ -101,19 +101,6 @@ TEST_F(TextureTaskTest, KeysTellSizesApartSoBothCanWait) {
     EXPECT_EQ(Manager().WaitingCount(), 2u);
 }
 
-TEST_F(TextureTaskTest, MissingFileFailsAtOnceAndAFileThatIsNoImageFails) {
-    auto missing = std::make_shared<LoadTextureTask>((root / "none.png").string());
-    engine::RunSync(missing->Start());
-    EXPECT_TRUE(missing->IsDone());
-    EXPECT_EQ(missing->GetResult(), Result::Failed);
-
-    WriteFile(root / "bad.png", "this is no picture");
-    LogCapture::Take();
-    auto bad = std::make_shared<LoadTextureTask>((root / "bad.png").string());
-    EXPECT_EQ(RunToEnd(bad), Result::Failed);
-    EXPECT_FALSE(bad->GetTexture());
-    EXPECT_THAT(LogCapture::Take(), Contains(HasSubstr("Can't load texture from " + (root / "bad.png").string() + " due reason ")));
-}
 
 struct ShrinkCase {
     int from;
@@ -175,17 +162,52 @@ TEST_F(AudioTaskTest, DecodesASongFileIntoAClip) {
     EXPECT_NEAR(task->GetClip()->length(), 1.0f, 0.01f);
 }
 
-TEST_F(AudioTaskTest, MissingFileFailsAtOnceAndAFileThatIsNoSongFails) {
-    auto missing = std::make_shared<LoadAudioClipTask>((root / "none.ogg").string());
+
+// ---- load failures of both media kinds ----
+
+// A kind of media load: its task on a path, and what the task gave when it ended.
+struct MediaKind {
+    const char* name;
+    const char* fileName;
+    TaskPtr (*make)(const std::string& path);
+    bool (*produced)(const TaskPtr& task);
+    const char* failureLine; // the "Can't ..." line a file that is not of the kind leaves, or null
+};
+void PrintTo(const MediaKind& kind, std::ostream* out) { *out << kind.name; }
+
+const MediaKind kMediaKinds[] = {
+    {"Texture", "cover.png", [](const std::string& path) -> TaskPtr { return std::make_shared<LoadTextureTask>(path); },
+     [](const TaskPtr& task) { return static_cast<bool>(std::static_pointer_cast<LoadTextureTask>(task)->GetTexture()); },
+     "Can't load texture from "},
+    {"AudioClip", "song.ogg", [](const std::string& path) -> TaskPtr { return std::make_shared<LoadAudioClipTask>(path); },
+     [](const TaskPtr& task) { return static_cast<bool>(std::static_pointer_cast<LoadAudioClipTask>(task)->GetClip()); },
+     nullptr},
+};
+
+class MediaLoadFailure : public TaskTest, public ::testing::WithParamInterface<MediaKind> {};
+
+// A missing file fails at once; a file that is not of the kind fails and gives nothing.
+TEST_P(MediaLoadFailure, MissingFileFailsAtOnceAndAFileOfAnotherKindFails) {
+    const MediaKind& kind = GetParam();
+    TaskPtr missing = kind.make((root / "none" / kind.fileName).string());
     engine::RunSync(missing->Start());
     EXPECT_TRUE(missing->IsDone());
     EXPECT_EQ(missing->GetResult(), Result::Failed);
+    EXPECT_FALSE(kind.produced(missing));
 
-    WriteFile(root / "noise.ogg", "definitely not vorbis");
-    auto bad = std::make_shared<LoadAudioClipTask>((root / "noise.ogg").string());
-    EXPECT_EQ(RunToEnd(bad), Result::Failed);
-    EXPECT_FALSE(bad->GetClip());
+    const std::string bad = (root / kind.fileName).string();
+    WriteFile(bad, "this is neither a picture nor a song");
+    LogCapture::Take();
+    TaskPtr task = kind.make(bad);
+    EXPECT_EQ(RunToEnd(task), Result::Failed);
+    EXPECT_FALSE(kind.produced(task));
+    if (kind.failureLine) {
+        EXPECT_THAT(LogCapture::Take(), Contains(HasSubstr(std::string(kind.failureLine) + bad + " due reason ")));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MediaLoadFailure, ::testing::ValuesIn(kMediaKinds),
+                         [](const auto& kindInfo) { return std::string(kindInfo.param.name); });
 
 // ---- model packages ----
 
