@@ -18,7 +18,14 @@ seconds=${PLEXA_FUZZ_SECONDS:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake --preset fuzz
-cmake --build --preset fuzz -j "$jobs"
+if [[ $jobs -lt 4 && "${PLEXA_FUZZ_BUILD_ALL:-0}" != "1" ]]; then
+  # On a small machine the clang build of the test executables would take the run past its
+  # time: the game, its tools and the fuzz targets are built (PLEXA_FUZZ_BUILD_ALL=1 builds all).
+  echo "fuzz: $jobs cores, building the game, the tools and the fuzz targets with clang (not the tests)"
+  cmake --build --preset fuzz -j "$jobs" --target plexa midi2level make_demo_content fuzzers
+else
+  cmake --build --preset fuzz -j "$jobs"
+fi
 
 names=("$@")
 if [[ ${#names[@]} -eq 0 ]]; then

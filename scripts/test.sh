@@ -5,7 +5,8 @@
 #      sanitizers, halting on the first report, and a few first starts against the local
 #      content server killed at random moments (scripts/kill-test.sh);
 #   3. the thread-sensitive tests (events, dispatcher, ads, mixer) under ThreadSanitizer;
-#   4. the fuzz preset: the whole game and its tests built with clang, and every fuzz target
+#   4. the fuzz preset: the whole game and its tests built with clang (the tests only on four
+#      cores or more, to keep a small machine's run within its time), and every fuzz target
 #      run for PLEXA_FUZZ_SECONDS (default 60) seconds (scripts/fuzz.sh).
 # PLEXA_SKIP_ASAN=1, PLEXA_SKIP_TSAN=1 or PLEXA_SKIP_FUZZ=1 leave a stage out (for a quick
 # local run; CI runs them all).
