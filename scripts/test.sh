@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
-#   1. the debug preset, the whole suite (ctest);
+#   1. the debug preset, the whole suite (ctest; on fewer than four cores, see below, only the
+#      tests that need an unsanitized build);
 #   2. the asan preset, the whole suite again under the address and undefined-behaviour
 #      sanitizers, halting on the first report, and a few first starts against the local
 #      content server killed at random moments (scripts/kill-test.sh);
@@ -23,10 +24,25 @@ scripts/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 stage() { echo "== $1 ($(( $(date +%s) - started )) s into the run)"; }
 
-stage "debug: build and the whole suite"
-cmake --preset debug
-cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs"
+# A machine of fewer than four cores would take over half an hour for every stage in full:
+# there the whole suite runs once, under the sanitizers,
+# and the debug build makes the game, its tools, the benches and the test executables whose
+# allocation counts only an unsanitized build can take. PLEXA_FULL_RUN=1 runs it all.
+small=0
+[[ "${PLEXA_FULL_RUN:-0}" == "1" ]] && export PLEXA_FUZZ_BUILD_ALL=1
+if [[ $jobs -lt 4 && "${PLEXA_FULL_RUN:-0}" != "1" && "${PLEXA_SKIP_ASAN:-0}" != "1" ]]; then small=1; fi
+
+if [[ $small -eq 1 ]]; then
+  stage "debug: the game, tools, benches and the allocation tests ($jobs cores)"
+  cmake --preset debug
+  cmake --build --preset debug -j "$jobs" --target plexa demo_content midi2level benches perf_tests render_tests ui_tests
+  for suite in perf render ui; do build/debug/tests/${suite}_tests --gtest_filter='*AllocateNothing*'; done
+else
+  stage "debug: build and the whole suite"
+  cmake --preset debug
+  cmake --build --preset debug -j "$jobs"
+  ctest --preset debug -j "$jobs"
+fi
 
 if [[ "${PLEXA_SKIP_ASAN:-0}" != "1" ]]; then
   stage "asan: build, the whole suite and killed first starts"
@@ -34,7 +50,9 @@ if [[ "${PLEXA_SKIP_ASAN:-0}" != "1" ]]; then
   cmake --build --preset asan -j "$jobs"
   ctest --preset asan -j "$jobs"
   # First starts against the local content server, killed at random moments, under the sanitizers.
-  scripts/kill-test.sh "${PLEXA_KILL_ROUNDS:-5}" asan
+  rounds=${PLEXA_KILL_ROUNDS:-5}
+  [[ $small -eq 1 ]] && rounds=${PLEXA_KILL_ROUNDS:-2}
+  scripts/kill-test.sh "$rounds" asan
 fi
 
 if [[ "${PLEXA_SKIP_TSAN:-0}" != "1" ]]; then
