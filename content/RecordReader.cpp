@@ -98,8 +98,17 @@ error_code SkipChecked(od::value& value, Reading& reading) {
         // end of the object around it by counting
         od::raw_json_string text;
         return value.get_raw_json_string().get(text);
+    } else if (type == od::json_type::number) {
+        // read, so that junk starting with a digit ("12\"x") is not passed over as a number
+        double number = 0.0;
+        return value.get_double().get(number); // any JSON number reads as a double, big integers too
+    } else if (type == od::json_type::boolean) {
+        bool flag = false;
+        return value.get_bool().get(flag);
     } else {
-        return OK;
+        bool isNull = false;
+        if (error_code e = value.is_null().get(isNull)) return e;
+        return isNull ? OK : simdjson::N_ATOM_ERROR;
     }
     return WalkBrackets(raw, reading.open).verdict == Brackets::Matched ? OK : simdjson::TAPE_ERROR;
 }

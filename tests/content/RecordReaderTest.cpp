@@ -126,6 +126,10 @@ TEST(RecordReader, MalformedDocumentsGiveNothingAndTheirReason) {
         {R"({"levels": [{"name": "bad \q escape"}]})", "string"},
         {R"({"levels": [{"name": tru}]})", "improper structure"},
         {R"({"levels": [{"id": nul}]})", "improper structure"},
+        // junk under keys that are skipped
+        {R"({"wn": 12\"Night\})", "number"},
+        {R"({"levels": [], "extra": nul})", "not a valid JSON document"},
+        {R"({"levels": [], "extra": tru})", "not a valid JSON document"},
         {"{\"levels\": [{\"name\": \"\xC3\x28\"}]}", "not valid UTF-8"},
         {"\xEF\xBB\xBF", "no JSON found"},
         // what follows the document, counted in the text as given
