@@ -44,7 +44,7 @@ const char* Usage() {
     return "usage: plexa [--headless] [--level ID] [--autoplay] [--dt SECONDS] [--input FILE]\n"
            "             [--trace FILE] [--record FILE] [--frames N] [--pref KEY=i:N|KEY=f:X|KEY=s:TEXT]...\n"
            "             [--content-dir DIR] [--data-dir DIR] [--log console] [--seed N] [--smoke]\n"
-           "             [--window] [--screenshot FILE --at-frame N] [--frame-time] [--reward-at-frame N]\n";
+           "             [--window] [--size WxH] [--screenshot FILE --at-frame N] [--frame-time] [--reward-at-frame N]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error) {
@@ -89,6 +89,14 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
                 return {};
             }
             cl.dtGiven = true;
+        } else if (arg == "--size") {
+            const std::size_t x = value(v) ? v.find('x') : std::string_view::npos;
+            if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), cl.windowWidth) ||
+                !ParseNumber(v.substr(x + 1), cl.windowHeight) || cl.windowWidth < 64 || cl.windowHeight < 64 ||
+                cl.windowWidth > 8192 || cl.windowHeight > 8192) {
+                error = "--size needs WIDTHxHEIGHT in pixels, 64 to 8192";
+                return {};
+            }
         } else if (arg == "--frames") {
             if (!value(v) || !ParseNumber(v, cl.frames) || cl.frames < 0) { error = "--frames needs a count"; return {}; }
         } else if (arg == "--seed") {

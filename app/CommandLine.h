@@ -21,6 +21,8 @@ struct CommandLine {
     bool autoplay = false;
     std::optional<int> level;
     float dt = 1.0f / 60.0f;
+    int windowWidth = 540;  // --size WxH: the window's size in pixels
+    int windowHeight = 960;
     bool dtGiven = false; // --dt: frames step by dt, and the song follows them, not the sound device
     std::string inputFile;
     std::string traceFile;

@@ -95,6 +95,8 @@ int RunWindowed(const CommandLine& cl) {
         AutoPlayer bot;
         engine::render::UiBridge ui;
         platform::window::WindowConfig window;
+        window.width = cl.windowWidth;
+        window.height = cl.windowHeight;
         window.vsync = PerfManager::vSync() && PerfManager::targetFrameRate() <= 0;
         platform::window::FrameOptions frames;
         frames.targetFrameRate = [] { return PerfManager::targetFrameRate() > 0 ? PerfManager::targetFrameRate() : 60; };

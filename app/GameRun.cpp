@@ -129,7 +129,8 @@ int RunHeadlessLevel(const CommandLine& cl) {
             --frame;
             continue;
         }
-        if (manager && manager->refused()) break;
+        // A refused level ends the run, once an input script has nothing more to say to its panel.
+        if (manager && manager->refused() && replay.lower_bound(frame) == replay.end()) break;
         auto [first, last] = replay.equal_range(frame);
         for (auto it = first; it != last; ++it) Feed(it->second);
         if (useBot && manager) bot.Feed(*manager);
