@@ -1,6 +1,9 @@
 #include "app/DesktopRun.h"
 
+#include "app/InputScript.h"
 #include "app/Startup.h"
+
+#include <cstdio>
 
 #include "ads/AdOverlayView.h"
 #include "ads/AdsManager.h"
@@ -64,6 +67,8 @@ private:
 } // namespace
 
 int RunWindowed(const CommandLine& cl) {
+    InputScript script;
+    if (!cl.inputFile.empty() && !script.Load(cl.inputFile)) return 2;
     if (!cl.traceFile.empty()) GameTrace::Open(cl.traceFile);
     if (cl.level) engine::PlayerPrefs::SetInt(Prefs::LEVEL_ID_I, *cl.level);
 
@@ -107,9 +112,17 @@ int RunWindowed(const CommandLine& cl) {
         if (frameClock) frames.fixedDeltaTime = cl.dt; // a reproducible run steps by dt, not real time
         if (cl.frames > 0) frames.maxFrames = cl.frames;
         frames.showFrameTime = cl.showFrameTime;
-        frames.beforeStep = [&bot, &probe, &cl](long frame) {
+        frames.beforeStep = [&bot, &probe, &cl, &script, &engine](long frame) {
+            script.Run(frame, engine);
             if (frame == cl.rewardAtFrame) probe.Request();
             if (GameManager* manager = GameManager::Instance; manager && cl.autoplay) bot.Feed(*manager);
+        };
+        frames.afterStep = [&script](long frame, platform::window::FrameDriver& driver) {
+            script.AfterStep(frame, [&driver](const std::string& path) {
+                driver.RequestScreenshot(path, [path](bool written) {
+                    if (!written) std::fprintf(stderr, "plexa: Can't take a screenshot '%s': the frame could not be read or written\n", path.c_str());
+                });
+            });
         };
         frames.buildUi = [&ui](engine::render::UiDrawList& out) { ui.Build(out); };
         code = platform::window::RunDesktop(engine, window, frames);

@@ -1,12 +1,10 @@
 #include "app/GameRun.h"
 
+#include "app/InputScript.h"
 #include "app/Startup.h"
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -31,37 +29,6 @@ constexpr long kFrameLimit = 60L * 60 * 30; // half an hour of frames: a level t
 constexpr long kFramesAfterEnd = 2;
 constexpr double kStartupLimitSeconds = 10.0;
 
-struct PointerEvent {
-    enum Kind { Down, Move, Up } kind;
-    float x, y; // fractions of the screen from the bottom left
-};
-
-// "frame down|move|up x y" per line; '#' starts a comment.
-bool ReadInputFile(const std::string& path, std::multimap<long, PointerEvent>& out) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "plexa: Can't read input file '%s'\n", path.c_str());
-        return false;
-    }
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        long frame = 0;
-        std::string kind;
-        PointerEvent e{PointerEvent::Move, 0, 0};
-        if (!(fields >> frame >> kind >> e.x >> e.y) || (kind != "down" && kind != "move" && kind != "up")) {
-            std::fprintf(stderr, "plexa: Can't read line %d of '%s': %s\n", number, path.c_str(), line.c_str());
-            return false;
-        }
-        e.kind = kind == "down" ? PointerEvent::Down : kind == "up" ? PointerEvent::Up : PointerEvent::Move;
-        out.emplace(frame, e);
-    }
-    return true;
-}
-
 struct InputRecording {
     std::FILE* file = nullptr;
     long frame = 0;
@@ -76,20 +43,11 @@ void RecordEvent(char kind, glm::vec2 position, void* user) {
                  static_cast<double>(position.y / static_cast<float>(engine::Screen::height())));
 }
 
-void Feed(const PointerEvent& e) {
-    const glm::vec2 p(e.x * static_cast<float>(engine::Screen::width()), e.y * static_cast<float>(engine::Screen::height()));
-    switch (e.kind) {
-    case PointerEvent::Down: engine::Input::PointerDown(p); break;
-    case PointerEvent::Move: engine::Input::PointerMove(p); break;
-    case PointerEvent::Up: engine::Input::PointerUp(p); break;
-    }
-}
-
 } // namespace
 
 int RunHeadlessLevel(const CommandLine& cl) {
-    std::multimap<long, PointerEvent> replay;
-    if (!cl.inputFile.empty() && !ReadInputFile(cl.inputFile, replay)) return 2;
+    InputScript script;
+    if (!cl.inputFile.empty() && !script.Load(cl.inputFile)) return 2;
     if (!cl.traceFile.empty() && !GameTrace::Open(cl.traceFile)) return 2;
     if (cl.level) engine::PlayerPrefs::SetInt(Prefs::LEVEL_ID_I, *cl.level);
 
@@ -130,11 +88,11 @@ int RunHeadlessLevel(const CommandLine& cl) {
             continue;
         }
         // A refused level ends the run, once an input script has nothing more to say to its panel.
-        if (manager && manager->refused() && replay.lower_bound(frame) == replay.end()) break;
-        auto [first, last] = replay.equal_range(frame);
-        for (auto it = first; it != last; ++it) Feed(it->second);
+        if (manager && manager->refused() && !script.HasAnythingFrom(frame)) break;
+        script.Run(frame, engine);
         if (useBot && manager) bot.Feed(*manager);
         engine.Step(cl.dt);
+        script.AfterStep(frame, {});
         manager = GameManager::Instance;
         if (cl.frames == 0 && manager && manager->gameEnd && ++afterEnd > kFramesAfterEnd) break;
     }

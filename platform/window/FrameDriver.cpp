@@ -102,6 +102,7 @@ int FrameDriver::Run(const FrameOptions& options) {
         ++frame_;
         if (options.beforeStep) options.beforeStep(frame_);
         engine_.Step(dt);
+        if (options.afterStep) options.afterStep(frame_, *this);
 
         const bool shot = DrawFrame(options, realDt);
         if (shot && options.stopAfterScreenshot) running_ = false;
@@ -112,7 +113,36 @@ int FrameDriver::Run(const FrameOptions& options) {
         if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     engine_.Quit();
+    for (ShotRequest& request : shots_) {
+        Log::Error(TAG, "Can't take a screenshot of '" + request.path + "': the run ended before it was drawn");
+        if (request.done) request.done(false);
+    }
+    shots_.clear();
     return screenshotFailed_ ? 1 : 0;
+}
+
+void FrameDriver::RequestScreenshot(std::string path, std::function<void(bool written)> done) {
+    if (!renderer_) {
+        Log::Error(TAG, "Can't take a screenshot of '" + path + "': there is no window to draw in");
+        if (done) done(false);
+        return;
+    }
+    shots_.push_back({std::move(path), std::move(done)});
+}
+
+// One read of the frame's pixels for every picture asked for it.
+void FrameDriver::TakeRequestedShots(int width, int height) {
+    if (shots_.empty()) return;
+    std::vector<ShotRequest> requests;
+    requests.swap(shots_); // a `done` may ask for the next frame's picture
+    std::vector<std::uint8_t> pixels;
+    const bool read = renderer_->ReadPixels(width, height, pixels);
+    for (ShotRequest& request : requests) {
+        const bool written = read && render::WritePng(request.path, width, height, pixels);
+        if (written) Log::Debug(TAG, "Frame {0} written to '{1}'", frame_, request.path);
+        else Log::Error(TAG, "Can't write the screenshot '" + request.path + "' of frame " + std::to_string(frame_));
+        if (request.done) request.done(written);
+    }
 }
 
 // Draws and presents the frame; true when this frame was the requested screenshot.
@@ -147,6 +177,7 @@ bool FrameDriver::DrawFrame(const FrameOptions& options, double frameSeconds) {
             screenshotFailed_ = true;
         }
     }
+    TakeRequestedShots(width, height);
     window_->SwapBuffers();
     return shot;
 }

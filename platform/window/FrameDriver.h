@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/render/RenderList.h"
@@ -32,6 +33,8 @@ class DebugOverlay;
 }
 
 namespace platform::window {
+
+class FrameDriver;
 
 struct FrameOptions {
     // Frames per second to hold, asked every frame (so a setting applied in a scene takes
@@ -49,6 +52,8 @@ struct FrameOptions {
     bool debugOverlay = true; // RunDesktop opens the debug overlay (hidden until F1)
     // Called before each Step with the frame number (feed a bot or a replay here).
     std::function<void(long frame)> beforeStep;
+    // Called after each Step, before the frame is drawn (a screenshot asked for here shows it).
+    std::function<void(long frame, FrameDriver& driver)> afterStep;
     // Fills the UI's draw list for the frame (after the Step, before drawing).
     std::function<void(engine::render::UiDrawList&)> buildUi;
 };
@@ -63,6 +68,10 @@ public:
     int Run(const FrameOptions& options);
     void Stop() { running_ = false; }
 
+    // Writes the next frame drawn to `path` as a PNG, besides any --screenshot, without
+    // stopping the loop; `done` (may be empty) hears whether it was written.
+    void RequestScreenshot(std::string path, std::function<void(bool written)> done = {});
+
     // The overlay to host (may be null; needs the window and renderer); not owned.
     void SetDebugOverlay(debug::DebugOverlay* overlay) { overlay_ = renderer_ ? overlay : nullptr; }
     debug::DebugOverlay* debugOverlay() const { return overlay_; }
@@ -76,6 +85,12 @@ public:
 
 private:
     bool DrawFrame(const FrameOptions& options, double frameSeconds);
+    void TakeRequestedShots(int width, int height);
+
+    struct ShotRequest {
+        std::string path;
+        std::function<void(bool written)> done;
+    };
 
     engine::Engine& engine_;
     Window* window_;
@@ -89,6 +104,7 @@ private:
     bool running_ = false;
     bool minimised_ = false;
     bool screenshotFailed_ = false;
+    std::vector<ShotRequest> shots_;
     double smoothedFrame_ = 1.0 / 60.0;
 };
 

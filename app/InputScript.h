@@ -1,0 +1,69 @@
+#pragma once
+// An input script (--input FILE): a finger and a pair of eyes walking the game frame by frame.
+// Every line begins with the frame it acts on; '#' lines and blank lines are skipped.
+//
+//   F down|move|up X Y   the pointer, X and Y fractions of the screen from the bottom-left
+//                        (what --record writes)
+//   F tap NAME           press on frame F and release on F+1 at the centre of the showing,
+//                        interactable control named NAME or reading NAME
+//   F drag NAME DX DY    press on that control, move by DX, DY (fractions of the screen) over
+//                        the next frames, release: a flick that a scroll view glides on after
+//   F focus lost|gained  the application loses or regains focus
+//   F pause | F resume   the application is paused or resumed
+//   F dump FILE          the showing UI of the frame, as JSON (see engine/ui/UiInspect.h)
+//   F shot FILE          the frame's picture as a PNG (window runs only)
+//
+// The whole script is read before the run, so a bad line stops it before the first frame.
+// Run(F) goes before frame F's Step, AfterStep(F) after it (the dump and the shot show what
+// the frame drew). A control that can't be tapped is logged, and the run goes on. Main thread.
+#include <functional>
+#include <istream>
+#include <map>
+#include <string>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+class InputScript {
+public:
+    enum class Kind { Down, Move, Up, Tap, Drag, FocusLost, FocusGained, Pause, Resume, Dump, Shot };
+    struct Line {
+        Kind kind = Kind::Move;
+        glm::vec2 at{0.0f};  // down, move, up: fractions of the screen; drag: the move
+        std::string name;     // tap, drag: the control; dump, shot: the file
+    };
+
+    // Reads the script at `path`; false (the reason on stderr) when the file or a line can't be read.
+    bool Load(const std::string& path);
+    // The script in `in`, named `path` in messages; false with `error` set at the first bad line.
+    bool Parse(std::istream& in, const std::string& path, std::string& error);
+
+    // The frame's input, fed to engine::Input and the engine; call before the frame's Step.
+    void Run(long frame, engine::Engine& engine);
+    // Takes a picture of the frame being drawn into the file at `path`.
+    using Shoot = std::function<void(const std::string& path)>;
+    // The frame's dumps and shots; call after the frame's Step. No `shoot`: nothing is drawn.
+    void AfterStep(long frame, const Shoot& shoot);
+
+    // Something is still to come at `frame` or later: a line, or the rest of a tap or drag.
+    bool HasAnythingFrom(long frame) const;
+
+    const std::multimap<long, Line>& lines() const { return lines_; }
+
+private:
+    void Press(long frame, const Line& line);
+
+    struct FollowUp {
+        Kind kind;       // Move or Up
+        glm::vec2 at;    // pixels
+    };
+    std::multimap<long, Line> lines_;          // in file order within a frame
+    std::multimap<long, FollowUp> followUps_;  // the moves and releases a tap or drag started
+};
+
+} // namespace app
