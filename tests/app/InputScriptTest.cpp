@@ -174,11 +174,12 @@ TEST_F(InputScriptRun, ATapPressesOnItsFrameAndReleasesOnTheNextSoTheButtonClick
     Play(script, 1, 3);
     EXPECT_TRUE(play->isPressed());
     EXPECT_TRUE(clicks.empty());
-    EXPECT_TRUE(script.HasAnythingFrom(4)); // the release is still to come
     Play(script, 4, 4);
     EXPECT_EQ(clicks, std::vector<long>{4});
     EXPECT_EQ(glm::vec2(engine::Input::mousePosition()), glm::vec2(540, 420)); // the button's centre
-    Play(script, 5, 8);
+    Play(script, 5, 6);
+    EXPECT_TRUE(script.HasAnythingFrom(7)); // the last line is done, its release is still to come
+    Play(script, 7, 8);
     EXPECT_EQ(clicks, (std::vector<long>{4, 7}));
     EXPECT_FALSE(script.HasAnythingFrom(8));
     EXPECT_TRUE(LogCapture::TakeFailures().empty());
