@@ -194,8 +194,7 @@ TextLayoutResult LayoutText(IGlyphSource* glyphs, std::string_view text, const T
 
     EllipsisMark mark;
     if (settings.ellipsis && rectSize.x > 0.0f) {
-        // Glyphs are put on whole pixels, which may move the mark right by half a pixel.
-        const float room = rectSize.x - 0.5f;
+        const float room = rectSize.x;
         for (Line& line : lines) {
             if (line.width <= rectSize.x + 0.01f) continue;
             if (mark.count == 0) mark = MakeEllipsis(glyphs, settings.style, px);
@@ -211,7 +210,7 @@ TextLayoutResult LayoutText(IGlyphSource* glyphs, std::string_view text, const T
             line.end = keep;
             line.ellipsis = mark.count > 0 && cutPen + mark.width <= room;
             line.ellipsisX = cutPen;
-            line.width = line.ellipsis ? cutPen + mark.width + 0.5f : cutPen;
+            line.width = line.ellipsis ? cutPen + mark.width : cutPen;
         }
     }
 
