@@ -77,6 +77,13 @@ Rect ToScreen(const Rect& local, glm::vec2 pivot, glm::vec2 scale) {
     return {pivot.x + local.x * scale.x, pivot.y + local.y * scale.y, local.width * scale.x, local.height * scale.y};
 }
 
+// Touching the clip's edge counts as inside, so that a zero-size holder on the edge keeps its children.
+bool WhollyOutside(const Rect& r, const Rect& clip) {
+    const glm::vec2 lo = glm::min(r.min(), r.max());  // a flipped scale gives a negative size
+    const glm::vec2 hi = glm::max(r.min(), r.max());
+    return hi.x < clip.xMin() || lo.x > clip.xMax() || hi.y < clip.yMin() || lo.y > clip.yMax();
+}
+
 } // namespace
 
 Canvas::Canvas(const Canvas& other)
@@ -227,12 +234,16 @@ void Canvas::Visit(Transform& node, const NodeState& parent) {
     }
 
     const Rect onScreen = ToScreen(state.rect, state.pivot, state.scale);
+    // A card scrolled out of its viewport keeps its own rect (its list still measures it) and
+    // costs nothing else: nothing below it is placed, laid out, drawn or pressed.
+    if (parent.masked && WhollyOutside(onScreen, parent.clip)) return;
     if (parts.layout) parts.layout->Arrange(state.rect);
     if (parts.graphic && parts.graphic->isActiveAndEnabled()) {
         graphics_.push_back({parts.graphic, onScreen, parent.clip, state.scale, state.alpha,
                              parts.graphic->raycastTarget && state.blocksRaycasts});
     }
     state.clip = parts.mask ? parent.clip.Intersect(onScreen) : parent.clip;
+    state.masked = parent.masked || parts.mask;
     VisitChildren(node, state);
 }
 

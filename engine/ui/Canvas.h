@@ -11,6 +11,12 @@
 // ForceUpdateCanvases(). It writes the Transforms of the canvas (centred on the screen, scaled
 // by the scale factor, so a UI object's world position is its screen position in pixels) and
 // of every element. Canvases nested in another canvas are laid out as part of it. Main thread.
+//
+// Inside a RectMask2D, an element whose rect lies wholly outside the mask's clip is placed
+// (its RectTransform gets its rect, so layout groups and scroll views measure it as before)
+// but nothing of it or below it is: its graphic and its descendants' are neither drawn nor
+// pressed, their texts are not laid out, and the descendants' RectTransforms keep the results
+// of the latest update in which they were in view.
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +73,7 @@ private:
         Rect clip;
         float alpha = 1.0f;
         bool blocksRaycasts = true;
+        bool masked = false;        // the clip comes from a RectMask2D at or above the node
     };
     void UpdateLayout();
     void Visit(Transform& node, const NodeState& parent);

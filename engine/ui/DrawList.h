@@ -68,6 +68,7 @@ class QuadBuilder {
 public:
     QuadBuilder(std::vector<DrawQuad>& quads, IGlyphSource* glyphs) : quads_(quads), glyphs_(glyphs) {}
     void SetClip(const Rect& clip) { clip_ = clip; }
+    const Rect& clip() const { return clip_; }
     IGlyphSource* glyphs() const { return glyphs_; }
     // `uv` as in DrawQuad; for the glyph atlas, in atlas pixels (the list is normalised at the end).
     void Add(const Rect& pixels, glm::vec4 uv, glm::vec4 color, QuadTexture kind, const void* texture);

@@ -50,6 +50,8 @@ public:
     // atlas on first use. False when it can't be had (no font, or no room left this frame).
     // A code point the font lacks gives the font's missing-glyph box.
     virtual bool Glyph(char32_t codepoint, FontStyle style, int pixelSize, GlyphInfo& out) = 0;
+    // False when the font draws `codepoint` with its missing-glyph box.
+    virtual bool HasGlyph(char32_t /*codepoint*/, FontStyle /*style*/) { return true; }
     virtual LineMetrics Metrics(FontStyle style, int pixelSize) = 0;
     // Extra pen movement between two glyphs (usually negative or zero).
     virtual float Kerning(std::uint32_t leftId, std::uint32_t rightId, FontStyle style, int pixelSize) = 0;

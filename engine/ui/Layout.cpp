@@ -7,11 +7,64 @@
 #include "engine/ui/RectTransform.h"
 
 namespace engine::ui {
+
+// The layout parts of one child, found with one pass over its components: a list of a
+// thousand cards is measured and arranged several times a frame.
+struct ChildParts {
+    RectTransform* rect = nullptr;
+    LayoutElement* element = nullptr;  // enabled ones only
+    LayoutGroup* group = nullptr;
+    ContentSizeFitter* fitter = nullptr;
+};
+
 namespace {
 
-LayoutElement* ElementOf(const GameObject& object) {
-    LayoutElement* element = object.GetComponent<LayoutElement>();
-    return element && element->enabled() ? element : nullptr;
+ChildParts PartsOf(const GameObject& object) {
+    ChildParts parts;
+    bool elementSeen = false, groupSeen = false, fitterSeen = false;
+    for (const auto& owned : object.components()) {
+        Component* c = owned.get();
+        if (!c->IsAlive()) continue;
+        // The first of each kind counts, enabled or not, as GetComponent would find it.
+        if (!parts.rect)
+            if (auto* r = dynamic_cast<RectTransform*>(c)) {
+                parts.rect = r;
+                continue;
+            }
+        if (!elementSeen)
+            if (auto* e = dynamic_cast<LayoutElement*>(c)) {
+                elementSeen = true;
+                if (e->enabled()) parts.element = e;
+                continue;
+            }
+        if (!groupSeen)
+            if (auto* g = dynamic_cast<LayoutGroup*>(c)) {
+                groupSeen = true;
+                if (g->enabled()) parts.group = g;
+                continue;
+            }
+        if (!fitterSeen)
+            if (auto* f = dynamic_cast<ContentSizeFitter*>(c)) {
+                fitterSeen = true;
+                if (f->enabled()) parts.fitter = f;
+                continue;
+            }
+    }
+    return parts;
+}
+
+glm::vec2 PreferredSizeOfParts(const ChildParts& child, float widthHint) {
+    glm::vec2 size = child.rect->sizeDelta;
+    if (child.group) {
+        Rect r = child.rect->rect();
+        r.width = widthHint;
+        size = child.group->PreferredSize(r);
+    }
+    if (child.element) {
+        if (child.element->preferredWidth >= 0.0f) size.x = child.element->preferredWidth;
+        if (child.element->preferredHeight >= 0.0f) size.y = child.element->preferredHeight;
+    }
+    return size;
 }
 
 // Puts a child's rect with its top-left corner at `topLeft` (measured from the parent rect's
@@ -31,31 +84,22 @@ int LayoutGroup::ForEachChild(F&& visit) {
     for (Transform* t : transform().children()) {
         GameObject& object = t->gameObject();
         if (!object.activeInHierarchy() || object.IsDestroyed()) continue;
-        RectTransform* rt = object.GetComponent<RectTransform>();
-        if (!rt) continue;
-        if (LayoutElement* element = ElementOf(object); element && element->ignoreLayout) continue;
-        visit(*rt, index++);
+        const ChildParts parts = PartsOf(object);
+        if (!parts.rect) continue;
+        if (parts.element && parts.element->ignoreLayout) continue;
+        visit(parts, index++);
     }
     return index;
 }
 
 int LayoutGroup::ChildCount() {
-    return ForEachChild([](RectTransform&, int) {});
+    return ForEachChild([](const ChildParts&, int) {});
 }
 
 glm::vec2 LayoutGroup::PreferredSizeOf(RectTransform& child, float widthHint) {
-    glm::vec2 size = child.sizeDelta;
-    GameObject& object = child.gameObject();
-    if (LayoutGroup* group = object.GetComponent<LayoutGroup>(); group && group->enabled()) {
-        Rect r = child.rect();
-        r.width = widthHint;
-        size = group->PreferredSize(r);
-    }
-    if (LayoutElement* element = ElementOf(object)) {
-        if (element->preferredWidth >= 0.0f) size.x = element->preferredWidth;
-        if (element->preferredHeight >= 0.0f) size.y = element->preferredHeight;
-    }
-    return size;
+    ChildParts parts = PartsOf(child.gameObject());
+    parts.rect = &child;
+    return PreferredSizeOfParts(parts, widthHint);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -119,7 +163,8 @@ void GridLayoutGroup::Arrange(const Rect& ownRect) {
     const bool fromRight = startCorner == GridCorner::UpperRight || startCorner == GridCorner::LowerRight;
     const bool fromBottom = startCorner == GridCorner::LowerLeft || startCorner == GridCorner::LowerRight;
 
-    ForEachChild([&](RectTransform& child, int i) {
+    ForEachChild([&](const ChildParts& parts, int i) {
+        RectTransform& child = *parts.rect;
         int column = startAxis == Axis::Horizontal ? i % usedColumns : i / usedRows;
         int row = startAxis == Axis::Horizontal ? i / usedColumns : i % usedRows;
         if (fromRight) column = usedColumns - 1 - column;
@@ -135,14 +180,14 @@ void GridLayoutGroup::Arrange(const Rect& ownRect) {
 // ---------------------------------------------------------------------------------------------
 // Column and row
 
-glm::vec2 LinearLayoutGroup::ChildSize(RectTransform& child, glm::vec2 inner) const {
+glm::vec2 LinearLayoutGroup::ChildSize(const ChildParts& child, glm::vec2 inner) const {
     const int across = 1 - static_cast<int>(axis_);
     const glm::bvec2 controls{childControlWidth, childControlHeight};
-    const glm::vec2 preferred = PreferredSizeOf(child, childControlWidth ? inner.x : child.sizeDelta.x);
-    const ContentSizeFitter* fitter = child.gameObject().GetComponent<ContentSizeFitter>();
-    const bool fits[2] = {fitter && fitter->enabled() && fitter->horizontalFit == FitMode::PreferredSize,
-                          fitter && fitter->enabled() && fitter->verticalFit == FitMode::PreferredSize};
-    glm::vec2 size = child.sizeDelta;
+    const glm::vec2 own = child.rect->sizeDelta;
+    const glm::vec2 preferred = PreferredSizeOfParts(child, childControlWidth ? inner.x : own.x);
+    const bool fits[2] = {child.fitter && child.fitter->horizontalFit == FitMode::PreferredSize,
+                          child.fitter && child.fitter->verticalFit == FitMode::PreferredSize};
+    glm::vec2 size = own;
     for (int a = 0; a < 2; ++a) {
         // A child that sizes itself to its own content is as large as that asks.
         if (controls[a]) size[a] = a == across ? inner[a] : preferred[a];
@@ -156,7 +201,7 @@ glm::vec2 LinearLayoutGroup::PreferredSize(const Rect& ownRect) {
     const int across = 1 - along;
     const glm::vec2 inner{ownRect.width - padding.horizontal(), ownRect.height - padding.vertical()};
     glm::vec2 need{0.0f};
-    const int count = ForEachChild([&](RectTransform& child, int) {
+    const int count = ForEachChild([&](const ChildParts& child, int) {
         const glm::vec2 size = ChildSize(child, inner);
         need[along] += size[along];
         need[across] = std::max(need[across], size[across]);
@@ -170,22 +215,27 @@ void LinearLayoutGroup::Arrange(const Rect& ownRect) {
     const int across = 1 - along;
     const glm::vec2 inner{ownRect.width - padding.horizontal(), ownRect.height - padding.vertical()};
 
+    // Measured once, placed from the list: the children's sizes don't change in between.
+    arranged_.clear();
     float total = 0.0f;
-    const int count = ForEachChild([&](RectTransform& child, int) { total += ChildSize(child, inner)[along]; });
-    if (count == 0) return;
-    total += spacing * static_cast<float>(count - 1);
+    ForEachChild([&](const ChildParts& child, int) {
+        const glm::vec2 size = ChildSize(child, inner);
+        arranged_.push_back({child.rect, size});
+        total += size[along];
+    });
+    if (arranged_.empty()) return;
+    total += spacing * static_cast<float>(arranged_.size() - 1);
 
     const glm::vec2 alignment{HorizontalFraction(childAlignment), VerticalFraction(childAlignment)};
     float cursor = (along == 0 ? padding.left : padding.top) + (inner[along] - total) * alignment[along];
-    ForEachChild([&](RectTransform& child, int) {
-        const glm::vec2 size = ChildSize(child, inner);
-        child.sizeDelta = size;
+    for (const auto& [child, size] : arranged_) {
+        child->sizeDelta = size;
         glm::vec2 topLeft;
         topLeft[along] = cursor;
         topLeft[across] = (across == 0 ? padding.left : padding.top) + (inner[across] - size[across]) * alignment[across];
-        PlaceChild(child, topLeft, size);
+        PlaceChild(*child, topLeft, size);
         cursor += size[along] + spacing;
-    });
+    }
 }
 
 } // namespace engine::ui

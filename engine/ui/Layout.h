@@ -8,6 +8,9 @@
 // Layout groups set their children's anchors (to the top-left corner), anchored positions
 // and, where they control it, sizes; anything set there by hand is overwritten at the next
 // update. Main thread only.
+#include <utility>
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/Component.h"
@@ -16,6 +19,7 @@
 namespace engine::ui {
 
 class RectTransform;
+struct ChildParts;
 
 // Per-child settings for the groups.
 class LayoutElement : public Cloneable<LayoutElement> {
@@ -41,7 +45,7 @@ public:
 
 protected:
     template <class F>
-    int ForEachChild(F&& visit);  // visit(RectTransform&, index); returns the count
+    int ForEachChild(F&& visit);  // visit(const ChildParts&, index); returns the count
     int ChildCount();
 };
 
@@ -78,8 +82,9 @@ protected:
     explicit LinearLayoutGroup(Axis axis) : axis_(axis) {}
 
 private:
-    glm::vec2 ChildSize(RectTransform& child, glm::vec2 inner) const;
+    glm::vec2 ChildSize(const ChildParts& child, glm::vec2 inner) const;
     Axis axis_;
+    std::vector<std::pair<RectTransform*, glm::vec2>> arranged_;  // scratch of Arrange, kept for its capacity
 };
 
 class VerticalLayoutGroup : public Cloneable<VerticalLayoutGroup, LinearLayoutGroup> {

@@ -7,6 +7,7 @@ namespace engine::ui {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kEllipsis = 0x2026;
 
 struct Item {
     char32_t codepoint = 0;
@@ -19,7 +20,32 @@ struct Line {
     std::size_t begin = 0;
     std::size_t end = 0;  // one past the last item
     float width = 0.0f;   // without trailing blanks
+    bool ellipsis = false;  // cut at `end`, the ellipsis drawn from `ellipsisX`
+    float ellipsisX = 0.0f;
 };
+
+// The mark at the end of a cut line: one "…" or three dots.
+struct EllipsisMark {
+    GlyphInfo glyph;
+    int count = 0;
+    float step = 0.0f;   // pen movement from one glyph of the mark to the next
+    float width = 0.0f;  // from the pen to the right edge of the last glyph's ink or advance
+};
+
+EllipsisMark MakeEllipsis(IGlyphSource* glyphs, FontStyle style, int px) {
+    EllipsisMark mark;
+    if (glyphs->HasGlyph(kEllipsis, style) && glyphs->Glyph(kEllipsis, style, px, mark.glyph)) {
+        mark.count = 1;
+    } else if (glyphs->Glyph(U'.', style, px, mark.glyph)) {
+        mark.count = 3;
+        mark.step = mark.glyph.advance + glyphs->Kerning(mark.glyph.id, mark.glyph.id, style, px);
+    } else {
+        return mark;
+    }
+    const float last = std::max(mark.glyph.advance, mark.glyph.bearing.x + mark.glyph.size.x);
+    mark.width = mark.step * static_cast<float>(mark.count - 1) + last;
+    return mark;
+}
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0x00A0; }
 
@@ -111,7 +137,7 @@ TextLayoutResult LayoutText(IGlyphSource* glyphs, std::string_view text, const T
 
     auto& items = scratch.items;
     auto& lines = scratch.lines;
-    const bool wrap = settings.wrap && rectSize.x > 0.0f;
+    const bool wrap = settings.wrap && !settings.ellipsis && rectSize.x > 0.0f;
 
     // Pen positions from `from` onwards on a line that begins at `from`; returns the pen
     // after item `to - 1`.
@@ -166,6 +192,28 @@ TextLayoutResult LayoutText(IGlyphSource* glyphs, std::string_view text, const T
     place(lineBegin, items.size());
     finish(lineBegin, items.size());
 
+    EllipsisMark mark;
+    if (settings.ellipsis && rectSize.x > 0.0f) {
+        const float room = rectSize.x;
+        for (Line& line : lines) {
+            if (line.width <= rectSize.x + 0.01f) continue;
+            if (mark.count == 0) mark = MakeEllipsis(glyphs, settings.style, px);
+            // Drop glyphs from the end (and the blanks before the mark) until the mark fits.
+            std::size_t keep = line.end;
+            float cutPen = 0.0f;
+            for (;;) {
+                while (keep > line.begin && IsBlank(items[keep - 1].codepoint)) --keep;
+                cutPen = keep > line.begin ? items[keep - 1].x + items[keep - 1].glyph.advance : 0.0f;
+                if (keep == line.begin || cutPen + mark.width <= room) break;
+                --keep;
+            }
+            line.end = keep;
+            line.ellipsis = mark.count > 0 && cutPen + mark.width <= room;
+            line.ellipsisX = cutPen;
+            line.width = line.ellipsis ? cutPen + mark.width : cutPen;
+        }
+    }
+
     const LineMetrics metrics = glyphs->Metrics(settings.style, px);
     const float lineHeight = metrics.LineHeight() * settings.lineSpacing;
     const float firstLine = metrics.ascent - metrics.descent;
@@ -195,6 +243,17 @@ TextLayoutResult LayoutText(IGlyphSource* glyphs, std::string_view text, const T
             quad.size = item.glyph.size;
             quad.atlasRect = item.glyph.atlasRect;
             quad.codepoint = item.codepoint;
+            quad.line = static_cast<int>(l);
+            out.push_back(quad);
+        }
+        if (!line.ellipsis || mark.glyph.size.x <= 0.0f || mark.glyph.size.y <= 0.0f) continue;
+        for (int k = 0; k < mark.count; ++k) {
+            GlyphQuad quad;
+            const float x = line.ellipsisX + mark.step * static_cast<float>(k);
+            quad.position = {std::round(left + x) + mark.glyph.bearing.x, baseline + mark.glyph.bearing.y};
+            quad.size = mark.glyph.size;
+            quad.atlasRect = mark.glyph.atlasRect;
+            quad.codepoint = mark.count == 1 ? kEllipsis : U'.';
             quad.line = static_cast<int>(l);
             out.push_back(quad);
         }

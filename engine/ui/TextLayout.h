@@ -27,6 +27,9 @@ struct TextSettings {
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;          // break lines that are wider than the rectangle
     bool truncate = false;     // drop lines that would stick out below the rectangle
+    // No wrapping; a line wider than the rectangle is cut and ends in "…" ("..." when the font
+    // lacks it), all within the width.
+    bool ellipsis = false;
     float lineSpacing = 1.0f;  // multiple of the font's line height
 };
 
@@ -44,7 +47,8 @@ struct TextLayoutResult {
 };
 
 // Replaces the contents of `out` with the quads of `text` laid out in `rectSize`. Blanks take
-// room but give no quads. With no ready glyph source, nothing is laid out.
+// room but give no quads; a code point the font lacks takes room and draws its missing-glyph
+// box. With no ready glyph source, nothing is laid out.
 TextLayoutResult LayoutText(IGlyphSource* glyphs, std::string_view text, const TextSettings& settings,
                             glm::vec2 rectSize, std::vector<GlyphQuad>& out);
 

@@ -32,6 +32,7 @@ void Text::Populate(QuadBuilder& out, const GraphicPlacement& placement) {
     key.settings.alignment = alignment;
     key.settings.wrap = wrap;
     key.settings.truncate = truncate;
+    key.settings.ellipsis = ellipsis;
     key.settings.lineSpacing = lineSpacing;
     key.rectSize = placement.rect.size();
     if (!laidOut_ || !(key == key_) || laidOutText_ != text) {
@@ -44,12 +45,15 @@ void Text::Populate(QuadBuilder& out, const GraphicPlacement& placement) {
     const glm::vec4 c = DrawColor(placement);
     // Whole pixels, so that glyphs land on the pixel grid they were rasterised for.
     const glm::vec2 origin{std::round(placement.rect.x), std::round(placement.rect.y)};
+    const Rect maskClip = out.clip();
+    if (ellipsis || clipToRect) out.SetClip(maskClip.Intersect(placement.rect));
     for (const GlyphQuad& q : quads_) {
         const Rect r{origin.x + q.position.x, origin.y + q.position.y, q.size.x, q.size.y};
         const glm::vec4 uv{static_cast<float>(q.atlasRect.x), static_cast<float>(q.atlasRect.y + q.atlasRect.w),
                            static_cast<float>(q.atlasRect.x + q.atlasRect.z), static_cast<float>(q.atlasRect.y)};
         out.Add(r, uv, c, QuadTexture::GlyphAtlas, nullptr);
     }
+    out.SetClip(maskClip);
 }
 
 void Image::Populate(QuadBuilder& out, const GraphicPlacement& placement) {

@@ -51,6 +51,10 @@ public:
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;        // break lines wider than the rectangle
     bool truncate = false;   // drop lines that don't fit below
+    // A one-line label: a line wider than the rectangle ends in "…" within it. Like
+    // clipToRect, nothing of the text shows outside the rectangle.
+    bool ellipsis = false;
+    bool clipToRect = false;  // glyphs are cut to the rectangle
     float lineSpacing = 1.0f;
 
     void Populate(QuadBuilder& out, const GraphicPlacement& placement) override;
@@ -69,6 +73,7 @@ private:
             return generation == o.generation && pixelSize == o.pixelSize && rectSize == o.rectSize &&
                    settings.style == o.settings.style && settings.alignment == o.settings.alignment &&
                    settings.wrap == o.settings.wrap && settings.truncate == o.settings.truncate &&
+                   settings.ellipsis == o.settings.ellipsis &&
                    settings.lineSpacing == o.settings.lineSpacing;
         }
     };

@@ -18,6 +18,7 @@ using engine::ui::LineMetrics;
 
 namespace {
 constexpr int kPadding = 1;  // blank pixels around each glyph so that filtering never bleeds
+constexpr char32_t kMissing = 0x110000;  // past Unicode: the key of the shared missing-glyph box
 
 std::uint64_t GlyphKey(char32_t codepoint, FontStyle style, int pixelSize) {
     return static_cast<std::uint64_t>(codepoint) | (static_cast<std::uint64_t>(style) << 21) |
@@ -120,6 +121,13 @@ bool GlyphAtlas::Allocate(int w, int h, int& x, int& y) {
     return true;
 }
 
+bool GlyphAtlas::HasGlyph(char32_t codepoint, FontStyle style) {
+    const Face* face = FaceFor(style);
+    if (!face) return false;
+    if (stbtt_FindGlyphIndex(&face->info, static_cast<int>(codepoint)) != 0) return true;
+    return faces_[0] && stbtt_FindGlyphIndex(&faces_[0]->info, static_cast<int>(codepoint)) != 0;
+}
+
 bool GlyphAtlas::Glyph(char32_t codepoint, FontStyle style, int pixelSize, GlyphInfo& out) {
     const Face* face = FaceFor(style);
     if (!face) return false;
@@ -140,6 +148,28 @@ bool GlyphAtlas::Glyph(char32_t codepoint, FontStyle style, int pixelSize, Glyph
             index = regular;
         }
     }
+    if (index == 0) {
+        const std::uint64_t missingKey = GlyphKey(kMissing, style, pixelSize);
+        if (auto it = glyphs_.find(missingKey); it == glyphs_.end()) {
+            // The face's own box; a face whose box is blank shows U+FFFD instead, if it has one.
+            int shown = 0;
+            if (stbtt_IsGlyphEmpty(&face->info, 0)) shown = stbtt_FindGlyphIndex(&face->info, 0xFFFD);
+            GlyphInfo box;
+            if (!Rasterise(face, shown, kMissing, pixelSize, box)) return false;
+            glyphs_.emplace(missingKey, box);
+        }
+        out = glyphs_.at(missingKey);
+        glyphs_.emplace(key, out);
+        return true;
+    }
+    GlyphInfo glyph;
+    if (!Rasterise(face, index, codepoint, pixelSize, glyph)) return false;
+    glyphs_.emplace(key, glyph);
+    out = glyph;
+    return true;
+}
+
+bool GlyphAtlas::Rasterise(const Face* face, int index, char32_t codepoint, int pixelSize, GlyphInfo& glyph) {
     const float scale = face->Scale(pixelSize);
     int advance = 0;
     int leftBearing = 0;
@@ -147,31 +177,28 @@ bool GlyphAtlas::Glyph(char32_t codepoint, FontStyle style, int pixelSize, Glyph
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(&face->info, index, scale, scale, &x0, &y0, &x1, &y1);
 
-    GlyphInfo glyph;
+    glyph = GlyphInfo{};
     glyph.id = (static_cast<std::uint32_t>(face->index + 1) << 16) | static_cast<std::uint32_t>(index);
     glyph.advance = static_cast<float>(advance) * scale;
     const int w = x1 - x0;
     const int h = y1 - y0;
-    if (w > 0 && h > 0) {
-        if (w + 2 * kPadding > bitmap_.width || h + 2 * kPadding > maxHeight_) {
-            Log::Error(TAG, "Can't fit glyph U+" + std::to_string(static_cast<unsigned>(codepoint)) + " at " +
-                                std::to_string(pixelSize) + " px into the atlas: too large");
-        } else {
-            int ax = 0, ay = 0;
-            if (!Allocate(w, h, ax, ay)) {
-                full_ = true;
-                return false;
-            }
-            std::uint8_t* dst = bitmap_.pixels.data() + static_cast<std::size_t>(ay) * static_cast<std::size_t>(bitmap_.width) + static_cast<std::size_t>(ax);
-            stbtt_MakeGlyphBitmap(&face->info, dst, w, h, bitmap_.width, scale, scale, index);
-            ++bitmap_.version;
-            glyph.bearing = {static_cast<float>(x0), static_cast<float>(-y1)};
-            glyph.size = {static_cast<float>(w), static_cast<float>(h)};
-            glyph.atlasRect = {ax, ay, w, h};
-        }
+    if (w <= 0 || h <= 0) return true;
+    if (w + 2 * kPadding > bitmap_.width || h + 2 * kPadding > maxHeight_) {
+        Log::Error(TAG, "Can't fit glyph U+" + std::to_string(static_cast<unsigned>(codepoint)) + " at " +
+                            std::to_string(pixelSize) + " px into the atlas: too large");
+        return true;
     }
-    glyphs_.emplace(key, glyph);
-    out = glyph;
+    int ax = 0, ay = 0;
+    if (!Allocate(w, h, ax, ay)) {
+        full_ = true;
+        return false;
+    }
+    std::uint8_t* dst = bitmap_.pixels.data() + static_cast<std::size_t>(ay) * static_cast<std::size_t>(bitmap_.width) + static_cast<std::size_t>(ax);
+    stbtt_MakeGlyphBitmap(&face->info, dst, w, h, bitmap_.width, scale, scale, index);
+    ++bitmap_.version;
+    glyph.bearing = {static_cast<float>(x0), static_cast<float>(-y1)};
+    glyph.size = {static_cast<float>(w), static_cast<float>(h)};
+    glyph.atlasRect = {ax, ay, w, h};
     return true;
 }
 

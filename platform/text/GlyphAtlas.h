@@ -40,7 +40,10 @@ public:
     void Clear();
 
     bool Ready() const override;
+    // Every code point the faces lack shares one missing-glyph box per style and size, so a
+    // name in a script the font doesn't cover takes one place in the atlas, not one per letter.
     bool Glyph(char32_t codepoint, engine::ui::FontStyle style, int pixelSize, engine::ui::GlyphInfo& out) override;
+    bool HasGlyph(char32_t codepoint, engine::ui::FontStyle style) override;
     engine::ui::LineMetrics Metrics(engine::ui::FontStyle style, int pixelSize) override;
     float Kerning(std::uint32_t leftId, std::uint32_t rightId, engine::ui::FontStyle style, int pixelSize) override;
     const engine::ui::GlyphAtlasBitmap& Atlas() const override { return bitmap_; }
@@ -56,6 +59,7 @@ private:
     };
     const Face* FaceFor(engine::ui::FontStyle style) const;
     bool Allocate(int w, int h, int& x, int& y);
+    bool Rasterise(const Face* face, int index, char32_t codepoint, int pixelSize, engine::ui::GlyphInfo& glyph);
 
     std::unique_ptr<Face> faces_[2];
     std::unordered_map<std::uint64_t, engine::ui::GlyphInfo> glyphs_;

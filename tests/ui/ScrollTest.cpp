@@ -192,5 +192,111 @@ TEST_F(ScrollTest, AShortListDoesNotScroll) {
     EXPECT_EQ(clicked, std::vector<int>{});
 }
 
+
+// Each card gets a title and a play button, as the level list's cards have.
+class ScrollCullingTest : public ScrollTest {
+protected:
+    void SetUp() override {
+        ScrollTest::SetUp();
+        for (int i = 0; i < 10; ++i) {
+            auto& card = *content->transform().GetChild(static_cast<std::size_t>(i))->gameObject().GetComponent<RectTransform>();
+            auto& title = Element(card, "Title", {500, 60}, {0, 60});
+            auto& text = title.gameObject().AddComponent<engine::ui::Text>();
+            text.text = "Уровень " + std::to_string(i + 1);
+            titles.push_back(&text);
+            auto& play = MakeButton(card, "Play", {200, 80}, {0, -60});
+            play.onClick.Subscribe([this, i] { played.push_back(i); });
+        }
+        Step();
+    }
+    RectTransform& Card(int i) {
+        return *content->transform().GetChild(static_cast<std::size_t>(i))->gameObject().GetComponent<RectTransform>();
+    }
+    bool Shows(int card) {
+        for (const auto& p : canvas->graphics())
+            for (const engine::Transform* t = &p.graphic->transform(); t; t = t->parent())
+                if (t == &Card(card).transform()) return true;
+        return false;
+    }
+    std::vector<engine::ui::Text*> titles;
+    std::vector<int> played;
+    engine::ui::DrawList list;
+};
+
+TEST_F(ScrollCullingTest, CardsOutOfViewArePlacedButNothingOfThemIsShownOrPressed) {
+    engine::ui::BuildDrawList(list);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        // Every card has its place, in view or not: the list and its scrollbar measure them.
+        EXPECT_FLOAT_EQ(Card(i).screenRect().yMax(), kViewTop - 250.0f * static_cast<float>(i));
+        EXPECT_FLOAT_EQ(Card(i).screenRect().height, 250.0f);
+        // The fifth card touches the view's bottom edge: looked into, but its title lies below.
+        EXPECT_EQ(Shows(i), i <= 4);
+        EXPECT_EQ(titles[static_cast<std::size_t>(i)]->glyphQuads().empty(), i > 3);
+    }
+    // Below the view but on the screen: the sixth card's play button is not there to press.
+    const glm::vec2 belowView{540, Card(5).screenRect().center().y - 60};
+    ASSERT_LT(belowView.y, kViewBottom);
+    EXPECT_EQ(engine::ui::EventSystem::Raycast(belowView), nullptr);
+    Tap(belowView);
+    EXPECT_TRUE(played.empty());
+    EXPECT_TRUE(clicked.empty());
+
+    // Scrolled to the end, the last cards show and take presses, the first ones don't.
+    scroll->SetVerticalNormalizedPosition(0.0f);
+    Step();
+    engine::ui::BuildDrawList(list);
+    EXPECT_FALSE(Shows(0));
+    EXPECT_TRUE(Shows(9));
+    EXPECT_FALSE(titles[9]->glyphQuads().empty());
+    Tap(Card(9).screenRect().center() - glm::vec2(0, 60));
+    EXPECT_EQ(played, std::vector<int>({9}));
+}
+
+TEST_F(ScrollCullingTest, ACardScrolledOutAndBackDrawsTheSameQuads) {
+    engine::ui::BuildDrawList(list);
+    const std::vector<engine::ui::DrawQuad> before = list.quads;
+    ASSERT_GT(before.size(), 20u);
+    for (float position : {0.0f, 0.5f, 1.0f}) {
+        scroll->SetVerticalNormalizedPosition(position);
+        Step();
+        engine::ui::BuildDrawList(list);
+    }
+    ASSERT_EQ(list.quads.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.quads[i].position, before[i].position);
+        EXPECT_EQ(list.quads[i].size, before[i].size);
+        EXPECT_EQ(list.quads[i].uv, before[i].uv);
+        EXPECT_EQ(list.quads[i].color, before[i].color);
+        EXPECT_EQ(list.quads[i].kind, before[i].kind);
+    }
+}
+
+TEST_F(ScrollCullingTest, AHiddenCardWithItsOwnColumnStillSizesTheList) {
+    content->gameObject().GetComponent<engine::ui::VerticalLayoutGroup>()->childControlHeight = true;
+    RectTransform& tall = Card(8);
+    tall.gameObject().AddComponent<engine::ui::VerticalLayoutGroup>();
+    auto& cover = RectTransform::Create("Cover", tall.transform());
+    cover.sizeDelta = {0, 200};
+    RectTransform::Create("Stars", tall.transform()).sizeDelta = {0, 200};
+    // The title and the button above are laid out by the card's column too.
+    Step();
+    const float withTitles = content->rect().height;
+    EXPECT_FLOAT_EQ(withTitles, 9 * 250.0f + 60 + 80 + 200 + 200);
+    ASSERT_FALSE(Shows(8));
+
+    cover.sizeDelta.y = 300;  // grows while out of view
+    Step();
+    EXPECT_FLOAT_EQ(content->rect().height, withTitles + 100);
+    EXPECT_FLOAT_EQ(Card(9).screenRect().yMax(), kViewTop - 250.0f * 8 - (60 + 80 + 300 + 200));
+
+    scroll->SetVerticalNormalizedPosition(0.0f);
+    Step();
+    EXPECT_TRUE(Shows(8));
+    EXPECT_FLOAT_EQ(cover.screenRect().height, 300.0f);
+    EXPECT_FLOAT_EQ(cover.screenRect().yMax(), Card(8).screenRect().yMax() - 60 - 80);
+}
+
 } // namespace
 } // namespace uitest

@@ -12,6 +12,7 @@ namespace {
 using engine::ui::FontStyle;
 using engine::ui::GlyphQuad;
 using engine::ui::LayoutText;
+using engine::ui::Rect;
 using engine::ui::TextAnchor;
 using engine::ui::TextSettings;
 
@@ -176,6 +177,173 @@ TEST_F(TextLayoutTest, AFullAtlasStartsAfreshBetweenFrames) {
     EXPECT_EQ(small.glyphCount(), 0u);
     LayoutText(&small, "Вкл", At(30), {5000, 100}, quads);
     EXPECT_EQ(quads.size(), 3u);
+}
+
+// The game's fonts, except that they lack "…": cut names must end in three dots.
+class NoEllipsisFonts : public engine::ui::IGlyphSource {
+public:
+    explicit NoEllipsisFonts(engine::ui::IGlyphSource& fonts) : fonts_(fonts) {}
+    bool Ready() const override { return fonts_.Ready(); }
+    bool Glyph(char32_t c, FontStyle style, int px, engine::ui::GlyphInfo& out) override {
+        return fonts_.Glyph(c == 0x2026 ? 0x4E00 : c, style, px, out);  // what the font draws for a lacking letter
+    }
+    bool HasGlyph(char32_t c, FontStyle style) override { return c != 0x2026 && fonts_.HasGlyph(c, style); }
+    engine::ui::LineMetrics Metrics(FontStyle style, int px) override { return fonts_.Metrics(style, px); }
+    float Kerning(std::uint32_t l, std::uint32_t r, FontStyle style, int px) override {
+        return fonts_.Kerning(l, r, style, px);
+    }
+    const engine::ui::GlyphAtlasBitmap& Atlas() const override { return fonts_.Atlas(); }
+    std::uint64_t Generation() const override { return fonts_.Generation(); }
+    void BeginFrame() override {}
+
+private:
+    engine::ui::IGlyphSource& fonts_;
+};
+
+struct EllipsisCase {
+    const char* name;
+    TextAnchor alignment;
+    FontStyle style;
+    float width;
+    bool fontHasEllipsis;
+};
+
+void PrintTo(const EllipsisCase& c, std::ostream* os) { *os << c.name; }
+
+class EllipsisTest : public TextLayoutTest, public ::testing::WithParamInterface<EllipsisCase> {};
+
+TEST_P(EllipsisTest, ALongNameEndsInAnEllipsisInsideItsWidth) {
+    const EllipsisCase& c = GetParam();
+    NoEllipsisFonts dots(fonts);
+    engine::ui::IGlyphSource* source = c.fontHasEllipsis ? static_cast<engine::ui::IGlyphSource*>(&fonts) : &dots;
+    TextSettings s = At(44, c.alignment);
+    s.style = c.style;
+    s.ellipsis = true;
+    const std::string name = "Полёт над городом: очень длинное имя уровня, которое не влезает";
+    // Widths a pixel and a fraction apart, so that the letters kept and their rounding vary.
+    for (float width = c.width; width < c.width + 60.0f; width += 1.37f) {
+        SCOPED_TRACE(width);
+        const auto result = LayoutText(source, name, s, {width, 60}, quads);
+        EXPECT_EQ(result.lineCount, 1);
+        ASSERT_GT(quads.size(), 3u);
+        EXPECT_LE(result.extent.x, width);
+        for (const auto& q : quads) {
+            EXPECT_GE(q.position.x, -4.0f) << static_cast<unsigned>(q.codepoint);  // a first letter's bearing at most
+            EXPECT_LE(q.position.x + q.size.x, width) << static_cast<unsigned>(q.codepoint);
+        }
+        if (c.fontHasEllipsis) {
+            EXPECT_EQ(quads.back().codepoint, U'…');
+            EXPECT_EQ(std::count_if(quads.begin(), quads.end(), [](const GlyphQuad& q) { return q.codepoint == U'…'; }), 1);
+        } else {
+            for (std::size_t i = quads.size() - 3; i < quads.size(); ++i) EXPECT_EQ(quads[i].codepoint, U'.');
+        }
+        // Little is wasted: the kept letters and the mark fill the width but for about a letter.
+        EXPECT_GT(quads.back().position.x + quads.back().size.x, width - 44.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EllipsisTest,
+    ::testing::Values(EllipsisCase{"Left", TextAnchor::MiddleLeft, FontStyle::Regular, 600, true},
+                      EllipsisCase{"Centred", TextAnchor::MiddleCenter, FontStyle::Regular, 601.5f, true},
+                      EllipsisCase{"RightBold", TextAnchor::MiddleRight, FontStyle::Bold, 433.3f, true},
+                      EllipsisCase{"ThreeDotsWithoutTheMark", TextAnchor::MiddleRight, FontStyle::Regular, 500, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(TextLayoutTest, AShortNameIsLeftAsItIsAndATinyRectShowsNothing) {
+    TextSettings plain = At(44, TextAnchor::MiddleCenter);
+    TextSettings cut = plain;
+    cut.ellipsis = true;
+    LayoutText(&fonts, "Полёт", plain, {600, 60}, quads);
+    const std::vector<GlyphQuad> asItIs = quads;
+    LayoutText(&fonts, "Полёт", cut, {600, 60}, quads);
+    ASSERT_EQ(quads.size(), asItIs.size());
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        EXPECT_EQ(quads[i].position, asItIs[i].position);
+        EXPECT_EQ(quads[i].codepoint, asItIs[i].codepoint);
+    }
+    // The mark follows the last letter kept, not the blank after it.
+    const float oneWord = LayoutText(&fonts, "Полёт", At(44), {600, 60}, quads).extent.x;
+    LayoutText(&fonts, "Полёт над", cut, {oneWord + 80, 60}, quads);
+    ASSERT_EQ(quads.size(), 6u);
+    EXPECT_EQ(quads.back().codepoint, U'…');
+    EXPECT_LT(quads[5].position.x - (quads[4].position.x + quads[4].size.x), 8.0f);
+    // Narrower than the mark itself: nothing rather than something outside.
+    LayoutText(&fonts, "Полёт над городом", cut, {20, 60}, quads);
+    EXPECT_TRUE(quads.empty());
+}
+
+TEST_F(TextLayoutTest, LettersTheFontLacksTakeRoomAndShowABox) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t glyphs;
+    };
+    const Case cases[] = {{"CJK", "漢字", 2}, {"Emoji", "🎵", 1}, {"Malformed", "\xff\xfe", 2}, {"Mixed", "A漢🎵b", 4}};
+    for (const Case& c : cases) {
+        const auto result = LayoutText(&fonts, c.text, At(48), {2000, 100}, quads);
+        ASSERT_EQ(quads.size(), c.glyphs) << c.name;
+        for (std::size_t i = 0; i < quads.size(); ++i) {
+            EXPECT_GT(quads[i].size.x * quads[i].size.y, 100.0f) << c.name;  // visible, not a blank
+            if (i > 0) {
+                EXPECT_GE(quads[i].position.x, quads[i - 1].position.x + quads[i - 1].size.x) << c.name;
+            }
+        }
+        EXPECT_GT(result.extent.x, 20.0f * static_cast<float>(c.glyphs)) << c.name;
+    }
+}
+
+TEST_F(TextLayoutTest, ANameOfThousandsOfLettersTheFontLacksFitsTheAtlas) {
+    platform::text::GlyphAtlas atlas;
+    ASSERT_TRUE(atlas.LoadFace(FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont));
+    std::string name;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 2000; ++c) {  // 2 000 different ideographs, 3 bytes each
+        name += static_cast<char>(0xE0 | (c >> 12));
+        name += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        name += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    LayoutText(&atlas, name, At(48), {1000, 100000}, quads);
+    ASSERT_EQ(quads.size(), 2000u);  // none refused for want of room
+    EXPECT_EQ(atlas.Atlas().height, 256);
+    for (const auto& q : quads) EXPECT_EQ(q.atlasRect, quads.front().atlasRect);
+
+    // Cut to one line, it still lays out and ends in the mark.
+    TextSettings cut = At(48);
+    cut.ellipsis = true;
+    EXPECT_EQ(LayoutText(&atlas, name, cut, {700, 60}, quads).lineCount, 1);
+    EXPECT_EQ(quads.back().codepoint, U'…');
+    EXPECT_LT(quads.size(), 30u);
+}
+
+TEST_F(UiTest, AClippedTextShowsNothingOutsideItsRectangle) {
+    auto& canvas = MakeCanvas();
+    auto& rt = Element(canvas, "Author", {300, 30}, {0.25f, 0});
+    auto& author = rt.gameObject().AddComponent<engine::ui::Text>();
+    author.text = "Jygq автор: ОЧЕНЬ длинное имя";
+    author.fontSize = 44;
+    author.wrap = false;
+    engine::ui::DrawList list;
+    engine::ui::BuildDrawList(list);
+    const Rect box = rt.screenRect();
+    const auto outside = [&] {
+        return std::count_if(list.quads.begin(), list.quads.end(), [&](const engine::ui::DrawQuad& q) {
+            return q.position.x < box.x - 0.01f || q.position.y < box.y - 0.01f ||
+                   q.position.x + q.size.x > box.xMax() + 0.01f || q.position.y + q.size.y > box.yMax() + 0.01f;
+        });
+    };
+    EXPECT_GT(outside(), 5);  // as it was: the name runs on past its rectangle
+
+    author.clipToRect = true;
+    engine::ui::BuildDrawList(list);
+    EXPECT_EQ(outside(), 0);
+    EXPECT_GT(list.quads.size(), 5u);
+
+    author.clipToRect = false;
+    author.ellipsis = true;
+    engine::ui::BuildDrawList(list);
+    EXPECT_EQ(outside(), 0);
+    ASSERT_FALSE(author.glyphQuads().empty());
+    EXPECT_EQ(author.glyphQuads().back().codepoint, U'…');
 }
 
 TEST_F(UiTest, TextOnACanvasDrawsFromTheAtlas) {
