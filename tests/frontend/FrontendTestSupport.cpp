@@ -5,9 +5,13 @@
 #include <fstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "caching/CacheManager.h"
 #include "common/LogCapture.h"
-#include "content/ContentIO.h"
 #include "content/ContentPaths.h"
 #include "content/JsonHandler.h"
 #include "content/LevelDataExt.h"
@@ -17,17 +21,24 @@
 namespace frontendtest {
 namespace {
 
-// Every address is unknown to this server.
-class NotFound final : public ContentRequest {
-public:
-    bool isDone() const override { return true; }
-    long responseCode() const override { return 404; }
-    bool isNetworkError() const override { return false; }
-    bool isHttpError() const override { return true; }
-    std::string error() const override { return "HTTP/1.1 404"; }
-    std::uint64_t downloadedBytes() const override { return 0; }
-    std::string text() const override { return ""; }
-};
+// A local port with nothing behind it, or (listening) one whose connections wait forever.
+int OpenLocalPort(bool listening, int* port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || (listening && ::listen(fd, 8) != 0)) {
+        ADD_FAILURE() << "Can't open a local port";
+    }
+    *port = ntohs(address.sin_port);
+    if (!listening) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 } // namespace
 
@@ -71,14 +82,12 @@ void FrontendTest::SetUp() {
     std::filesystem::create_directories(data);
     ContentPaths::SetContentFolder(package.string());
     ContentPaths::SetDataFolder(data.string());
-    ContentPaths::SetCdnHost("https://cdn.example");
     ContentPaths::SetAndroid(false);
     engine::PlayerPrefs::Install(engine::MakeMemoryPrefStore());
     JsonHandler::GetInstance().Reset();
-    ContentIO::SetStartGet([this](const std::string& url, const std::string&) -> std::shared_ptr<ContentRequest> {
-        requests.push_back(url);
-        return std::make_shared<NotFound>();
-    });
+    int port = 0;
+    OpenLocalPort(false, &port);
+    ContentPaths::SetCdnHost("http://127.0.0.1:" + std::to_string(port));
     Caching::CacheManager::ResetForTests();
     platform::AudioSystem::Instance().SetBackend(nullptr);
     LogCapture::Take();
@@ -86,7 +95,7 @@ void FrontendTest::SetUp() {
 
 void FrontendTest::TearDown() {
     engine.reset(); // the task queue goes with its engine
-    ContentIO::SetStartGet(nullptr);
+    if (silentServer >= 0) ::close(silentServer);
     JsonHandler::GetInstance().Reset();
     Caching::CacheManager::ResetForTests();
     std::error_code ignored;
@@ -113,6 +122,12 @@ std::string FrontendTest::PackageSong(const LevelData& level) {
     std::filesystem::create_directories(path.parent_path());
     std::filesystem::copy_file(SongFixture(), path, std::filesystem::copy_options::overwrite_existing);
     return LevelDataExt::GetSoundPath(level).value_or("");
+}
+
+void FrontendTest::SilenceServer() {
+    int port = 0;
+    silentServer = OpenLocalPort(true, &port);
+    ContentPaths::SetCdnHost("http://127.0.0.1:" + std::to_string(port));
 }
 
 } // namespace frontendtest

@@ -1,7 +1,8 @@
 #pragma once
 // What the front-end tests share: an engine stepped frame by frame, a scratch folder that the
-// content paths point into, a catalogue of numbered levels, a content server that knows
-// nothing, the headless audio device and empty caches.
+// content paths point into, a catalogue of numbered levels, a content server that refuses
+// every connection (or one that takes them and never answers), the headless audio device and
+// empty caches.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,11 +42,13 @@ protected:
     void UseCatalogue(Levels levels);
     // Puts the fixture song in the package under the level's song name.
     std::string PackageSong(const LevelData& level);
+    // From now on the content server takes connections and never answers.
+    void SilenceServer();
 
     std::filesystem::path root;
     std::filesystem::path package;
     std::filesystem::path data;
-    std::vector<std::string> requests; // addresses asked of the content server
+    int silentServer = -1; // the listening socket
     std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
 };
 
