@@ -101,7 +101,6 @@ protected:
 TEST_F(IntroManagerTest, TheFirstLaunchShowsTheLogoAndOpensTheConsentScreen) {
     StartIntro();
     Seconds(0.45);
-    EXPECT_TRUE(intro->syncDone()) << "the sync asked the server and heard no";
     EXPECT_FALSE(logo->activeSelf());
     EXPECT_EQ(animation->playCount(), 0);
     Seconds(0.1);
@@ -214,6 +213,14 @@ TEST_F(IntroManagerTest, EveryBladeIsAskedForItsModelThenItsIcon) {
     EXPECT_TRUE(BundleInfoExt::url(katana).ends_with("/shared/files/ashenvolt/bundles/android/weapons/katana"));
     EXPECT_THAT(asked, ElementsAre("model " + BundleInfoExt::url(katana) + " Katana 3", "icon https://cdn.example/icons/katana.png 360",
                                    "model " + BundleInfoExt::url(axe) + " Axe 1", "icon https://cdn.example/icons/axe.png 360"));
+}
+
+TEST_F(IntroManagerTest, ThePresetsSyncEndsWithoutHoldingTheIntro) {
+    introDelay = 1000.0f;
+    StartIntro();
+    EXPECT_FALSE(intro->syncDone());
+    EXPECT_TRUE(StepUntil([&] { return intro->syncDone(); })) << "the server refused: the sync is over";
+    EXPECT_THAT(opened, IsEmpty());
 }
 
 TEST_F(IntroManagerTest, LeavingTheIntroStopsThePresetsSync) {
