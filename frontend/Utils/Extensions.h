@@ -4,10 +4,15 @@
 
 #include "diagnostics/Format.h"
 #include "engine/Event.h"
+#include "engine/Routine.h"
 
 namespace engine {
 class Transform;
 }
+namespace engine::ui {
+class RectTransform;
+class ScrollRect;
+} // namespace engine::ui
 
 namespace Utils {
 
@@ -29,6 +34,11 @@ public:
     static void Clear(engine::Event<Args...>& h) {
         h.Clear();
     }
+
+    // Scrolls `instance` so that `child`, a rectangle inside its content, shows near the top
+    // of the viewport, the content never resting beyond its ends. A routine of two frames:
+    // run it on a component of the caller.
+    static engine::Routine BringChildIntoView(engine::ui::ScrollRect& instance, engine::ui::RectTransform& child);
 
     Extensions() = delete;
 };
