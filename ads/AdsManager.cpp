@@ -1,5 +1,7 @@
 #include "ads/AdsManager.h"
 
+#include "gameplay/GameTrace.h"
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -101,6 +103,13 @@ void AdsManager::OnDestroy() {
     if (const auto network = listeningTo_.lock()) network->RemoveListener(*this);
     listeningTo_.reset();
     instance.store(nullptr);
+}
+
+// Lines of the run's trace, written on the main thread whichever thread the network calls on.
+static void TraceAd(std::string_view kind, std::string placement, const char* what) {
+    engine::MainThreadDispatcher::Instance().Enqueue([kind = std::string(kind), placement = std::move(placement), what] {
+        GameTrace::Event("ad").Text("kind", kind).Text("placement", placement).Text("state", what);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,12 +216,14 @@ void AdsManager::ShowBanner(std::string_view placement) {
     const std::string unit = BANNER_ADUNIT_ID();
     Log::Debug(TAG, "Showing banner {0}", unit);
     network->ShowBanner(unit);
+    TraceAd(AD_TYPE_BANNER, banner_placement(), "shown");
 }
 
 void AdsManager::HideBanner() {
     const std::string unit = BANNER_ADUNIT_ID();
     Log::Debug(TAG, "Hiding banner {0}", unit);
     AdNetwork::Get()->HideBanner(unit);
+    TraceAd(AD_TYPE_BANNER, banner_placement(), "closed");
 }
 
 void AdsManager::NotifyAds(std::string_view event_name, std::string_view type, std::string_view placement,
@@ -269,6 +280,7 @@ void AdsManager::OnInterstitialLoadFailed(const std::string& adUnitId, int error
 void AdsManager::OnInterstitialDisplayed(const std::string& adUnitId) {
     Log::Debug(TAG, "Interstitial ad {0} displayed", adUnitId);
     NotifyAds("video_ads_started", AD_TYPE_INTERSTITIAL, inter_placement(), "start");
+    TraceAd(AD_TYPE_INTERSTITIAL, inter_placement(), "shown");
     OnAdsShown.Raise(this, AdsEventArgs{});
     interWatch.store(true);
 }
@@ -277,6 +289,7 @@ void AdsManager::OnInterstitialDisplayFailed(const std::string& adUnitId, int er
     Log::Debug(TAG, "Interstitial ad {0} failed to display with error code {1}", adUnitId, errorCode);
     LoadInterstitial();
     NotifyAds("video_ads_started", AD_TYPE_INTERSTITIAL, inter_placement(), "failed");
+    TraceAd(AD_TYPE_INTERSTITIAL, inter_placement(), "failed");
 }
 
 void AdsManager::OnInterstitialClicked(const std::string& adUnitId) {
@@ -288,6 +301,7 @@ void AdsManager::OnInterstitialHidden(const std::string& adUnitId) {
     Log::Debug(TAG, "Interstitial ad {0} hidden", adUnitId);
     lastShown.store(NowTicks());
     LoadInterstitial();
+    TraceAd(AD_TYPE_INTERSTITIAL, inter_placement(), "closed");
     OnAdsHidden.Raise(this, AdsEventArgs{});
     if (interWatch.exchange(false)) NotifyAds("video_ads_watch", AD_TYPE_INTERSTITIAL, inter_placement(), "canceled");
 }
@@ -306,6 +320,7 @@ void AdsManager::OnRewardedLoadFailed(const std::string& adUnitId, int errorCode
 void AdsManager::OnRewardedDisplayed(const std::string& adUnitId) {
     Log::Debug(TAG, "Rewarded ad {0} displayed", adUnitId);
     NotifyAds("video_ads_started", AD_TYPE_REWARDED, reward_placement(), "start");
+    TraceAd(AD_TYPE_REWARDED, reward_placement(), "shown");
     OnAdsShown.Raise(this, AdsEventArgs{});
     rewardWatch.store(true);
 }
@@ -314,10 +329,12 @@ void AdsManager::OnRewardedDisplayFailed(const std::string& adUnitId, int errorC
     Log::Debug(TAG, "Rewarded ad {0} failed to display with error code {1}", adUnitId, errorCode);
     LoadRewarded();
     NotifyAds("video_ads_started", AD_TYPE_REWARDED, reward_placement(), "failed");
+    TraceAd(AD_TYPE_REWARDED, reward_placement(), "failed");
 }
 
 void AdsManager::OnRewardedReceivedReward(const std::string& adUnitId, const platform::ads::AdReward&) {
     Log::Debug(TAG, "Rewarded ad {0} earned its reward", adUnitId);
+    TraceAd(AD_TYPE_REWARDED, reward_placement(), "rewarded");
     OnAdsRewardEarned.Raise(this, AdsEventArgs{});
     if (rewardWatch.exchange(false)) NotifyAds("video_ads_watch", AD_TYPE_REWARDED, reward_placement(), "watched");
 }
@@ -331,6 +348,7 @@ void AdsManager::OnRewardedHidden(const std::string& adUnitId) {
     Log::Debug(TAG, "Rewarded ad {0} hidden", adUnitId);
     lastShown.store(NowTicks());
     LoadRewarded();
+    TraceAd(AD_TYPE_REWARDED, reward_placement(), "closed");
     OnAdsHidden.Raise(this, AdsEventArgs{});
     if (rewardWatch.exchange(false)) NotifyAds("video_ads_watch", AD_TYPE_REWARDED, reward_placement(), "canceled");
 }

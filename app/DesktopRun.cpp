@@ -1,7 +1,8 @@
 #include "app/DesktopRun.h"
 
 #include "app/InputScript.h"
-#include "app/Startup.h"
+#include "app/MenuBot.h"
+#include "app/Services.h"
 
 #include <cstdio>
 
@@ -24,12 +25,11 @@
 #include "platform/audio/SdlAudioBackend.h"
 #include "platform/text/GlyphAtlas.h"
 #include "platform/window/Desktop.h"
-#include "scenes/GameScene.h"
-#include "scenes/SettingsScene.h"
 
 namespace app {
 namespace {
 constexpr double kStartupLimitSeconds = 10.0;
+constexpr float kHoldIntro = 1.0e9f; // the intro stays until the runner opens the level
 
 // Asks for a rewarded ad on request (--reward-at-frame) and reports what came of it, on the
 // main thread: the developer's way to see the whole rewarded flow in a running game.
@@ -69,7 +69,9 @@ private:
 int RunWindowed(const CommandLine& cl) {
     InputScript script;
     if (!cl.inputFile.empty() && !script.Load(cl.inputFile)) return 2;
-    if (!cl.traceFile.empty()) GameTrace::Open(cl.traceFile);
+    const bool shortcut = cl.level.has_value();
+    // Straight into a level the trace starts with the level (see LevelShortcut).
+    if (!cl.traceFile.empty() && !shortcut) GameTrace::Open(cl.traceFile);
     if (cl.level) engine::PlayerPrefs::SetInt(Prefs::LEVEL_ID_I, *cl.level);
 
     platform::text::GlyphAtlas atlas;
@@ -87,17 +89,22 @@ int RunWindowed(const CommandLine& cl) {
         const bool frameClock = cl.dtGiven || !cl.screenshot.empty();
         if (!frameClock) platform::UseDeviceAudio(); // falls back to the silent clock when no device opens
         platform::AudioSystem::Instance().Bind(engine);
-        RunStartup(engine, cl.dt, kStartupLimitSeconds);
+        StartServices();
         AdOverlayView::Create().autoCloseWatched = cl.autoplay;
         RewardProbe& probe = RewardProbe::Create();
-
-        scenes::RegisterGameScene();
-        scenes::RegisterSettingsScene();
-        engine::SceneManager::LoadScene(scenes::kGameScene);
-        GameTrace::StartCountingHere();
-        GameTrace::Event("scene_loaded").Text("name", scenes::kGameScene);
+        RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro} : scenes::IntroOptions{});
+        if (shortcut) {
+            // Before the window opens, so that frame N of a run is the same moment of the level
+            // however long the start-up work took.
+            LevelShortcut level(kStartupLimitSeconds, cl.traceFile);
+            level.Begin();
+            while (!level.Poll()) engine.Step(cl.dt);
+        } else {
+            OpenIntro();
+        }
 
         AutoPlayer bot;
+        MenuBot menuBot;
         engine::render::UiBridge ui;
         platform::window::WindowConfig window;
         window.width = cl.windowWidth;
@@ -112,10 +119,12 @@ int RunWindowed(const CommandLine& cl) {
         if (frameClock) frames.fixedDeltaTime = cl.dt; // a reproducible run steps by dt, not real time
         if (cl.frames > 0) frames.maxFrames = cl.frames;
         frames.showFrameTime = cl.showFrameTime;
-        frames.beforeStep = [&bot, &probe, &cl, &script, &engine](long frame) {
+        frames.beforeStep = [&bot, &menuBot, &probe, &cl, &script, &engine](long frame) {
             script.Run(frame, engine);
             if (frame == cl.rewardAtFrame) probe.Request();
-            if (GameManager* manager = GameManager::Instance; manager && cl.autoplay) bot.Feed(*manager);
+            if (!cl.autoplay) return;
+            if (GameManager* manager = GameManager::Instance) bot.Feed(*manager);
+            else if (!script.HasAnythingFrom(frame)) menuBot.Feed(frame);
         };
         frames.afterStep = [&script](long frame, platform::window::FrameDriver& driver) {
             script.AfterStep(frame, [&driver](const std::string& path) {

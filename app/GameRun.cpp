@@ -1,7 +1,8 @@
 #include "app/GameRun.h"
 
 #include "app/InputScript.h"
-#include "app/Startup.h"
+#include "app/MenuBot.h"
+#include "app/Services.h"
 
 #include <chrono>
 #include <cstdio>
@@ -20,14 +21,15 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/GameTrace.h"
 #include "platform/audio/AudioSystem.h"
+#include "ads/AdOverlayView.h"
 #include "scenes/GameScene.h"
-#include "scenes/SettingsScene.h"
 
 namespace app {
 namespace {
 constexpr long kFrameLimit = 60L * 60 * 30; // half an hour of frames: a level that never ends is a bug
 constexpr long kFramesAfterEnd = 2;
 constexpr double kStartupLimitSeconds = 10.0;
+constexpr float kHoldIntro = 1.0e9f; // the intro stays until the runner opens the level
 
 struct InputRecording {
     std::FILE* file = nullptr;
@@ -45,22 +47,31 @@ void RecordEvent(char kind, glm::vec2 position, void* user) {
 
 } // namespace
 
-int RunHeadlessLevel(const CommandLine& cl) {
+int RunHeadless(const CommandLine& cl) {
     InputScript script;
     if (!cl.inputFile.empty() && !script.Load(cl.inputFile)) return 2;
-    if (!cl.traceFile.empty() && !GameTrace::Open(cl.traceFile)) return 2;
+    const bool shortcut = cl.level.has_value();
+    if (!cl.traceFile.empty()) {
+        if (!GameTrace::Open(cl.traceFile)) return 2;
+        // Straight into a level the trace starts with the level (see LevelShortcut).
+        if (shortcut) GameTrace::Close();
+    }
     if (cl.level) engine::PlayerPrefs::SetInt(Prefs::LEVEL_ID_I, *cl.level);
 
     engine::Engine engine;
     engine::Random::InitState(cl.seed);
     engine::Input::Reset();
     platform::AudioSystem::Instance().Bind(engine);
-    RunStartup(engine, cl.dt, kStartupLimitSeconds);
-    scenes::RegisterGameScene();
-    scenes::RegisterSettingsScene();
-    engine::SceneManager::LoadScene(scenes::kGameScene);
-    GameTrace::StartCountingHere();
-    GameTrace::Event("scene_loaded").Text("name", scenes::kGameScene);
+    StartServices();
+    AdOverlayView::Create().autoCloseWatched = cl.autoplay;
+    RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro} : scenes::IntroOptions{});
+    if (shortcut) {
+        LevelShortcut level(kStartupLimitSeconds, cl.traceFile);
+        level.Begin();
+        while (!level.Poll()) engine.Step(cl.dt);
+    } else {
+        OpenIntro();
+    }
 
     InputRecording recording;
     if (!cl.recordFile.empty()) {
@@ -73,15 +84,17 @@ int RunHeadlessLevel(const CommandLine& cl) {
     }
 
     AutoPlayer bot;
-    const bool useBot = cl.autoplay && cl.inputFile.empty();
+    MenuBot menuBot;
+    const bool useBot = cl.autoplay;
     long afterEnd = 0;
     const long limit = cl.frames > 0 ? cl.frames : kFrameLimit;
     for (long frame = 1; frame <= limit; ++frame) {
         recording.frame = frame;
         GameManager* manager = GameManager::Instance;
-        // While the level waits for its song the frames go by in real time and are not counted,
-        // so that a replay meets its input on the same frames however long the download took.
-        if (manager && manager->songLoading()) {
+        // While the level waits for its song (or the script for something to show) the frames go
+        // by in real time and are not counted, so that a replay meets its input on the same
+        // frames however long the download took.
+        if ((manager && manager->songLoading()) || script.Holds(frame)) {
             engine.Step(cl.dt);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             --frame;
@@ -90,18 +103,18 @@ int RunHeadlessLevel(const CommandLine& cl) {
         // A refused level ends the run, once an input script has nothing more to say to its panel.
         if (manager && manager->refused() && !script.HasAnythingFrom(frame)) break;
         script.Run(frame, engine);
+        // The script leads; once it has nothing more to say the bots carry on.
         if (useBot && manager) bot.Feed(*manager);
+        else if (useBot && !script.HasAnythingFrom(frame)) menuBot.Feed(frame);
         engine.Step(cl.dt);
         script.AfterStep(frame, {});
         manager = GameManager::Instance;
         if (cl.frames == 0 && manager && manager->gameEnd && ++afterEnd > kFramesAfterEnd) break;
+        // Around the level, without the bot, the run ends with the script.
+        if (cl.frames == 0 && !manager && !useBot && !script.HasAnythingFrom(frame + 1)) break;
     }
 
     GameManager* manager = GameManager::Instance;
-    if (!manager) {
-        std::fprintf(stderr, "plexa: Can't run the level: the level scene has no level controller\n");
-        return 1;
-    }
     const auto finish = [&](int exitCode) {
         engine.Quit();
         GameTrace::Close();
@@ -111,6 +124,11 @@ int RunHeadlessLevel(const CommandLine& cl) {
         }
         return exitCode;
     };
+    if (!manager) {
+        const engine::Scene* scene = engine::SceneManager::GetActiveScene();
+        std::printf("scene=%s result=none\n", scene ? scene->name().c_str() : "none");
+        return finish(0);
+    }
     if (manager->refused()) {
         std::printf("level=%d result=error reason=\"%s\"\n", manager->currentLevelId, manager->refusal().c_str());
         return finish(1);

@@ -2,7 +2,10 @@
 #include "app/CommandLine.h"
 
 namespace app {
-// Plays a level without a display, as fast as the machine allows, at a fixed frame time:
-// with the autoplay bot or a replayed input file. Prints one results line; returns the exit code.
-int RunHeadlessLevel(const CommandLine& cl);
+// Runs the game without a display, as fast as the machine allows, at a fixed frame time: from
+// its intro through the consent screen or the level list (the scene flow), or straight into
+// the level of --level. The autoplay bot plays and taps through the screens; an input script
+// leads it. Prints one results line ("level=..." for a level played, "scene=... result=none"
+// when the run ended elsewhere); returns the exit code.
+int RunHeadless(const CommandLine& cl);
 } // namespace app

@@ -1,5 +1,6 @@
 #include "app/InputScript.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -53,8 +54,8 @@ bool ParseRest(const std::string& verb, std::string_view rest, InputScript::Line
         std::istringstream fields{std::string(rest)};
         return static_cast<bool>(fields >> line.at.x >> line.at.y);
     }
-    if (verb == "tap" || verb == "dump" || verb == "shot") {
-        line.kind = verb == "tap" ? Kind::Tap : verb == "dump" ? Kind::Dump : Kind::Shot;
+    if (verb == "tap" || verb == "dump" || verb == "shot" || verb == "wait") {
+        line.kind = verb == "tap" ? Kind::Tap : verb == "dump" ? Kind::Dump : verb == "shot" ? Kind::Shot : Kind::Wait;
         line.name = std::string(Trim(rest));
         return !line.name.empty();
     }
@@ -165,6 +166,7 @@ void InputScript::Run(long frame, engine::Engine& engine) {
         case Kind::Resume: engine.SetApplicationPause(false); break;
         case Kind::Dump:
         case Kind::Shot: break; // after the step
+        case Kind::Wait: break; // before the frame (Holds)
         }
     }
 }
@@ -182,6 +184,31 @@ void InputScript::AfterStep(long frame, const Shoot& shoot) {
             else Complain("Can't take a screenshot '" + line.name + "': a headless run draws nothing; run with --window");
         }
     }
+}
+
+bool InputScript::Holds(long frame) {
+    auto [begin, end] = lines_.equal_range(frame);
+    for (auto it = begin; it != end; ++it) {
+        Line& line = it->second;
+        if (line.kind != Kind::Wait || line.waitOver) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (!line.waiting) {
+            line.waiting = true;
+            line.waitBegan = now;
+        }
+        if (engine::ui::FindControl(line.name).control) {
+            line.waitOver = true;
+            continue;
+        }
+        if (std::chrono::duration<double>(now - line.waitBegan).count() > kWaitSeconds) {
+            Complain("Can't wait for '" + line.name + "': it is not showing after " + std::to_string(static_cast<int>(kWaitSeconds)) +
+                     " s");
+            line.waitOver = true;
+            continue;
+        }
+        return true;
+    }
+    return false;
 }
 
 bool InputScript::HasAnythingFrom(long frame) const {

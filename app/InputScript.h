@@ -12,10 +12,14 @@
 //   F pause | F resume   the application is paused or resumed
 //   F dump FILE          the showing UI of the frame, as JSON (see engine/ui/UiInspect.h)
 //   F shot FILE          the frame's picture as a PNG (window runs only)
+//   F wait NAME          frame F waits, in real time, until the control NAME shows (up to
+//                        kWaitSeconds): work that runs beside the frames (a download, a song
+//                        being decoded) catches up; headless runs only
 //
 // The whole script is read before the run, so a bad line stops it before the first frame.
 // Run(F) goes before frame F's Step, AfterStep(F) after it (the dump and the shot show what
 // the frame drew). A control that can't be tapped is logged, and the run goes on. Main thread.
+#include <chrono>
 #include <functional>
 #include <istream>
 #include <map>
@@ -31,11 +35,15 @@ namespace app {
 
 class InputScript {
 public:
-    enum class Kind { Down, Move, Up, Tap, Drag, FocusLost, FocusGained, Pause, Resume, Dump, Shot };
+    enum class Kind { Down, Move, Up, Tap, Drag, FocusLost, FocusGained, Pause, Resume, Dump, Shot, Wait };
+    static constexpr double kWaitSeconds = 30.0;
     struct Line {
         Kind kind = Kind::Move;
         glm::vec2 at{0.0f};  // down, move, up: fractions of the screen; drag: the move
-        std::string name;     // tap, drag: the control; dump, shot: the file
+        std::string name;     // tap, drag, wait: the control; dump, shot: the file
+        bool waiting = false; // wait: begun, and since when
+        bool waitOver = false;
+        std::chrono::steady_clock::time_point waitBegan;
     };
 
     // Reads the script at `path`; false (the reason on stderr) when the file or a line can't be read.
@@ -49,6 +57,10 @@ public:
     using Shoot = std::function<void(const std::string& path)>;
     // The frame's dumps and shots; call after the frame's Step. No `shoot`: nothing is drawn.
     void AfterStep(long frame, const Shoot& shoot);
+
+    // Frame `frame` is held by a wait line: the runner steps the engine without counting the
+    // frame, as it does while a level's song loads. Call before Run.
+    bool Holds(long frame);
 
     // Something is still to come at `frame` or later: a line, or the rest of a tap or drag.
     bool HasAnythingFrom(long frame) const;

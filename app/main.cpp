@@ -43,5 +43,5 @@ int main(int argc, char** argv) {
     // Without a display the game plays headless, by the bot unless an input file drives it.
     app::CommandLine run = *cl;
     if (run.inputFile.empty()) run.autoplay = true;
-    return app::RunHeadlessLevel(run);
+    return app::RunHeadless(run);
 }

@@ -53,6 +53,9 @@ public:
     // Day stamp of the last free reward given when no rewarded ad came
     static constexpr std::string_view F_R_T_S = "f_r_t";
 
+    // Starts of the application on this device, counted at every start
+    static constexpr std::string_view SESSION_COUNT_I = "SESSION_COUNT";
+
     // Consent screen answered (not 0)
     static constexpr std::string_view GDPR_APPLIED_I = "GDPR_APPLIED";
 

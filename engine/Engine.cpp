@@ -463,6 +463,7 @@ void Engine::BuildScene(const std::string& name, LoadSceneMode mode) {
         activeScene_ = &scene;
         time_.sceneLoadTime = time_.time;
     }
+    sceneLoaded.Raise(scene); // before its objects wake: what they do at once comes after it
     if (buildDepth_ == 0) FlushAwake();
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
 #include "engine/Scene.h"
@@ -71,6 +72,9 @@ public:
     using FrameHook = std::function<void(const TimeState&)>;
     std::uint64_t AddFrameStartHook(FrameHook hook);
     void RemoveFrameStartHook(std::uint64_t id);
+
+    // Raised once a scene is built, before its new objects wake (the run's trace lists scenes).
+    Event<const Scene&> sceneLoaded;
 
     // Application events, forwarded to every live component.
     void SetApplicationFocus(bool hasFocus);

@@ -135,6 +135,34 @@ bool Reads(const GameObject& object, std::string_view name) {
     return false;
 }
 
+// Its name or a text it shows. A name with '/' names the control last and some of its
+// ancestors before it, in order ("LevelView_3/Play"), which tells apart the same control on
+// the cards of a list.
+bool NamedBy(const GameObject& object, std::string_view path, std::string_view name) {
+    if (name.find('/') == std::string_view::npos) return object.name() == name || Reads(object, name);
+    std::vector<std::string_view> wanted;
+    for (std::size_t at = 0; at <= name.size();) {
+        const std::size_t slash = std::min(name.find('/', at), name.size());
+        wanted.push_back(name.substr(at, slash - at));
+        at = slash + 1;
+    }
+    std::vector<std::string_view> have;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        have.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    if (have.empty() || have.back() != wanted.back()) return false;
+    // The ancestors named, nearest first, each above the one matched before it.
+    std::size_t h = have.size() - 1;
+    for (std::size_t w = wanted.size() - 1; w-- > 0;) {
+        while (h > 0 && have[h - 1] != wanted[w]) --h;
+        if (h == 0) return false;
+        --h;
+    }
+    return true;
+}
+
 void AppendNumber(std::string& out, float value) {
     if (!std::isfinite(value)) {
         out += "null";
@@ -182,7 +210,7 @@ ControlLookup FindControl(std::string_view name) {
     Walk([&](const GameObject& object, const RectTransform* rt, const Visit& visit) {
         bool interactable = false;
         if (!rt || !IsControl(object, interactable)) return;
-        if (object.name() != name && !Reads(object, name)) return;
+        if (!NamedBy(object, visit.path, name)) return;
         matched = true;
         if (!drawnKnown) {
             drawn = DrawnGraphics();

@@ -24,7 +24,8 @@ struct ControlLookup {
 };
 
 // The showing, interactable control (a selectable, a scroll view, any pointer handler) whose
-// object name is `name` or that holds a Text reading `name`. Of several, the topmost in drawing
+// object name is `name` or that holds a Text reading `name`; a `name` with '/' in it names the
+// control last and some of its ancestors before it, in order ("LevelView_3/Play"). Of several, the topmost in drawing
 // order (canvas sorting order, then the hierarchy, later siblings on top) wins.
 ControlLookup FindControl(std::string_view name);
 

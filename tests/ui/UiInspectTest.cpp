@@ -57,6 +57,23 @@ TEST_F(UiInspectTest, OfTwoMatchesTheOneDrawnOnTopWins) {
     EXPECT_EQ(FindControl("PlayButton").control, &ok.gameObject());
 }
 
+TEST_F(UiInspectTest, ANameWithASlashNamesTheControlAndSomeOfItsAncestors) {
+    // The same button on two cards: the card's name tells them apart.
+    for (const char* card : {"Card_1", "Card_2"}) {
+        auto& holder = Element(*canvas, card, {300, 120}, {0, card[5] == '1' ? -300.0f : -500.0f});
+        MakeButton(holder, "Play", {200, 80});
+    }
+    Step();
+    const auto second = FindControl("Card_2/Play");
+    ASSERT_NE(second.control, nullptr);
+    EXPECT_EQ(second.control->transform().parent()->gameObject().name(), "Card_2");
+    EXPECT_EQ(FindControl("Menu/Card_1/Play").control->transform().parent()->gameObject().name(), "Card_1");
+    // Ancestors further up may be skipped, but not reordered, and names match whole.
+    EXPECT_NE(FindControl("Menu/Play").control, nullptr);
+    EXPECT_EQ(FindControl("Card_1/Menu/Play").control, nullptr);
+    EXPECT_EQ(FindControl("ard_2/Play").control, nullptr);
+}
+
 struct Unreachable {
     const char* what;
     const char* name;

@@ -1,0 +1,103 @@
+#include "app/Services.h"
+
+#include "ads/AdsManager.h"
+#include "analytics/AnalyticsManager.h"
+#include "content/ContentPaths.h"
+#include "content/Prefs.h"
+#include "diagnostics/Log.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "frontend/IntroManager.h"
+#include "gameplay/GameTrace.h"
+#include "platform/FileSystem.h"
+#include "platform/device/Device.h"
+#include "scenes/GameScene.h"
+#include "scenes/GdprScene.h"
+#include "scenes/MainScene.h"
+#include "scenes/SettingsScene.h"
+#include "shop/Gems.h"
+#include "tasks/TaskManager.h"
+
+namespace app {
+namespace {
+constexpr const char* TAG = "Startup";
+constexpr int kIdleFrames = 10; // a task that can start starts within a frame or two
+
+// Nothing runs now; what still waits is held back by its policy (offline, a retry's delay).
+bool QueueIdle() {
+    for (const auto* executor : TaskManager::TaskManager::GetInstance().Executors())
+        if (executor->IsRunning()) return false;
+    return true;
+}
+
+void CountSession() {
+    const int count = engine::PlayerPrefs::GetInt(Prefs::SESSION_COUNT_I, 0) + 1;
+    engine::PlayerPrefs::SetInt(Prefs::SESSION_COUNT_I, count);
+    engine::PlayerPrefs::Save();
+    platform::Device::SetSessionCount(count);
+    Log::Debug(TAG, "Session {0} on this device", count);
+}
+
+// Subscribed whether or not a trace is open yet: a line costs nothing while none is.
+void TraceTheRun() {
+    engine::Engine::Current().sceneLoaded.Subscribe(
+        [](const engine::Scene& scene) { GameTrace::Event("scene_loaded").Text("name", scene.name()); });
+    // The wallet's event may be raised from a posted add; the trace is written where it is raised.
+    UI::Gems::OnGemsCountChanged().Subscribe(
+        [](std::int32_t, std::int32_t to, bool) { GameTrace::Event("gems").Int("balance", to); });
+}
+
+} // namespace
+
+void StartServices() {
+    // Before anything downloads: what a stopped run left half written goes, what a running one writes stays.
+    const int stale = platform::FileSystem::RemoveStaleTemporaries(ContentPaths::DataFolder(),
+                                                                   platform::FileSystem::ProcessStart());
+    if (stale > 0) Log::Debug(TAG, "Removed {0} temporary files of an earlier run", stale);
+    CountSession();
+    TaskManager::TaskManager::GetInstance();
+    engine::GameObject& ads = engine::GameObject::Create("AdsManager");
+    ads.AddComponent<AdsManager>();
+    engine::GameObject& analytics = engine::GameObject::Create("AnalyticsManager");
+    engine::DontDestroyOnLoad(analytics);
+    analytics.AddComponent<AnalyticsManager>();
+    TraceTheRun();
+}
+
+void RegisterScenes(const scenes::IntroOptions& intro) {
+    scenes::RegisterIntroScene(intro);
+    scenes::RegisterGdprScene();
+    scenes::RegisterMainScene();
+    scenes::RegisterGameScene();
+    scenes::RegisterSettingsScene();
+}
+
+void OpenIntro() {
+    GameTrace::StartCountingHere();
+    engine::SceneManager::LoadScene(scenes::kIntroScene);
+}
+
+void LevelShortcut::Begin() {
+    began_ = std::chrono::steady_clock::now();
+    engine::SceneManager::LoadScene(scenes::kIntroScene);
+}
+
+bool LevelShortcut::Poll() {
+    if (opened_) return true;
+    ++frames_;
+    const IntroManager* intro = engine::FindObjectOfType<IntroManager>();
+    idleFrames_ = intro && intro->syncDone() && QueueIdle() ? idleFrames_ + 1 : 0;
+    const bool done = idleFrames_ >= kIdleFrames;
+    const bool late = std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count() > limitSeconds_;
+    if (!done && !late) return false;
+    Log::Debug(TAG, done ? "Start-up work done in {0} frames" : "Start-up work still running after {0} frames; the level opens",
+               frames_);
+    // The trace begins with the level: a replay meets its input however long the start-up took.
+    if (!traceFile_.empty()) GameTrace::Open(traceFile_);
+    GameTrace::StartCountingHere();
+    engine::SceneManager::LoadScene(scenes::kGameScene);
+    opened_ = true;
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,45 @@
+#pragma once
+// What the game sets up before its first scene, and the ways into it.
+//
+//   StartServices   files a stopped run left half written go; the task queue, the ads manager
+//                   and the analytics manager come up on objects that outlive every scene; the
+//                   session count rises by one and is stored; the run's trace hears of every
+//                   scene, gems change and ad
+//   RegisterScenes  the intro, the consent screen, the level list, the level and the tuning panel
+//   LevelShortcut   straight into one level (--level): the intro's start-up work runs behind its
+//                   logo until the catalogue refresh and the downloads it queued are done, or
+//                   `limitSeconds` of real time pass, then the level scene opens
+#include <chrono>
+#include <string>
+
+#include "scenes/IntroScene.h"
+
+namespace app {
+
+void StartServices();
+void RegisterScenes(const scenes::IntroOptions& intro);
+// The intro scene opens and the trace counts frames from it.
+void OpenIntro();
+
+class LevelShortcut {
+public:
+    // `traceFile` (may be empty) is opened as the level scene opens, so the run's trace holds
+    // the level only, whatever the start-up did meanwhile.
+    LevelShortcut(double limitSeconds, std::string traceFile) : limitSeconds_(limitSeconds), traceFile_(std::move(traceFile)) {}
+    // Opens the intro, held until the start-up work is done.
+    void Begin();
+    // Called after each frame until it returns true: opens the level scene when the start-up
+    // work is done (a few idle frames in a row) or the time is up.
+    bool Poll();
+    bool levelOpened() const { return opened_; }
+
+private:
+    double limitSeconds_;
+    std::string traceFile_;
+    std::chrono::steady_clock::time_point began_;
+    int idleFrames_ = 0;
+    long frames_ = 0;
+    bool opened_ = false;
+};
+
+} // namespace app

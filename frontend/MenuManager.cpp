@@ -1,0 +1,259 @@
+#include "frontend/MenuManager.h"
+
+#include <algorithm>
+
+#include "ads/AdsManager.h"
+#include "ads/SessionSettings.h"
+#include "content/JsonHandler.h"
+#include "content/Prefs.h"
+#include "diagnostics/Log.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/MainThreadDispatcher.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Time.h"
+#include "engine/ui/RectTransform.h"
+#include "frontend/CounterAnimator.h"
+#include "frontend/LevelViewManager.h"
+#include "frontend/PreviewManager.h"
+#include "frontend/Utils/Extensions.h"
+#include "gameplay/WinScreenManager.h"
+#include "platform/audio/AudioListener.h"
+#include "shop/Gems.h"
+#include "tasks/TaskManager.h"
+
+using engine::PlayerPrefs;
+
+std::vector<std::shared_ptr<const LevelData>> MenuManager::DefaultDataProvider::GetData() {
+    const std::shared_ptr<const Levels> data = JsonHandler::GetInstance().GetData();
+    std::vector<std::shared_ptr<const LevelData>> levels;
+    if (!data) return levels;
+    levels.reserve(data->levels.size());
+    for (const LevelData& level : data->levels) levels.emplace_back(data, &level);
+    return levels;
+}
+
+MenuManager::MenuManager() {
+    OnMessage("LoadLevelHandler", &MenuManager::LoadLevelHandler);
+    OnMessage("NotifyRewardFailed", &MenuManager::NotifyRewardFailed);
+}
+
+// A copy is another list: the settings and references, none of the state or subscriptions.
+MenuManager::MenuManager(const MenuManager& other)
+    : Cloneable(other), LevelList(other.LevelList), LevelView(other.LevelView), Scroll(other.Scroll),
+      LoadingScreen(other.LoadingScreen), RewardErrorScreen(other.RewardErrorScreen), BladeShopBtn(other.BladeShopBtn),
+      GemsLabel(other.GemsLabel), UI(other.UI), isMainList(other.isMainList), _provider(other._provider) {}
+
+MenuManager::~MenuManager() { Unsubscribe(); }
+
+void MenuManager::RemapReferences(const engine::CloneMap& map) {
+    map(LevelList);
+    map(LevelView);
+    map(Scroll);
+    map(LoadingScreen);
+    map(RewardErrorScreen);
+    map(BladeShopBtn);
+    map(GemsLabel);
+    map(UI);
+}
+
+void MenuManager::Awake() {
+    engine::Time::SetTimeScale(1.0f);
+    std::weak_ptr<bool> alive = alive_;
+    if (AdsManager* ads = AdsManager::Instance()) {
+        adsShownSource_ = ads;
+        // Raised on the ad network's thread: the preview is stopped on the main thread.
+        adsShownId_ = ads->OnAdsShown.Subscribe([this, alive](const void*, const AdsEventArgs&) {
+            engine::MainThreadDispatcher::Instance().Enqueue([this, alive] {
+                if (auto live = alive.lock(); !live || !*live) return;
+                if (auto* preview = GetComponent<PreviewManager>()) preview->StopPreview();
+            });
+        });
+    }
+    adsStateId_ = SessionSettings::OnAdsStateChanged.Subscribe([this, alive](const void*, const AdsStateChangedArgs&) {
+        engine::MainThreadDispatcher::Instance().Enqueue([this, alive] {
+            if (auto live = alive.lock(); !live || !*live) return;
+            CheckAds();
+            LoadLevels();
+        });
+    });
+}
+
+void MenuManager::Start() {
+    TaskManager::TaskManager::GetInstance().Resume();
+    CheckAds();
+    if (BladeShopBtn) {
+        BladeShopBtn->onClick.Subscribe([this] {
+            if (engine::SceneManager::IsRegistered(kBladeShopScene)) {
+                if (BladeShopBtn) BladeShopBtn->interactable = false;
+                engine::SceneManager::LoadScene(kBladeShopScene, engine::LoadSceneMode::Additive);
+                return;
+            }
+            Log::Debug(TAG, "Can't open the blade shop: the scene 'BladeShop' is not there yet");
+        });
+    }
+    LoadLevels();
+    if (isMainList) {
+        std::weak_ptr<bool> alive = alive_;
+        DownloadActionComplete onRefreshed = [this, alive](bool received) {
+            if (auto live = alive.lock(); !live || !*live || !received) return;
+            JsonHandler::CheckLevels(JsonHandler::GetInstance().GetData());
+            LoadLevels();
+        };
+        StartCoroutine(JsonHandler::GetInstance().LoadDataFromServer(0, std::move(onRefreshed)), "LoadDataFromServer");
+
+        if (const auto level = JsonHandler::GetInstance().GetLevel(PlayerPrefs::GetInt(Prefs::LEVEL_ID_I, -1))) {
+            Log::Debug(TAG, "Starting autopreview for level {0}", level->id);
+            StartCoroutine(StartPreviewDelayed(level->id), "StartPreviewDelayed");
+        }
+    }
+
+    const std::int32_t earned = WinScreenManager::GEMS;
+    const std::int32_t count = UI::Gems::Count();
+    if (earned > 0 && earned < count && GemsLabel)
+        if (auto* counter = GemsLabel->GetComponent<CounterAnimator>()) counter->Animate(count - earned, count);
+    WinScreenManager::GEMS = 0;
+}
+
+engine::Routine MenuManager::StartPreviewDelayed(int id) {
+    co_await engine::EndOfFrame();
+    gameObject().SendMessage("StartPreview", engine::MessageArg(id));
+}
+
+void MenuManager::SetDataProvided(std::shared_ptr<IDataProvider> provider) {
+    _provider = provider ? std::move(provider) : std::make_shared<DefaultDataProvider>();
+    if (gameObject().activeInHierarchy()) LoadLevels();
+}
+
+void MenuManager::LoadLevels() {
+    ++generation_;
+    ++rebuilds_;
+    StopCoroutine("BuildRest");
+    if (LevelList) Utils::Extensions::Clear(*LevelList);
+    cards_.clear();
+    remembered_ = nullptr;
+    pending_ = _provider->GetData();
+    selectedLevel_ = PlayerPrefs::GetInt(Prefs::LEVEL_ID_I, 0);
+    nextPosition_ = 1;
+    // Reversed, so that the next card to build is taken from the back.
+    std::reverse(pending_.begin(), pending_.end());
+    for (int i = 0; i < kCardsPerFrame && !pending_.empty(); ++i) {
+        BuildCard(pending_.back(), nextPosition_++);
+        pending_.pop_back();
+    }
+    if (pending_.empty()) Finish();
+    else StartCoroutine(BuildRest(generation_), "BuildRest");
+}
+
+engine::Routine MenuManager::BuildRest(int generation) {
+    while (!pending_.empty() && generation == generation_) {
+        co_await engine::NextFrame();
+        if (generation != generation_) co_return;
+        for (int i = 0; i < kCardsPerFrame && !pending_.empty(); ++i) {
+            BuildCard(pending_.back(), nextPosition_++);
+            pending_.pop_back();
+        }
+    }
+    if (generation == generation_) Finish();
+}
+
+void MenuManager::BuildCard(const std::shared_ptr<const LevelData>& level, int position) {
+    if (!LevelList || !LevelView || !level) return;
+    engine::GameObject& card = engine::Instantiate(*LevelView, LevelList.Get());
+    card.SetName(LevelView->name() + "_" + std::to_string(level->id)); // scripts and tests tell the cards apart
+    card.SetActive(true);
+    if (auto* view = card.GetComponent<LevelViewManager>()) {
+        view->EVENTS_PREFIX = _provider->EventPrefix();
+        view->SetLevel(level);
+        cards_.emplace_back(view);
+    }
+    Log::Debug(TAG, "Create levelview for level={0}, parent={1}, parent active={2}", level->id,
+               LevelView ? LevelView->name() : std::string("null"), LevelView && LevelView->activeInHierarchy());
+    if (position >= 6 && level->id == selectedLevel_) remembered_ = card.GetComponent<engine::ui::RectTransform>();
+}
+
+void MenuManager::Finish() {
+    if (remembered_ && Scroll)
+        StartCoroutine(Utils::Extensions::BringChildIntoView(*Scroll, *remembered_), "BringChildIntoView");
+}
+
+void MenuManager::CheckAds() {
+    const bool ads = SessionSettings::IsAdsEnabled();
+    if (Scroll) {
+        if (auto* rect = Scroll->GetComponent<engine::ui::RectTransform>()) {
+            glm::vec2 offset = rect->offsetMin();
+            offset.y = ads ? 100.0f : 60.0f;
+            rect->SetOffsetMin(offset);
+        }
+    }
+    if (!isMainList) return;
+    if (ads) AdsManager::ShowBanner("selector");
+    else AdsManager::HideBanner();
+}
+
+void MenuManager::LoadLevelHandler(int levelId) {
+    if (loading_) return; // a second tap while the level loads starts nothing more
+    PlayerPrefs::SetInt(Prefs::LEVEL_ID_I, levelId);
+    PlayerPrefs::Save();
+    if (!LoadingScreen) {
+        loading_ = true;
+        engine::SceneManager::LoadScene(kGameScene);
+        return;
+    }
+    loading_ = true;
+    LoadingScreen->SetActive(true);
+    StartCoroutine(LoadLevelAsync(), "LoadLevelAsync");
+}
+
+engine::Routine MenuManager::LoadLevelAsync() {
+    const std::shared_ptr<engine::AsyncOperation> load = engine::SceneManager::LoadSceneAsync(kGameScene);
+    while (load && !load->isDone()) co_await engine::EndOfFrame();
+}
+
+void MenuManager::NotifyRewardFailed(int) {
+    if (RewardErrorScreen) RewardErrorScreen->SetActive(true);
+}
+
+void MenuManager::HideRewardError() {
+    if (RewardErrorScreen) RewardErrorScreen->SetActive(false);
+}
+
+void MenuManager::OnBladeShopShown() {
+    if (UI) UI->SetActive(false);
+    platform::AudioListener::SetVolume(0.5f);
+    _bladeShown = true;
+}
+
+void MenuManager::OnBladeShopHidden() {
+    _bladeShown = false;
+    if (UI) UI->SetActive(true);
+    if (BladeShopBtn) BladeShopBtn->interactable = true;
+    RestoreSound();
+}
+
+void MenuManager::OnGemsShopShown() {
+    platform::AudioListener::SetVolume(0.5f);
+    _gemsShown = true;
+}
+
+void MenuManager::OnGemsShopHidden() {
+    _gemsShown = false;
+    RestoreSound();
+}
+
+void MenuManager::RestoreSound() {
+    if (_gemsShown || _bladeShown) return;
+    platform::AudioListener::SetVolume(1.0f);
+    if (auto* preview = GetComponent<PreviewManager>()) preview->SyncState();
+}
+
+void MenuManager::Unsubscribe() {
+    if (alive_) *alive_ = false;
+    if (adsShownId_ != 0 && AdsManager::Instance() == adsShownSource_ && adsShownSource_)
+        AdsManager::Instance()->OnAdsShown.Unsubscribe(adsShownId_);
+    adsShownId_ = 0;
+    if (adsStateId_ != 0) SessionSettings::OnAdsStateChanged.Unsubscribe(adsStateId_);
+    adsStateId_ = 0;
+}
+
+void MenuManager::OnDestroy() { Unsubscribe(); }

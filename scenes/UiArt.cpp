@@ -1,0 +1,191 @@
+#include "scenes/UiArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace scenes::art {
+namespace {
+
+constexpr int kAtlas = 512;
+constexpr int kSamples = 4; // per axis: 16 samples a pixel give smooth edges
+
+// Coverage (0..1) of a shape over a pixel, the shape given in the slot's unit square
+// (-0.5..0.5 on both axes, y up).
+using Shape = std::function<float(glm::vec2)>;
+
+bool InPolygon(glm::vec2 p, const std::vector<glm::vec2>& poly) {
+    bool inside = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const glm::vec2 a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+float RoundedBox(glm::vec2 p, glm::vec2 half, float r) {
+    const glm::vec2 q = glm::abs(p) - half + glm::vec2(r);
+    return glm::length(glm::max(q, glm::vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - r;
+}
+
+// A five-pointed star, one point up, `scale` of the slot.
+std::vector<glm::vec2> StarPolygon(float scale) {
+    std::vector<glm::vec2> poly;
+    for (int i = 0; i < 10; ++i) {
+        const float angle = 3.14159265f / 2.0f + static_cast<float>(i) * 3.14159265f / 5.0f;
+        const float r = (i % 2 == 0 ? 0.48f : 0.2f) * scale;
+        poly.push_back({std::cos(angle) * r, std::sin(angle) * r - 0.02f * scale});
+    }
+    return poly;
+}
+
+struct Slot {
+    int x, y, w, h;
+};
+
+class Atlas {
+public:
+    Atlas() : texture(std::make_shared<engine::render::Texture>("ui_art", kAtlas, kAtlas)) {
+        texture->wrap = engine::render::TextureWrap::Clamp;
+        texture->mipmaps = false;
+        texture->filter = engine::render::TextureFilter::Bilinear;
+        std::fill(texture->pixels().begin(), texture->pixels().end(), std::uint8_t{0});
+    }
+
+    engine::ui::SpriteRef Draw(const char* name, Slot slot, const Shape& shape, glm::vec4 border = glm::vec4(0.0f)) {
+        // One pixel of room around the shape keeps bilinear filtering from bleeding neighbours in.
+        for (int py = 0; py < slot.h; ++py)
+            for (int px = 0; px < slot.w; ++px) {
+                float alpha = 0.0f;
+                for (int sy = 0; sy < kSamples; ++sy)
+                    for (int sx = 0; sx < kSamples; ++sx) {
+                        const glm::vec2 p{(static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSamples) / static_cast<float>(slot.w) - 0.5f,
+                                          (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSamples) / static_cast<float>(slot.h) - 0.5f};
+                        alpha += std::clamp(shape(p), 0.0f, 1.0f);
+                    }
+                alpha /= kSamples * kSamples;
+                texture->SetPixel(slot.x + px, slot.y + py, {1.0f, 1.0f, 1.0f, alpha});
+            }
+        auto sprite = std::make_shared<engine::ui::Sprite>();
+        sprite->name = name;
+        sprite->texture = texture;
+        const float s = static_cast<float>(kAtlas);
+        sprite->uv = {static_cast<float>(slot.x) / s, static_cast<float>(slot.y) / s,
+                      static_cast<float>(slot.x + slot.w) / s, static_cast<float>(slot.y + slot.h) / s};
+        sprite->size = {static_cast<float>(slot.w), static_cast<float>(slot.h)};
+        sprite->border = border;
+        return sprite;
+    }
+
+    engine::render::TextureHandle texture;
+};
+
+struct Sprites {
+    engine::ui::SpriteRef rounded, circle, star, starOutline, play, stop, lock, gem, camera, spinner, glow;
+};
+
+const Sprites& All() {
+    static const Sprites sprites = [] {
+        Atlas atlas;
+        Sprites s;
+        // 64 pixels with 24-pixel corners; the slice keeps 28 so the curve is never stretched.
+        s.rounded = atlas.Draw("rounded", {0, 0, 64, 64},
+                               [](glm::vec2 p) { return RoundedBox(p * 64.0f, glm::vec2(31.0f), 24.0f) <= 0.0f ? 1.0f : 0.0f; },
+                               glm::vec4(28.0f));
+        s.circle = atlas.Draw("circle", {64, 0, 64, 64}, [](glm::vec2 p) { return glm::length(p) <= 0.48f ? 1.0f : 0.0f; });
+        const std::vector<glm::vec2> outer = StarPolygon(1.0f);
+        const std::vector<glm::vec2> inner = StarPolygon(0.72f);
+        s.star = atlas.Draw("star", {128, 0, 96, 96}, [&](glm::vec2 p) { return InPolygon(p, outer) ? 1.0f : 0.0f; });
+        s.starOutline = atlas.Draw("star_outline", {384, 128, 96, 96},
+                                   [&](glm::vec2 p) { return InPolygon(p, outer) && !InPolygon(p, inner) ? 1.0f : 0.0f; });
+        s.play = atlas.Draw("play", {224, 0, 64, 64}, [](glm::vec2 p) {
+            return InPolygon(p, {{-0.3f, -0.38f}, {0.42f, 0.0f}, {-0.3f, 0.38f}}) ? 1.0f : 0.0f;
+        });
+        s.stop = atlas.Draw("stop", {288, 0, 64, 64},
+                            [](glm::vec2 p) { return RoundedBox(p, glm::vec2(0.3f), 0.06f) <= 0.0f ? 1.0f : 0.0f; });
+        s.lock = atlas.Draw("lock", {352, 0, 64, 80}, [](glm::vec2 p) {
+            const glm::vec2 q{p.x, p.y * 1.25f};
+            const bool body = RoundedBox(q - glm::vec2(0.0f, -0.2f), {0.4f, 0.28f}, 0.08f) <= 0.0f;
+            const bool keyhole = glm::length(q - glm::vec2(0.0f, -0.16f)) < 0.07f ||
+                                 (std::abs(q.x) < 0.03f && q.y < -0.16f && q.y > -0.34f);
+            const float ring = glm::length(q - glm::vec2(0.0f, 0.12f));
+            const bool shackle = q.y > 0.08f && ring > 0.18f && ring < 0.3f;
+            const bool legs = q.y <= 0.12f && q.y > 0.0f && std::abs(q.x) > 0.18f && std::abs(q.x) < 0.3f;
+            return ((body && !keyhole) || shackle || legs) ? 1.0f : 0.0f;
+        });
+        const std::vector<glm::vec2> outline{{-0.46f, 0.14f}, {-0.26f, 0.38f}, {0.26f, 0.38f}, {0.46f, 0.14f}, {0.0f, -0.44f}};
+        s.gem = atlas.Draw("gem", {416, 0, 80, 80}, [&](glm::vec2 p) {
+            if (!InPolygon(p, outline)) return 0.0f;
+            // Facets: the table and the left side a little darker than the crown.
+            if (p.y > 0.14f) return std::abs(p.x) < 0.14f ? 1.0f : 0.82f;
+            return p.x < 0.0f ? 0.7f : 0.95f;
+        });
+        s.camera = atlas.Draw("camera", {0, 128, 96, 64}, [](glm::vec2 p) {
+            const glm::vec2 q{p.x * 1.5f, p.y};
+            const bool body = RoundedBox(q - glm::vec2(-0.12f, 0.0f), {0.48f, 0.34f}, 0.1f) <= 0.0f;
+            const bool lens = InPolygon(q, {{0.38f, 0.0f}, {0.72f, 0.3f}, {0.72f, -0.3f}});
+            return body || lens ? 1.0f : 0.0f;
+        });
+        s.spinner = atlas.Draw("spinner", {128, 128, 128, 128}, [](glm::vec2 p) {
+            const float r = glm::length(p);
+            if (r < 0.34f || r > 0.47f) return 0.0f;
+            float turn = std::atan2(p.y, p.x) / (2.0f * 3.14159265f); // -0.5..0.5
+            if (turn < 0.0f) turn += 1.0f;
+            // Three quarters of a ring, fading toward its tail.
+            return turn > 0.75f ? 0.0f : 1.0f - turn / 0.75f * 0.85f;
+        });
+        s.glow = atlas.Draw("glow", {256, 128, 128, 128}, [](glm::vec2 p) {
+            const float r = std::min(1.0f, glm::length(p) * 2.0f);
+            return (1.0f - r) * (1.0f - r);
+        });
+        return s;
+    }();
+    return sprites;
+}
+
+} // namespace
+
+engine::ui::SpriteRef Rounded() { return All().rounded; }
+engine::ui::SpriteRef Circle() { return All().circle; }
+engine::ui::SpriteRef Star() { return All().star; }
+engine::ui::SpriteRef StarOutline() { return All().starOutline; }
+engine::ui::SpriteRef PlaySymbol() { return All().play; }
+engine::ui::SpriteRef StopSymbol() { return All().stop; }
+engine::ui::SpriteRef Lock() { return All().lock; }
+engine::ui::SpriteRef Gem() { return All().gem; }
+engine::ui::SpriteRef Camera() { return All().camera; }
+engine::ui::SpriteRef SpinnerArc() { return All().spinner; }
+engine::ui::SpriteRef Glow() { return All().glow; }
+
+engine::render::TextureHandle CoverPlaceholder() {
+    static const engine::render::TextureHandle texture = [] {
+        constexpr int kSide = 128;
+        auto t = std::make_shared<engine::render::Texture>("cover_placeholder", kSide, kSide);
+        t->wrap = engine::render::TextureWrap::Clamp;
+        const glm::vec4 low{0.16f, 0.04f, 0.30f, 1.0f};
+        const glm::vec4 high{0.50f, 0.08f, 0.46f, 1.0f};
+        const glm::vec4 disc{0.06f, 0.03f, 0.10f, 1.0f};
+        const glm::vec4 label{0.25f, 0.85f, 0.95f, 1.0f};
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const glm::vec2 p{(static_cast<float>(x) + 0.5f) / kSide - 0.5f, (static_cast<float>(y) + 0.5f) / kSide - 0.5f};
+                glm::vec4 c = glm::mix(low, high, static_cast<float>(y) / kSide);
+                const float r = glm::length(p);
+                if (r < 0.36f) {
+                    // A record: grooves, then its label.
+                    c = disc * (0.85f + 0.15f * std::sin(r * 180.0f));
+                    c.a = 1.0f;
+                    if (r < 0.1f) c = label;
+                    if (r < 0.02f) c = disc;
+                }
+                t->SetPixel(x, y, c);
+            }
+        return t;
+    }();
+    return texture;
+}
+
+} // namespace scenes::art

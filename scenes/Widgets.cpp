@@ -1,0 +1,89 @@
+#include "scenes/Widgets.h"
+
+#include "frontend/LoadingScreenManager.h"
+#include "frontend/ScreenTrace.h"
+#include "scenes/UiArt.h"
+
+namespace scenes::widgets {
+
+namespace ui = engine::ui;
+
+ui::Canvas& MakeCanvas(const char* name, int sortingOrder) {
+    engine::GameObject& object = engine::GameObject::Create(name);
+    object.AddComponent<ui::RectTransform>();
+    auto& canvas = object.AddComponent<ui::Canvas>();
+    canvas.sortingOrder = sortingOrder;
+    return canvas;
+}
+
+ui::RectTransform& Element(engine::GameObject& parent, const char* name) {
+    return ui::RectTransform::Create(name, parent.transform());
+}
+
+engine::GameObject& Panel(engine::GameObject& parent, const char* name, glm::vec4 colour, bool rounded) {
+    ui::RectTransform& rect = Element(parent, name);
+    auto& image = rect.gameObject().AddComponent<ui::Image>();
+    image.color = colour;
+    if (rounded) {
+        image.sprite = art::Rounded();
+        image.type = ui::ImageType::Sliced;
+    }
+    return rect.gameObject();
+}
+
+ui::Image& Icon(engine::GameObject& parent, const char* name, ui::SpriteRef sprite, glm::vec4 colour) {
+    ui::RectTransform& rect = Element(parent, name);
+    auto& image = rect.gameObject().AddComponent<ui::Image>();
+    image.sprite = std::move(sprite);
+    image.color = colour;
+    image.preserveAspect = true;
+    image.raycastTarget = false;
+    return image;
+}
+
+ui::Text& Label(engine::GameObject& parent, const char* name, const std::string& text, float size, bool bold,
+                glm::vec4 colour, ui::TextAnchor alignment, bool oneLine) {
+    ui::RectTransform& rect = Element(parent, name);
+    auto& label = rect.gameObject().AddComponent<ui::Text>();
+    label.text = text;
+    label.fontSize = size;
+    label.bold = bold;
+    label.color = colour;
+    label.alignment = alignment;
+    if (oneLine) {
+        label.wrap = false;
+        label.ellipsis = true;
+    }
+    return label;
+}
+
+ui::Button& TextButton(engine::GameObject& parent, const char* name, const std::string& caption, glm::vec4 colour,
+                       glm::vec4 textColour, float textSize) {
+    engine::GameObject& object = Panel(parent, name, colour, true);
+    auto& button = object.AddComponent<ui::Button>();
+    button.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
+    button.colors.disabledColor = {0.5f, 0.5f, 0.55f, 0.6f};
+    Label(object, "Label", caption, textSize, true, textColour).GetComponent<ui::RectTransform>()->Stretch();
+    return button;
+}
+
+engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name) {
+    engine::GameObject& overlay = Panel(parent, name, palette::kShade);
+    overlay.GetComponent<ui::RectTransform>()->Stretch();
+    ui::Image& glow = Icon(overlay, "Glow", art::Glow(), {palette::kMagenta.r, palette::kMagenta.g, palette::kMagenta.b, 0.35f});
+    glow.GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {520.0f, 520.0f}, {0.0f, 40.0f});
+    ui::Image& spinner = Icon(overlay, "Progress", art::SpinnerArc(), palette::kCyan);
+    spinner.GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {200.0f, 200.0f}, {0.0f, 40.0f});
+    Label(overlay, "Label", "LOADING", 56.0f, true, palette::kText)
+        .GetComponent<ui::RectTransform>()
+        ->Pin({0.5f, 0.5f}, {800.0f, 100.0f}, {0.0f, -140.0f});
+    auto& manager = overlay.AddComponent<LoadingScreenManager>();
+    manager.Progress = &spinner.transform();
+    TraceAsScreen(overlay);
+    overlay.SetActive(false);
+    return overlay;
+}
+
+void TraceAsScreen(engine::GameObject& object) { object.AddComponent<ScreenTrace>(); }
+
+} // namespace scenes::widgets

@@ -1,0 +1,47 @@
+#pragma once
+// The building blocks of the front end's screens, in the palette of the level scene (night
+// purple, neon magenta and cyan, the sun's yellow), on 1080 x 1920 canvases.
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Ui.h"
+
+namespace scenes::widgets {
+
+namespace palette {
+inline const glm::vec4 kNight{0.035f, 0.02f, 0.09f, 1.0f};
+inline const glm::vec4 kCard{0.12f, 0.06f, 0.24f, 0.96f};
+inline const glm::vec4 kCardEdge{1.0f, 0.25f, 0.8f, 0.45f};
+inline const glm::vec4 kMagenta{1.0f, 0.22f, 0.76f, 1.0f};
+inline const glm::vec4 kCyan{0.22f, 0.9f, 1.0f, 1.0f};
+inline const glm::vec4 kSun{1.0f, 0.85f, 0.3f, 1.0f};
+inline const glm::vec4 kText{1.0f, 1.0f, 1.0f, 1.0f};
+inline const glm::vec4 kDimText{0.74f, 0.7f, 0.88f, 1.0f};
+inline const glm::vec4 kInk{0.06f, 0.03f, 0.14f, 1.0f};  // text on a bright button
+inline const glm::vec4 kShade{0.02f, 0.01f, 0.06f, 0.9f};
+} // namespace palette
+
+// A canvas on its own root object, scaled by the screen's width.
+engine::ui::Canvas& MakeCanvas(const char* name, int sortingOrder = 0);
+// A new element under `parent`.
+engine::ui::RectTransform& Element(engine::GameObject& parent, const char* name);
+// A filled area: a plain rectangle, or a sliced rounded one with `rounded`.
+engine::GameObject& Panel(engine::GameObject& parent, const char* name, glm::vec4 colour, bool rounded = false);
+engine::ui::Image& Icon(engine::GameObject& parent, const char* name, engine::ui::SpriteRef sprite, glm::vec4 colour);
+// A text; `oneLine` labels end in an ellipsis rather than break.
+engine::ui::Text& Label(engine::GameObject& parent, const char* name, const std::string& text, float size, bool bold,
+                        glm::vec4 colour, engine::ui::TextAnchor alignment = engine::ui::TextAnchor::MiddleCenter,
+                        bool oneLine = false);
+// A rounded button with a centred caption; pressing darkens it.
+engine::ui::Button& TextButton(engine::GameObject& parent, const char* name, const std::string& caption, glm::vec4 colour,
+                               glm::vec4 textColour, float textSize = 48.0f);
+// A full-screen overlay that stops the pointer: a shade with a turning spinner and a caption.
+engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name);
+// Marks `object` as a screen of its own: its showing and hiding are traced.
+void TraceAsScreen(engine::GameObject& object);
+
+} // namespace scenes::widgets
