@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "content/LevelDataExt.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/audio/AudioSystem.h"
+#include "tools/demo/OggVorbisWriter.h"
 
 namespace frontendtest {
 namespace {
@@ -42,7 +45,21 @@ int OpenLocalPort(bool listening, int* port) {
 
 } // namespace
 
-std::filesystem::path SongFixture() { return std::filesystem::path(__FILE__).parent_path() / "preview.ogg"; }
+std::filesystem::path SongFixture() {
+    // A quarter of a second of a quiet tone, written once per run into the build's scratch folder.
+    static const std::filesystem::path path = [] {
+        const char* scratch = std::getenv("PLEXA_TEST_TMP");
+        const std::filesystem::path folder = std::filesystem::path(scratch ? scratch : "/tmp") / "frontend_fixtures";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path song = folder / "preview.ogg";
+        std::vector<float> samples(11025 / 4);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.2f * std::sin(static_cast<float>(i) * 0.06f);
+        if (!demo::WriteOggVorbis(song.string(), samples, demo::OggVorbisSettings{.channels = 1, .frequency = 11025}))
+            ADD_FAILURE() << "Can't write the song fixture " << song;
+        return song;
+    }();
+    return path;
+}
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
