@@ -196,7 +196,7 @@ bool InputScript::Holds(long frame) {
             line.waiting = true;
             line.waitBegan = now;
         }
-        if (engine::ui::FindControl(line.name).control) {
+        if (engine::ui::IsShowing(line.name)) {
             line.waitOver = true;
             continue;
         }

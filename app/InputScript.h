@@ -12,7 +12,8 @@
 //   F pause | F resume   the application is paused or resumed
 //   F dump FILE          the showing UI of the frame, as JSON (see engine/ui/UiInspect.h)
 //   F shot FILE          the frame's picture as a PNG (window runs only)
-//   F wait NAME          frame F waits, in real time, until the control NAME shows (up to
+//   F wait NAME          frame F waits, in real time, until something named or reading NAME
+//                        shows (a control or not; up to
 //                        kWaitSeconds): work that runs beside the frames (a download, a song
 //                        being decoded) catches up; headless runs only
 //

@@ -138,8 +138,13 @@ bool Reads(const GameObject& object, std::string_view name) {
 // Its name or a text it shows. A name with '/' names the control last and some of its
 // ancestors before it, in order ("LevelView_3/Play"), which tells apart the same control on
 // the cards of a list.
-bool NamedBy(const GameObject& object, std::string_view path, std::string_view name) {
-    if (name.find('/') == std::string_view::npos) return object.name() == name || Reads(object, name);
+bool NamedBy(const GameObject& object, std::string_view path, std::string_view name, bool ownTextOnly = false) {
+    if (name.find('/') == std::string_view::npos) {
+        if (object.name() == name) return true;
+        if (!ownTextOnly) return Reads(object, name);
+        const Text* own = Own<Text>(object);
+        return own && Alive(*own) && own->text == name;
+    }
     std::vector<std::string_view> wanted;
     for (std::size_t at = 0; at <= name.size();) {
         const std::size_t slash = std::min(name.find('/', at), name.size());
@@ -200,7 +205,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-ControlLookup FindControl(std::string_view name) {
+namespace {
+ControlLookup Find(std::string_view name, bool controlsOnly) {
     ControlLookup found;
     bool matched = false;
     bool matchedShowing = false;
@@ -209,8 +215,11 @@ ControlLookup FindControl(std::string_view name) {
     bool drawnKnown = false;
     Walk([&](const GameObject& object, const RectTransform* rt, const Visit& visit) {
         bool interactable = false;
-        if (!rt || !IsControl(object, interactable)) return;
-        if (!NamedBy(object, visit.path, name)) return;
+        if (!rt) return;
+        const bool control = IsControl(object, interactable);
+        if (controlsOnly && !control) return;
+        if (!controlsOnly) interactable = true;
+        if (!NamedBy(object, visit.path, name, !controlsOnly)) return;
         matched = true;
         if (!drawnKnown) {
             drawn = DrawnGraphics();
@@ -231,6 +240,11 @@ ControlLookup FindControl(std::string_view name) {
     }
     return found;
 }
+} // namespace
+
+ControlLookup FindControl(std::string_view name) { return Find(name, true); }
+
+bool IsShowing(std::string_view name) { return Find(name, false).control != nullptr; }
 
 void Dump(std::string& out) {
     out += "[";

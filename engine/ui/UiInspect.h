@@ -29,6 +29,10 @@ struct ControlLookup {
 // order (canvas sorting order, then the hierarchy, later siblings on top) wins.
 ControlLookup FindControl(std::string_view name);
 
+// Something showing (any element, control or not) is named `name` or reads `name`, with
+// names matched as FindControl matches them.
+bool IsShowing(std::string_view name);
+
 // Appends the showing UI as a JSON array, one object per element with a RectTransform:
 // path, name, text, active, interactable, rect [x, y, w, h] (screen pixels from the
 // bottom-left), image, visible (false when a mask clips it away).
