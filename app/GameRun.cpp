@@ -64,7 +64,7 @@ int RunHeadless(const CommandLine& cl) {
     platform::AudioSystem::Instance().Bind(engine);
     StartServices();
     AdOverlayView::Create().autoCloseWatched = cl.autoplay;
-    RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro} : scenes::IntroOptions{});
+    RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, false} : scenes::IntroOptions{});
     if (shortcut) {
         LevelShortcut level(kStartupLimitSeconds, cl.traceFile);
         level.Begin();

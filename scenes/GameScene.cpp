@@ -1,5 +1,7 @@
 #include "scenes/GameScene.h"
 
+#include "frontend/ScreenTrace.h"
+
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -135,6 +137,7 @@ void BuildGameScene(engine::Scene& scene) {
 
     GameObject& startPanel = Panel(canvasObject, "StartPanel", {0.5f, 0.3f}, {900.0f, 170.0f}, kPanelColour);
     Label(startPanel, "Hint", "TOUCH TO START", 72.0f, true, kTextColour).Stretch();
+    startPanel.AddComponent<ScreenTrace>();
 
     GameObject& shopButtonObject = Panel(canvasObject, "BladeShopButton", {0.86f, 0.9f}, {240.0f, 110.0f}, kButtonColour);
     auto& shopButton = shopButtonObject.AddComponent<ui::Button>();
@@ -181,6 +184,7 @@ void BuildGameScene(engine::Scene& scene) {
     // level that can't be played, with the way back to the level list.
     GameObject& loadingOverlay = Panel(canvasObject, "LoadingOverlay", {0.5f, 0.5f}, {1080.0f, 1920.0f}, kOverlayColour);
     Label(loadingOverlay, "Label", "LOADING...", 80.0f, true, kTextColour).Stretch();
+    loadingOverlay.AddComponent<ScreenTrace>();
     loadingOverlay.SetActive(false);
     GameObject& messagePanel = Panel(canvasObject, "MessagePanel", {0.5f, 0.5f}, {1080.0f, 1920.0f}, kOverlayColour);
     auto messageText = Label(messagePanel, "Message", "", 56.0f, false, kTextColour);
@@ -188,6 +192,7 @@ void BuildGameScene(engine::Scene& scene) {
     GameObject& messageButtonObject = Panel(messagePanel, "OkButton", {0.5f, 0.38f}, {360.0f, 130.0f}, kButtonColour);
     auto& messageButton = messageButtonObject.AddComponent<ui::Button>();
     Label(messageButtonObject, "Label", "OK", 56.0f, true, kTextColour).Stretch();
+    messagePanel.AddComponent<ScreenTrace>();
     messagePanel.SetActive(false);
 
     // The level controller.

@@ -15,6 +15,7 @@ constexpr const char* kLogoName = "Logo";
 // start-up work is done (negative: hold).
 struct IntroOptions {
     float delaySeconds = 4.5f;
+    bool traceLogo = true; // a held intro's logo is no part of the level's trace
 };
 
 void BuildIntroScene(engine::Scene& scene, const IntroOptions& options);
