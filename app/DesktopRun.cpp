@@ -23,6 +23,7 @@
 #include "perf/PerfManager.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SdlAudioBackend.h"
+#include "platform/device/Device.h"
 #include "platform/text/GlyphAtlas.h"
 #include "platform/window/Desktop.h"
 
@@ -88,6 +89,8 @@ int RunWindowed(const CommandLine& cl) {
         // would put each frame at a different song time on every run.
         const bool frameClock = cl.dtGiven || !cl.screenshot.empty();
         if (!frameClock) platform::UseDeviceAudio(); // falls back to the silent clock when no device opens
+        // The consent screen's links open the browser for a player, not for a scripted or frame-stepped run.
+        platform::Device::SetBrowserAllowed(!frameClock && cl.inputFile.empty());
         platform::AudioSystem::Instance().Bind(engine);
         StartServices();
         AdOverlayView::Create().autoCloseWatched = cl.autoplay;

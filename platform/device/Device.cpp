@@ -1,17 +1,14 @@
 #include "platform/device/Device.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
 
-#include "diagnostics/Log.h"
+#include <SDL2/SDL.h>
 
-extern char** environ;
+#include "diagnostics/Log.h"
 
 namespace platform {
 namespace {
@@ -34,20 +31,12 @@ std::mutex factsMutex;
 std::shared_ptr<const Device::Clock> replacedClock; // guarded by factsMutex; empty: the system clock
 std::string lastOpenedURL;                          // guarded by factsMutex
 
-// Hands the address to the desktop's opener without a shell, so that nothing in it is run.
+// The platform layer's opener: the desktop's browser (no shell, so nothing in the address is
+// run), the system's browser on a phone. Off the main thread: the opener may take its time.
 void StartBrowser(const std::string& url) {
     std::thread([url] {
-        std::string program = "xdg-open";
-        std::string address = url;
-        char* argv[] = {program.data(), address.data(), nullptr};
-        pid_t child = 0;
-        const int failed = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
-        if (failed != 0) {
-            Log::Error(TAG, "Can't open '" + url + "' in the browser: xdg-open did not start", nullptr);
-            return;
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        if (SDL_OpenURL(url.c_str()) != 0)
+            Log::Error(TAG, "Can't open '" + url + "' in the browser: " + SDL_GetError(), nullptr);
     }).detach();
 }
 

@@ -20,6 +20,11 @@
 #include "gameplay/WinScreenManager.h"
 #include "platform/audio/AudioListener.h"
 #include "scenes/MainScene.h"
+#include "scenes/UiArt.h"
+#include "engine/ui/DrawList.h"
+#include "engine/ui/Font.h"
+#include "engine/Screen.h"
+#include "platform/text/GlyphAtlas.h"
 #include "shop/Gems.h"
 #include "tasks/TaskManager.h"
 #include "tasks/Tasks/DownloadFileTask.h"
@@ -229,6 +234,40 @@ TEST_F(LevelListTest, AnAdvertisingSwitchMovesTheListsLowerEdgeForTheBanner) {
     EXPECT_FLOAT_EQ(rect->offsetMin().y, 60.0f);
 }
 
+// Names from a catalogue nobody checked: far too long, in letters the font lacks, or broken.
+TEST_F(LevelListTest, LongAndStrangeNamesStayInsideTheirPlaceBesideTheButtons) {
+    platform::text::GlyphAtlas fonts;
+    fonts.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont);
+    fonts.LoadFace(engine::ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont);
+    engine::ui::Fonts::Install(&fonts);
+    engine::Screen::SetSize(1080, 1920);
+    Levels levels = Priced({{0, 0}, {150, 2}, {0, 0}});
+    std::string endless;
+    for (int i = 0; i < 200; ++i) endless += "Overclock ";
+    levels.levels[0].name = endless;
+    levels.levels[1].name = "\u6f22\u5b57\u306e\u6b4c \U0001f3b5 \u6f22\u5b57\u306e\u6b4c \u6f22\u5b57\u306e\u6b4c \u6f22\u5b57";
+    levels.levels[1].author = std::string(300, 'W');
+    levels.levels[2].name = "\xff\xfe broken \xc3";
+    levels.levels[0].author = levels.levels[2].author = "Plexa Studio";
+    MenuManager& menu = Open(levels);
+    engine::ui::DrawList drawn;
+    engine::ui::BuildDrawList(drawn);
+    for (int id = 1; id <= 3; ++id) {
+        LevelViewManager& card = Card(menu, id);
+        for (engine::ui::Text* label : {card.levelName.Get(), card.Author.Get()}) {
+            const auto rect = label->GetComponent<engine::ui::RectTransform>()->screenRect();
+            ASSERT_FALSE(label->glyphQuads().empty()) << "level " << id;
+            for (const auto& quad : label->glyphQuads())
+                EXPECT_LE(rect.x + quad.position.x + quad.size.x, rect.xMax() + 0.5f) << "level " << id << ": " << label->text;
+            EXPECT_EQ(label->lineCount(), 1) << id;
+            // The buttons begin to the right of the text's place.
+            engine::GameObject& buttons = Shown(card.Play.Get()) ? card.Play->gameObject() : *card.UnlockSection.Get();
+            EXPECT_LT(rect.xMax(), buttons.GetComponent<engine::ui::RectTransform>()->screenRect().x) << id;
+        }
+    }
+    engine::ui::Fonts::Install(nullptr);
+}
+
 // A rebuild destroys every card; what the old cards were waiting for must find nobody.
 TEST_F(LevelListTest, ACardRebuiltAwayWhileItsCoverAndSongDownloadIsNeverTouchedByThem) {
     MenuManager& menu = Open(NumberedLevels(3)); // no cover cached, no song packaged
@@ -238,6 +277,7 @@ TEST_F(LevelListTest, ACardRebuiltAwayWhileItsCoverAndSongDownloadIsNeverTouched
     const std::size_t taskListeners = tasks.OnTaskCompleted.HandlerCount();
     EXPECT_GE(coverListeners, 3u);
     engine::Ref<LevelViewManager> old(&Card(menu, 1));
+    EXPECT_EQ(old->Cover->texture, scenes::art::CoverPlaceholder()); // no cover yet: the placeholder
     EXPECT_TRUE(old->subscribedToCovers());
     EXPECT_TRUE(old->subscribedToTasks());
 
