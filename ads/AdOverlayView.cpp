@@ -62,14 +62,14 @@ AdOverlayView& AdOverlayView::Create() {
     view.screen_ = &screen;
     screen.SetActive(false);
 
-    // The banner strip at the bottom centre.
+    // The banner strip along the bottom edge, within the room the screens leave for it.
     ui::RectTransform& bannerRect = ui::RectTransform::Create("Banner", root.transform());
-    bannerRect.Pin({0.5f, 0.0f}, {1080.0f, 150.0f}, {0.0f, 75.0f});
+    bannerRect.Pin({0.5f, 0.0f}, {1080.0f, 96.0f});
     bannerRect.gameObject().AddComponent<ui::Image>().color = {0.95f, 0.95f, 0.95f, 0.9f};
     bannerRect.gameObject().AddComponent<ui::Button>().onClick.Subscribe([] {
         if (auto network = Network()) network->ClickBanner();
     });
-    ui::Text& bannerText = AddText(bannerRect.gameObject(), "Label", 44.0f, {0.5f, 0.5f}, {1000.0f, 150.0f});
+    ui::Text& bannerText = AddText(bannerRect.gameObject(), "Label", 40.0f, {0.5f, 0.5f}, {1000.0f, 96.0f});
     bannerText.text = "ADVERTISEMENT";
     bannerText.color = {0.1f, 0.1f, 0.2f, 1.0f};
     view.banner_ = &bannerRect.gameObject();
