@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "platform/audio/mixer/SongReader.h"
 
 namespace platform {
 namespace {
 constexpr double kTicksPerSecond = 1099511627776.0; // 2^40
+constexpr int kTickBits = 40;
 constexpr double kMaxSeconds = 8000000.0;           // keeps ticks well inside 64 bits
+constexpr int kBlockFrames = 1024;
 
 std::int64_t ToTicks(double seconds) {
     if (!(seconds > 0.0)) return 0;
@@ -15,7 +18,19 @@ std::int64_t ToTicks(double seconds) {
 }
 
 double ToSeconds(std::int64_t ticks) { return static_cast<double>(ticks) / kTicksPerSecond; }
+
+// Output frames that `ticks` of the frame clock cover, counted without rounding.
+std::int64_t FramesIn(std::int64_t ticks) {
+    const std::int64_t whole = ticks >> kTickBits;
+    const std::int64_t part = ticks & ((std::int64_t{1} << kTickBits) - 1);
+    return whole * HeadlessAudioBackend::kMixRate + ((part * HeadlessAudioBackend::kMixRate) >> kTickBits);
+}
 } // namespace
+
+HeadlessAudioBackend::HeadlessAudioBackend()
+    : mix_({kMixRate, 0.0, [this] { return mixSeconds_; }}), block_(static_cast<std::size_t>(kBlockFrames) * 2) {
+    voices_.reserve(16);
+}
 
 HeadlessAudioBackend::Voice* HeadlessAudioBackend::Find(VoiceId id) {
     for (auto& v : voices_)
@@ -43,24 +58,42 @@ VoiceId HeadlessAudioBackend::StartVoice(std::shared_ptr<const AudioClip> clip, 
         if (!params.loop || voice.length == 0) return id; // already at the end: never heard
         voice.position %= voice.length;
     }
+    const double start = ToSeconds(voice.position);
+    if (!voice.clip->streamed()) {
+        voice.mixed = mix_.StartVoice(voice.clip, start, params);
+    } else if (auto reader = mixer::SongReader::Open(voice.clip->path())) {
+        voice.mixed = mix_.StartSourceVoice(std::move(reader), start, params);
+    }
     voices_.push_back(std::move(voice));
     return id;
 }
 
 void HeadlessAudioBackend::StopVoice(VoiceId voice) {
+    if (const Voice* v = Find(voice)) mix_.StopVoice(v->mixed);
     std::erase_if(voices_, [voice](const Voice& v) { return v.id == voice; });
 }
 
 void HeadlessAudioBackend::SetVoicePaused(VoiceId voice, bool paused) {
-    if (Voice* v = Find(voice)) v->paused = paused;
+    Voice* v = Find(voice);
+    if (!v) return;
+    // The mix fades out over a few frames past the pause: it takes up again where the song stands.
+    if (v->paused && !paused) mix_.SeekVoice(v->mixed, ToSeconds(v->position));
+    v->paused = paused;
+    mix_.SetVoicePaused(v->mixed, paused);
 }
 
 void HeadlessAudioBackend::SetVoiceParams(VoiceId voice, const VoiceParams& params) {
-    if (Voice* v = Find(voice)) v->params = params;
+    Voice* v = Find(voice);
+    if (!v) return;
+    v->params = params;
+    mix_.SetVoiceParams(v->mixed, params);
 }
 
 void HeadlessAudioBackend::SeekVoice(VoiceId voice, double seconds) {
-    if (Voice* v = Find(voice)) v->position = std::min(ToTicks(seconds), v->length);
+    Voice* v = Find(voice);
+    if (!v) return;
+    v->position = std::min(ToTicks(seconds), v->length);
+    mix_.SeekVoice(v->mixed, ToSeconds(v->position));
 }
 
 VoiceStatus HeadlessAudioBackend::GetVoice(VoiceId voice) const {
@@ -70,58 +103,45 @@ VoiceStatus HeadlessAudioBackend::GetVoice(VoiceId voice) const {
 }
 
 void HeadlessAudioBackend::SetListener(float volume, bool paused) {
-    listenerVolume_ = volume;
+    if (listenerPaused_ && !paused)
+        for (const Voice& v : voices_) mix_.SeekVoice(v.mixed, ToSeconds(v.position));
     listenerPaused_ = paused;
+    mix_.SetListener(volume, paused);
 }
 
 void HeadlessAudioBackend::BeginFrame(double unscaledSeconds) {
-    if (listenerPaused_) return;
     const std::int64_t step = ToTicks(unscaledSeconds);
-    if (step == 0) return;
-    std::erase_if(voices_, [step](Voice& v) {
-        if (v.paused) return false;
-        v.position += step;
-        if (v.position < v.length) return false;
-        if (v.params.loop && v.length > 0) {
-            v.position %= v.length;
-            return false;
-        }
-        return true; // reached the end
-    });
+    if (!listenerPaused_ && step != 0) {
+        std::erase_if(voices_, [this, step](Voice& v) {
+            if (v.paused) return false;
+            v.position += step;
+            if (v.position < v.length) return false;
+            if (v.params.loop && v.length > 0) {
+                v.position %= v.length;
+                return false;
+            }
+            mix_.StopVoice(v.mixed);
+            return true; // reached the end
+        });
+    }
+    clockTicks_ = std::min(clockTicks_ + step, ToTicks(kMaxSeconds));
+    Mix(unscaledSeconds);
+}
+
+void HeadlessAudioBackend::Mix(double unscaledSeconds) {
+    const std::int64_t due = FramesIn(clockTicks_);
+    while (framesMixed_ < due) {
+        const int n = static_cast<int>(std::min<std::int64_t>(due - framesMixed_, kBlockFrames));
+        mixSeconds_ = static_cast<double>(framesMixed_) / kMixRate;
+        mix_.Render(block_.data(), n, mixSeconds_);
+        framesMixed_ += n;
+    }
+    mixSeconds_ = static_cast<double>(framesMixed_) / kMixRate;
+    mix_.BeginFrame(unscaledSeconds); // takes the mix's report, lets go of voices that are done
 }
 
 void HeadlessAudioBackend::GetOutputSpectrum(std::span<float> bins, int channel) const {
-    std::fill(bins.begin(), bins.end(), 0.0f);
-    if (bins.empty() || listenerPaused_) return;
-    const std::size_t n = bins.size() * 2;
-    std::vector<double> mix(n, 0.0);
-    for (const Voice& v : voices_) {
-        if (v.paused || v.clip->streamed()) continue; // a streamed song is never decoded here
-        const AudioClip& clip = *v.clip;
-        const std::int64_t frames = clip.samples();
-        if (frames == 0) continue;
-        const int channels = clip.channels();
-        const int c = std::clamp(channel, 0, channels - 1);
-        const auto end = static_cast<std::int64_t>(ToSeconds(v.position) * clip.frequency());
-        const double gain = std::clamp(v.params.volume, 0.0f, 1.0f);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::int64_t f = end - static_cast<std::int64_t>(n) + static_cast<std::int64_t>(i);
-            if (v.params.loop) f = ((f % frames) + frames) % frames;
-            else if (f < 0 || f >= frames) continue;
-            mix[i] += gain * clip.data()[static_cast<std::size_t>(f * channels + c)];
-        }
-    }
-    const double master = std::clamp(listenerVolume_, 0.0f, 1.0f);
-    for (std::size_t k = 0; k < bins.size(); ++k) {
-        double re = 0.0;
-        double im = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double phase = 2.0 * std::numbers::pi * static_cast<double>(k * i % n) / static_cast<double>(n);
-            re += mix[i] * std::cos(phase);
-            im -= mix[i] * std::sin(phase);
-        }
-        bins[k] = static_cast<float>(master * std::sqrt(re * re + im * im) / static_cast<double>(n));
-    }
+    mix_.GetMixedSpectrum(bins, channel);
 }
 
 } // namespace platform

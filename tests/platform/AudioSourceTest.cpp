@@ -236,12 +236,15 @@ TEST_F(AudioSourceTest, ListenerPauseHoldsEverySource) {
     EXPECT_EQ(AudioListener::volume(), 1.0f);
 }
 
-// A full-scale sine centred on bin 8 of a 64-bin reading: 128 samples hold 8 whole periods.
+// A full-scale sine centred on bin 8 of a 64-bin reading of the mix: 128 output frames hold 8
+// whole periods. The spectrum is of what was mixed, so the volume and the pause show from the
+// next frame on.
 TEST_F(AudioSourceTest, SpectrumShowsWhatIsPlaying) {
-    constexpr int kRate = 1280;
-    std::vector<float> samples(kRate * 2);
+    constexpr int kRate = platform::HeadlessAudioBackend::kMixRate;
+    const double hz = 8.0 * kRate / 128.0;
+    std::vector<float> samples(kRate);
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * 80.0 * static_cast<double>(i) / kRate));
+        samples[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
     auto& tone = engine::GameObject::Create("tone").AddComponent<AudioSource>();
     tone.SetClip(std::make_shared<AudioClip>("tone", 1, kRate, std::move(samples)));
     tone.Play();
@@ -252,10 +255,12 @@ TEST_F(AudioSourceTest, SpectrumShowsWhatIsPlaying) {
     EXPECT_NEAR(bins[8], 0.5f, 1e-3f);
     EXPECT_NEAR(bins[2], 0.0f, 1e-3f);
     AudioListener::SetVolume(0.5f);
+    Steps(2); // the volume glides over 10 ms
     AudioListener::GetSpectrumData(bins, 0);
     EXPECT_NEAR(bins[8], 0.25f, 1e-3f);
 
     tone.Pause();
+    Steps(1);
     AudioListener::GetSpectrumData(bins, 0);
     EXPECT_EQ(bins[8], 0.0f);
 }

@@ -244,15 +244,26 @@ void MixingBackend::BeginFrame(double unscaledSeconds) {
 }
 
 void MixingBackend::GetOutputSpectrum(std::span<float> bins, int channel) const {
+    const double heard = clock_.heardFrame();
+    if (heard == SongClock::kNotStarted) {
+        std::fill(bins.begin(), bins.end(), 0.0f);
+        return;
+    }
+    SpectrumEndingAt(static_cast<std::int64_t>(std::floor(heard)), bins, channel);
+}
+
+void MixingBackend::GetMixedSpectrum(std::span<float> bins, int channel) const {
+    SpectrumEndingAt(snapshot_->framesMixed, bins, channel);
+}
+
+void MixingBackend::SpectrumEndingAt(std::int64_t frame, std::span<float> bins, int channel) const {
     std::fill(bins.begin(), bins.end(), 0.0f);
     const std::size_t n = std::min<std::size_t>(bins.size(), kRecentFrames / 2) * 2;
-    const double heard = clock_.heardFrame();
-    if (n == 0 || heard == SongClock::kNotStarted) return;
+    if (n == 0) return;
     const Snapshot& s = *snapshot_;
-    // The window ends at the frame being heard, as far as the kept output reaches.
+    // The window ends at `frame`, as far as the kept output reaches.
     const std::int64_t oldest = s.framesMixed - kRecentFrames;
-    const std::int64_t end = std::clamp(static_cast<std::int64_t>(std::floor(heard)),
-                                        oldest + static_cast<std::int64_t>(n), s.framesMixed);
+    const std::int64_t end = std::clamp(frame, oldest + static_cast<std::int64_t>(n), s.framesMixed);
     const std::int64_t first = end - static_cast<std::int64_t>(n) - oldest;
     const int c = std::clamp(channel, 0, 1);
     spectrumSamples_.resize(n);

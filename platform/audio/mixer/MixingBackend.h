@@ -62,6 +62,9 @@ public:
     void BeginFrame(double unscaledSeconds) override;
     // Of the output being heard at this frame's start.
     void GetOutputSpectrum(std::span<float> bins, int channel) const override;
+    // Of the last frames mixed, as of the last BeginFrame: for an owner that mixes on the frame
+    // clock, with no device holding frames still to be heard.
+    void GetMixedSpectrum(std::span<float> bins, int channel) const;
 
     // Mixing thread: `frames` interleaved stereo frames at outputRate(), mixed at `time`.
     void Render(float* out, int frames, double time) { mixer_.Render(out, frames, time); }
@@ -100,6 +103,7 @@ private:
     void ReleaseSlots();
     const Snapshot& Refresh();
     void UpdatePosition(Entry& e, const Snapshot& s, double heard, bool& dead) const;
+    void SpectrumEndingAt(std::int64_t frame, std::span<float> bins, int channel) const;
 
     Mixer mixer_;
     TimeSource now_;
