@@ -15,6 +15,8 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Shapes.h"
 #include "engine/render/Texture.h"
+#include "gameplay/FX_Control.h"
+#include "gameplay/FX_respawn.h"
 #include "gameplay/SliceController.h"
 
 using engine::GameObject;
@@ -28,7 +30,7 @@ namespace {
 constexpr const char* TAG = "GameSceneVisuals";
 
 // The palette: a night track in violet and cyan, cubes in hot pink, bombs in soot and ember.
-const glm::vec4 kBackground{0.045f, 0.035f, 0.11f, 1.0f};
+const glm::vec4 kBackground{0.045f, 0.035f, 0.11f, 1.0f}; // kPaletteViolet at a fifth
 const glm::vec4 kCubePink{0.98f, 0.22f, 0.55f, 1.0f};
 const glm::vec4 kCubeEdge{1.0f, 0.62f, 0.82f, 1.0f};
 const glm::vec4 kCubeInside{1.0f, 0.86f, 0.93f, 1.0f};
@@ -38,6 +40,10 @@ const glm::vec4 kEmber{1.0f, 0.55f, 0.12f, 1.0f};
 const glm::vec4 kDanger{1.0f, 0.12f, 0.08f, 1.0f};
 const glm::vec4 kLaneGlow{0.25f, 0.9f, 1.0f, 1.0f};
 const glm::vec4 kNeonPink{1.0f, 0.25f, 0.85f, 1.0f};
+// The stage's two palette colours; the background and the fog are the one in use at a fifth, so
+// the first is the night's violet and the second turns it to a deep rose.
+const glm::vec4 kPaletteViolet{0.225f, 0.175f, 0.55f, 1.0f};
+const glm::vec4 kPaletteRose{0.6f, 0.1f, 0.42f, 1.0f};
 constexpr float kTrackHalfWidth = 2.6f;
 constexpr float kTrackNear = -40.0f;
 constexpr float kTrackFar = 620.0f;
@@ -134,6 +140,78 @@ engine::render::TextureHandle SunTexture() {
         }
     }
     return texture;
+}
+
+// A round glow, white, fading to nothing at its rim.
+const engine::render::TextureHandle& SoftDotTexture() {
+    static const engine::render::TextureHandle dot = [] {
+        auto texture = engine::render::MakeTexture("SoftDot", 32, 32, glm::vec4(0.0f));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const float d = glm::length(glm::vec2(static_cast<float>(x) - 15.5f, static_cast<float>(y) - 15.5f)) / 16.0f;
+                const float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+                texture->SetPixel(x, y, glm::vec4(1.0f, 1.0f, 1.0f, a * a));
+            }
+        texture->wrap = engine::render::TextureWrap::Clamp;
+        return texture;
+    }();
+    return dot;
+}
+
+// A band of light, white: strongest along `peak` (0 bottom, 1 top), fading to nothing above and
+// below it, and toward both ends.
+engine::render::TextureHandle BandTexture(const char* name, float peak) {
+    auto texture = engine::render::MakeTexture(name, 64, 64, glm::vec4(0.0f));
+    texture->wrap = engine::render::TextureWrap::Clamp;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / 64.0f;
+            const float v = (static_cast<float>(y) + 0.5f) / 64.0f;
+            const float across = v < peak ? v / std::max(peak, 1e-3f) : (1.0f - v) / std::max(1.0f - peak, 1e-3f);
+            const float along = std::clamp(std::sin(u * glm::pi<float>()) * 1.6f, 0.0f, 1.0f);
+            texture->SetPixel(x, y, glm::vec4(1.0f, 1.0f, 1.0f, across * across * along));
+        }
+    }
+    return texture;
+}
+
+// Rays round a centre, white, soft at their edges and fading outward; a hole where the sun sits.
+engine::render::TextureHandle RaysTexture() {
+    constexpr int kSize = 128;
+    constexpr int kRays = 14;
+    auto texture = engine::render::MakeTexture("SunRays", kSize, kSize, glm::vec4(0.0f));
+    texture->wrap = engine::render::TextureWrap::Clamp;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const glm::vec2 p((static_cast<float>(x) + 0.5f) / kSize * 2.0f - 1.0f, (static_cast<float>(y) + 0.5f) / kSize * 2.0f - 1.0f);
+            const float r = glm::length(p);
+            const float wedge = 0.5f + 0.5f * std::cos(std::atan2(p.y, p.x) * kRays);
+            const float a = std::pow(wedge, 3.0f) * std::clamp((1.0f - r) * 2.5f, 0.0f, 1.0f) * std::clamp((r - 0.45f) * 8.0f, 0.0f, 1.0f);
+            texture->SetPixel(x, y, glm::vec4(1.0f, 1.0f, 1.0f, a));
+        }
+    }
+    return texture;
+}
+
+MaterialHandle AdditiveSprite(const char* name, const engine::render::TextureHandle& texture, const glm::vec4& color,
+                              bool fog) {
+    MaterialHandle m = engine::render::MakeMaterial(name, engine::render::Shading::Unlit, color);
+    m->blend = engine::render::BlendMode::Additive;
+    m->depthWrite = false;
+    m->cull = engine::render::CullMode::None;
+    m->fog = fog;
+    m->texture = texture;
+    return m;
+}
+
+engine::render::SpriteRenderer& Sprite(GameObject& object, const MaterialHandle& material, const glm::vec2& size,
+                                       const glm::vec4& color, bool billboard) {
+    auto& sprite = object.AddComponent<engine::render::SpriteRenderer>();
+    sprite.material = material;
+    sprite.size = size;
+    sprite.color = color;
+    sprite.billboard = billboard;
+    return sprite;
 }
 
 MeshHandle MakeCubeMesh() {
@@ -322,16 +400,80 @@ void BuildTrack(GameObject* track) {
     groundScroller.stripeLength = 8.0f;
 }
 
-void BuildScenery(GameObject* track) {
-    GameObject& scenery = GameObject::Create(kSceneryName);
-    auto& scroller = scenery.AddComponent<SceneryScroller>();
-    scroller.track = track;
-    scroller.nearZ = -30.0f;
-    scroller.loopLength = 360.0f;
+FX_Control& BuildStageEffects() {
+    GameObject& stage = GameObject::Create(kStageEffectsName);
+    auto& spectrum = stage.AddComponent<AudioSpectrumData>();
+    auto& fx = stage.AddComponent<FX_Control>();
+    fx.aData = &spectrum;
+    fx.color1 = kPaletteViolet;
+    fx.color2 = kPaletteRose;
 
-    // Pillars: dark towers with a neon band, in two rows of varying height.
+    // Beyond the skyline, a glow along the horizon in the palette colour, breathing with the music.
+    GameObject& horizon = GameObject::Create("HorizonGlow");
+    horizon.transform().SetPosition({0.0f, 8.0f, 560.0f});
+    fx.sprRecolor.emplace_back(&Sprite(horizon, AdditiveSprite("HorizonGlow", BandTexture("HorizonBand", 0.12f),
+                                                               {3.0f, 3.0f, 3.0f, 1.0f}, false),
+                                       {1300.0f, 150.0f}, glm::vec4(kPaletteViolet.r, kPaletteViolet.g, kPaletteViolet.b, 0.2f), false));
+
+    // Where the track meets the fog, a haze in the palette colour.
+    GameObject& haze = GameObject::Create("FarHaze");
+    haze.transform().SetPosition({0.0f, 3.0f, 232.0f});
+    fx.sprRecolorHalf.emplace_back(&Sprite(haze, AdditiveSprite("FarHaze", BandTexture("HazeBand", 0.3f),
+                                                                {0.9f, 0.9f, 0.9f, 1.0f}, false),
+                                           {520.0f, 22.0f}, glm::vec4(kPaletteViolet.r, kPaletteViolet.g, kPaletteViolet.b, 0.7f), false));
+
+    // Behind the sun, its rays: they turn, and swell when the music is loud.
+    GameObject& rays = GameObject::Create("SunRays");
+    rays.transform().SetPosition({0.0f, 34.0f, 522.0f});
+    Sprite(rays, AdditiveSprite("SunRays", RaysTexture(), {1.0f, 0.35f, 0.65f, 1.0f}, false), {210.0f, 210.0f},
+           {1.0f, 1.0f, 1.0f, 0.45f}, false);
+    fx.scaleObjs.emplace_back(&rays);
+    fx.rotateObject.emplace_back(&rays);
+
+    // On both sides of the track ahead, sparks thrown up on the bass.
+    for (int side = -1; side <= 1; side += 2) {
+        GameObject& burst = GameObject::Create(side < 0 ? "BassBurstL" : "BassBurstR");
+        burst.transform().SetPosition({static_cast<float>(side) * 4.4f, 0.0f, 62.0f});
+        auto& system = burst.AddComponent<engine::ParticleSystem>();
+        system.duration = 0.2f; // shorter than the cool-down: a new burst never cuts the last one short
+        auto& sparks = burst.AddComponent<engine::render::ParticleEmitter>();
+        sparks.maxParticles = 40;
+        sparks.burst = 22;
+        sparks.lifetime = 0.75f;
+        sparks.speed = 11.0f;
+        sparks.direction = {static_cast<float>(-side) * 0.15f, 1.0f, 0.0f};
+        sparks.spreadDegrees = 22.0f;
+        sparks.gravity = {0.0f, -14.0f, 0.0f};
+        sparks.drag = 0.6f;
+        sparks.startSize = 0.45f;
+        sparks.endSize = 0.08f;
+        sparks.startColor = side < 0 ? kNeonPink : kLaneGlow;
+        sparks.endColor = glm::vec4(glm::vec3(side < 0 ? kNeonPink : kLaneGlow) * 0.6f, 0.0f);
+        sparks.seed = side < 0 ? 0x51a7u : 0x9c3du;
+        fx.playEffects.emplace_back(&system);
+    }
+    return fx;
+}
+
+void BuildScenery(GameObject* track, FX_Control* fx) {
+    // The pieces ride on the track; FX_respawn sends each back far ahead once it has passed the
+    // avatar. A piece's look sits kLookBehind behind its pivot, so it goes only once it is behind
+    // the play view's camera, never while in sight.
+    GameObject& scenery = GameObject::Create(kSceneryName, track ? &track->transform() : nullptr);
+    constexpr float kLookBehind = 14.0f;
+    const float span = FX_respawn::kFarZ - FX_respawn::kPassedZ;
+    auto piece = [&](const char* name, const glm::vec3& pivot) -> GameObject& {
+        GameObject& p = Child(scenery, name);
+        p.transform().SetPosition(pivot);
+        p.AddComponent<FX_respawn>().rescale = true;
+        return p;
+    };
+
+    // Pillars: dark towers with a neon band and a lamp on top, in two rows of varying height.
     MaterialHandle pillarMaterial = Lit("Pillar", glm::vec4(0.16f, 0.13f, 0.3f, 1.0f), 0.35f);
     MaterialHandle bandMaterial = Glow("PillarBand", kNeonPink, 0.8f);
+    MaterialHandle lampMaterial = AdditiveSprite("PillarLamp", SoftDotTexture(), glm::vec4(1.0f), true);
+    lampMaterial->queue = 1; // added light needs no depth order: all lamps go in one batch, after the rest
     MeshHandle pillar = engine::render::MakeMesh("Pillar");
     shapes::AddBox(*pillar, At({0.0f, 0.5f, 0.0f}), {1.0f, 1.0f, 1.0f}, glm::vec4(1.0f));
     MeshHandle band = engine::render::MakeMesh("PillarBand");
@@ -347,18 +489,22 @@ void BuildScenery(GameObject* track) {
     pillar->AddSubMesh(bandIndices);
     pillar->MarkChanged();
 
-    constexpr int kPerSide = 30;
-    const float spacing = scroller.loopLength / kPerSide;
+    constexpr int kPerSide = 35;
+    const float spacing = span / kPerSide;
     for (int side = -1; side <= 1; side += 2) {
         for (int i = 0; i < kPerSide; ++i) {
             const int n = i * 2 + (side > 0 ? 1 : 0);
             const float height = 3.0f + 9.0f * Hash01(n);
             const float width = 1.0f + 0.8f * Hash01(n + 101);
             const float x = static_cast<float>(side) * (5.2f + 3.5f * Hash01(n + 202));
-            GameObject& piece = Child(scenery, "Pillar", {x, -0.25f, 0.0f});
-            piece.transform().SetLocalScale({width, height, width});
-            Show(piece, pillar, {pillarMaterial, bandMaterial});
-            scroller.pieces.push_back({&piece, spacing * (static_cast<float>(i) + 0.5f * static_cast<float>(side > 0))});
+            const float z = FX_respawn::kPassedZ + spacing * (static_cast<float>(i) + 0.5f + 0.5f * static_cast<float>(side > 0));
+            GameObject& p = piece("Pillar", {x, -0.25f, z});
+            GameObject& body = Child(p, "Body", {0.0f, 0.0f, -kLookBehind});
+            body.transform().SetLocalScale({width, height, width});
+            Show(body, pillar, {pillarMaterial, bandMaterial});
+            GameObject& lamp = Child(p, "Lamp", {0.0f, height + 0.35f, -kLookBehind});
+            auto& light = Sprite(lamp, lampMaterial, glm::vec2(1.1f + width * 0.5f), glm::vec4(glm::vec3(kNeonPink), 0.0f), true);
+            if (fx) fx->lightPower.emplace_back(&light);
         }
     }
 
@@ -367,11 +513,10 @@ void BuildScenery(GameObject* track) {
     shapes::AddTorus(*arch, glm::mat4(1.0f), 4.6f, 0.1f, 40, 6, kLaneGlow, 180.0f);
     arch->MarkChanged();
     MaterialHandle archMaterial = Glow("Arch", glm::vec4(1.0f), 0.7f);
-    constexpr int kArches = 9;
+    constexpr int kArches = 10;
     for (int i = 0; i < kArches; ++i) {
-        GameObject& piece = Child(scenery, "Arch");
-        Show(piece, arch, {archMaterial});
-        scroller.pieces.push_back({&piece, scroller.loopLength * static_cast<float>(i) / kArches + 6.0f});
+        GameObject& p = piece("Arch", {0.0f, 0.0f, FX_respawn::kPassedZ + span * (static_cast<float>(i) + 0.5f) / kArches});
+        Show(Child(p, "Body", {0.0f, 0.0f, -kLookBehind}), arch, {archMaterial});
     }
 
     // Far away and unfogged: a skyline of dark blocks in front of a banded sun.
@@ -424,15 +569,7 @@ void DressBomb(GameObject& bomb) {
         m->blend = engine::render::BlendMode::Additive;
         m->depthWrite = false;
         m->cull = engine::render::CullMode::None;
-        auto dot = engine::render::MakeTexture("SoftDot", 32, 32, glm::vec4(0.0f));
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) {
-                const float d = glm::length(glm::vec2(static_cast<float>(x) - 15.5f, static_cast<float>(y) - 15.5f)) / 16.0f;
-                const float a = std::clamp(1.0f - d, 0.0f, 1.0f);
-                dot->SetPixel(x, y, glm::vec4(1.0f, 1.0f, 1.0f, a * a));
-            }
-        dot->wrap = engine::render::TextureWrap::Clamp;
-        m->texture = dot;
+        m->texture = SoftDotTexture();
         return m;
     }();
     glow.material = emberGlow;
@@ -562,19 +699,6 @@ void TrackScroller::LateUpdate() {
     const float z = root->transform().position().z;
     const float repeats = -z / stripeLength;
     material->uvOffset.y = repeats - std::floor(repeats);
-}
-
-void SceneryScroller::LateUpdate() {
-    const float trackZ = track ? track->transform().position().z : 0.0f;
-    for (const Piece& piece : pieces) {
-        GameObject* object = piece.object.Get();
-        if (!object) continue;
-        float along = std::fmod(piece.offset + trackZ - nearZ, loopLength);
-        if (along < 0.0f) along += loopLength;
-        glm::vec3 p = object->transform().localPosition();
-        p.z = nearZ + along;
-        object->transform().SetLocalPosition(p);
-    }
 }
 
 namespace {
@@ -791,7 +915,7 @@ void AddGameSceneVisuals() {
     if (GameObject* camera = find("Main Camera")) DressCamera(*camera);
     GameObject* track = find("Track");
     BuildTrack(track);
-    BuildScenery(track);
+    BuildScenery(track, &BuildStageEffects());
     if (GameObject* cube = find("Templates/Cube")) DressCube(*cube);
     if (GameObject* bomb = find("Templates/Bomb")) DressBomb(*bomb);
     if (GameObject* hull = find("Templates/LowerHull")) DressHull(*hull);

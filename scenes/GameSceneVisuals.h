@@ -1,7 +1,8 @@
 #pragma once
 // The level's look: the lit track with its five lanes receding into fog, the scenery on both
-// sides, the cubes (with a material of their own for cut faces) and the bombs, the runner
-// with its blade, the light, the fog, the glow and the camera's shakes.
+// sides (sent back down the track once past the avatar), the stage effects that make it react
+// to the music, the cubes (with a material of their own for cut faces) and the bombs, the
+// runner with its blade, the light, the fog, the glow and the camera's shakes.
 //
 // AddGameSceneVisuals runs at the end of building "GameScene": it finds the scene's objects by
 // name and attaches meshes, materials and the procedural animations; anything it does not
@@ -19,6 +20,8 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderers.h"
 
+class FX_Control;
+
 namespace scenes {
 
 void AddGameSceneVisuals();
@@ -31,6 +34,7 @@ constexpr const char* kTrackSurfaceName = "TrackSurface";
 constexpr const char* kSceneryName = "Scenery";
 constexpr const char* kLightName = "Directional Light";
 constexpr const char* kPostVolumeName = "PostProcessVolume";
+constexpr const char* kStageEffectsName = "StageEffects";
 
 // Shared looks, made once per process.
 const engine::render::MaterialHandle& CubeMaterial();
@@ -45,7 +49,12 @@ const glm::vec4& BackgroundColor();
 void SetUpLighting();                          // light, ambient, fog
 void DressCamera(engine::GameObject& camera);   // background, post-processing layer, shakes
 void BuildTrack(engine::GameObject* track);     // floor, lanes, rails; scrolls with `track`
-void BuildScenery(engine::GameObject* track);   // pillars, arches, skyline, sun
+// Pillars with their lamps and arches riding on `track` (each with an FX_respawn), skyline,
+// sun; the lamps flash with the bass of `fx` when given.
+void BuildScenery(engine::GameObject* track, FX_Control* fx = nullptr);
+// The stage effects (AudioSpectrumData and FX_Control on kStageEffectsName) with what only they
+// drive: the horizon's glow and the far haze in the palette colour, the sun's rays, the bursts.
+FX_Control& BuildStageEffects();
 void DressCube(engine::GameObject& cube);
 void DressBomb(engine::GameObject& bomb);
 void DressHull(engine::GameObject& hull);       // a slice fragment: filled by the slicer
@@ -57,21 +66,6 @@ public:
     engine::Ref<engine::GameObject> track;
     engine::render::MaterialHandle material;
     float stripeLength = 4.0f; // world units of one repeat of the floor texture
-    void LateUpdate() override;
-};
-
-// Keeps a set of scenery pieces spread evenly along the track, moving with it, each sent back
-// to the far end when it passes behind the camera.
-class SceneryScroller : public engine::Cloneable<SceneryScroller> {
-public:
-    struct Piece {
-        engine::Ref<engine::GameObject> object;
-        float offset = 0.0f; // position along the loop, 0 .. loopLength
-    };
-    engine::Ref<engine::GameObject> track;
-    std::vector<Piece> pieces;
-    float nearZ = -30.0f;
-    float loopLength = 360.0f;
     void LateUpdate() override;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/render/RenderList.h"
 #include "engine/render/RenderSettings.h"
 #include "render/RenderFixture.h"
+#include "gameplay/FX_respawn.h"
 #include "scenes/GameSceneVisuals.h"
 
 namespace {
@@ -169,21 +170,30 @@ TEST_F(VisualsTest, ADisabledCameraAnimatorKeepsItsTriggerAndDoesNotShake) {
 
 TEST_F(VisualsTest, FloorAndSceneryMoveWithTheTrackAndStayAhead) {
     auto* surface = engine::FindObjectOfType<scenes::visuals::TrackScroller>();
-    auto* scenery = engine::FindObjectOfType<scenes::visuals::SceneryScroller>();
-    ASSERT_TRUE(surface && scenery);
+    ASSERT_TRUE(surface);
     Steps(1);
     const float before = surface->material->uvOffset.y;
     stage.track->transform().SetPosition({0, 0, 9.0f}); // one unit of scrolling
     Steps(1);
     EXPECT_NEAR(surface->material->uvOffset.y - before, 1.0f / surface->stripeLength, 1e-4f);
 
-    for (float z : {-100.0f, -1234.5f, -50000.0f}) {
-        stage.track->transform().SetPosition({0, 0, z});
-        Steps(1);
-        for (const auto& piece : scenery->pieces) {
-            const float pz = piece.object->transform().position().z;
-            EXPECT_GE(pz, scenery->nearZ - 1e-3f);
-            EXPECT_LE(pz, scenery->nearZ + scenery->loopLength + 1e-3f);
+    const auto pieces = engine::FindObjectsOfType<FX_respawn>();
+    ASSERT_GE(pieces.size(), 70u) << "pillars and arches";
+    for (FX_respawn* piece : pieces)
+        EXPECT_EQ(piece->transform().parent()->parent(), &stage.track->transform()) << "rides on the track";
+    // Scrolled on by a frame's worth at a time, and by far jumps: every piece stays ahead of
+    // the avatar, and none is lost.
+    float z = 9.0f;
+    for (float step : {0.5f, 0.5f, 7.0f, 100.0f, 1234.5f}) {
+        for (int i = 0; i < 40; ++i) {
+            z -= step;
+            stage.track->transform().SetPosition({0, 0, z});
+            Steps(1);
+            for (FX_respawn* piece : pieces) {
+                const float pz = piece->transform().position().z;
+                ASSERT_GT(pz, FX_respawn::kPassedZ) << "step " << step;
+                ASSERT_LE(pz, FX_respawn::kFarZ + 1e-3f) << "step " << step;
+            }
         }
     }
 }

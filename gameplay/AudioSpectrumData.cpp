@@ -1,0 +1,9 @@
+#include "gameplay/AudioSpectrumData.h"
+
+#include "platform/audio/AudioListener.h"
+
+void AudioSpectrumData::Reload() {
+    platform::AudioListener::GetSpectrumData(aLSamplesL, 0);
+    soundPowerLow = aLSamplesL[kLowBin];
+    soundPowerHight = aLSamplesL[kHighBin];
+}
