@@ -147,6 +147,9 @@ public:
     // Level end (the end sequence and results come with the results panel).
     void GameEnd(bool failed);
     bool failed() const { return failed_; }
+    // The last step of a level end that reached the results: may ask the player to rate the
+    // game (at most three times, once per session, every fifth level end).
+    void ShowRate();
 
     const std::vector<Target>& targets() const { return _targets; }
     float trackZ() const;
