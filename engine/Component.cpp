@@ -18,7 +18,7 @@ Routine DelayedCall(float seconds, std::function<void()> action) {
 } // namespace
 
 Component::Component(const Component& other)
-    : Object(other), enabled_(other.enabled_), messages_(other.messages_) {}
+    : Object(other), enabled_(other.enabled_), hooks_(other.hooks_), messages_(other.messages_) {}
 
 Component::~Component() = default;
 

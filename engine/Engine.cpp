@@ -90,23 +90,34 @@ void Engine::Step(float unscaledDeltaTime) {
     RunStarts();
     RunFixedSteps();
 
-    const std::size_t count = components_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabledCalled_) Guarded(*c, "Update", [c] { c->Update(); });
-    }
-
+    RunHook(Component::kUpdate, "Update");
     ResumeRoutines(false);
-
-    const std::size_t lateCount = components_.size();
-    for (std::size_t i = 0; i < lateCount; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabledCalled_) Guarded(*c, "LateUpdate", [c] { c->LateUpdate(); });
-    }
+    RunHook(Component::kLateUpdate, "LateUpdate");
 
     ResumeRoutines(true);
     ReapDestroyed();
     Input::EndFrame();
+}
+
+// Components added while the hook runs wait for the next frame (they have not started yet).
+void Engine::RunHook(Component::Hook hook, const char* what) {
+    std::vector<HookSlot>& list = hookLists_[hook];
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!list[i].runs) continue;
+        Component* c = list[i].component;
+        switch (hook) {
+        case Component::kFixedUpdate: Guarded(*c, what, [c] { c->FixedUpdate(); }); break;
+        case Component::kUpdate: Guarded(*c, what, [c] { c->Update(); }); break;
+        default: Guarded(*c, what, [c] { c->LateUpdate(); }); break;
+        }
+    }
+}
+
+void Engine::RefreshRuns(Component& c) {
+    const bool runs = c.started_ && c.enabledCalled_ && !c.destroyed_;
+    for (int hook = 0; hook < Component::kHookCount; ++hook)
+        if (c.hooks_ & (1u << hook)) hookLists_[hook][c.hookIndex_[hook]].runs = runs;
 }
 
 void Engine::RunStarts() {
@@ -116,6 +127,7 @@ void Engine::RunStarts() {
             Component* c = startRunning_[i];
             if (c->destroyed_ || c->started_ || !c->enabledCalled_) continue;
             c->started_ = true;
+            RefreshRuns(*c);
             Guarded(*c, "Start", [c] { c->Start(); });
         }
         startRunning_.clear();
@@ -128,11 +140,7 @@ void Engine::RunFixedSteps() {
     if (t.time - t.fixedTime > t.maximumDeltaTime + t.fixedDeltaTime) t.fixedTime = t.time - t.maximumDeltaTime;
     while (t.fixedTime + t.fixedDeltaTime <= t.time + kTimeEpsilon) {
         t.fixedTime += t.fixedDeltaTime;
-        const std::size_t count = components_.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->enabledCalled_) Guarded(*c, "FixedUpdate", [c] { c->FixedUpdate(); });
-        }
+        RunHook(Component::kFixedUpdate, "FixedUpdate");
     }
 }
 
@@ -173,6 +181,11 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
 void Engine::ComponentAdded(Component& c) {
     c.updateIndex_ = components_.size();
     components_.push_back(&c);
+    for (int hook = 0; hook < Component::kHookCount; ++hook) {
+        if (!(c.hooks_ & (1u << hook))) continue;
+        c.hookIndex_[hook] = hookLists_[hook].size();
+        hookLists_[hook].push_back({&c, false});
+    }
     if (buildDepth_ > 0) {
         awakeQueue_.push_back(&c);
         return;
@@ -189,6 +202,7 @@ void Engine::WakeAndEnable(Component& c) {
     }
     if (c.destroyed_ || !object.activeInHierarchy_ || !c.enabled_ || c.enabledCalled_) return;
     c.enabledCalled_ = true;
+    RefreshRuns(c);
     Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
     if (!c.started_) QueueStart(c);
 }
@@ -196,6 +210,7 @@ void Engine::WakeAndEnable(Component& c) {
 void Engine::DeactivateComponent(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
+    RefreshRuns(c);
     Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
 }
 
@@ -271,6 +286,8 @@ void Engine::TearDown(Component& c) {
     if (c.awoken_) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
     StopRoutines(c); // OnDestroy may have started one
     components_[c.updateIndex_] = nullptr;
+    for (int hook = 0; hook < Component::kHookCount; ++hook)
+        if (c.hooks_ & (1u << hook)) hookLists_[hook][c.hookIndex_[hook]] = HookSlot{};
     componentsDirty_ = true;
     c.Expire();
 }
@@ -328,6 +345,11 @@ void Engine::ReapDestroyed() {
         std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
         std::erase(components_, nullptr);
         for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->updateIndex_ = i;
+        for (int hook = 0; hook < Component::kHookCount; ++hook) {
+            std::vector<HookSlot>& list = hookLists_[hook];
+            std::erase_if(list, [](const HookSlot& slot) { return !slot.component; });
+            for (std::size_t i = 0; i < list.size(); ++i) list[i].component->hookIndex_[hook] = i;
+        }
         for (const auto& o : objects_)
             if (!o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
         componentsDirty_ = false;
