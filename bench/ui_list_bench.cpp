@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kMeasuredFrames = 600;
 constexpr float kScrollPerFrame = 9.0f;  // layout units; the list goes down and back up
 constexpr float kReach = 1300.0f;        // what the 10-level list can scroll, so both go as far
+
 
 double MicrosSince(Clock::time_point began) {
     return std::chrono::duration<double, std::micro>(Clock::now() - began).count();
@@ -164,6 +166,11 @@ int main() {
     ContentPaths::SetAndroid(false);
     ContentPaths::SetCdnHost("http://127.0.0.1:9");
     platform::AudioSystem::Instance().SetBackend(nullptr);
+    // Every song is on the device, as for a player who has played a while: a card whose song
+    // is missing checks its package on the task queue and spins its spinner until then.
+    std::filesystem::create_directories(JsonHandler::assetAudioPath());
+    for (const LevelData& level : Catalogue(1000).levels)
+        std::ofstream(std::filesystem::path(JsonHandler::assetAudioPath()) / JsonHandler::SongFileName(level.source));
     platform::text::GlyphAtlas fonts;
     fonts.LoadFace(ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont);
     fonts.LoadFace(ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont);
@@ -179,6 +186,7 @@ int main() {
         shortList.microsPerFrame = std::min(shortList.microsPerFrame, s.microsPerFrame);
         longList.microsPerFrame = std::min(longList.microsPerFrame, l.microsPerFrame);
         shortList.buildMillis = std::min(shortList.buildMillis, s.buildMillis);
+
         longList.buildMillis = std::min(longList.buildMillis, l.buildMillis);
         shortList.worstRebuildMillis = std::min(shortList.worstRebuildMillis, s.worstRebuildMillis);
         longList.worstRebuildMillis = std::min(longList.worstRebuildMillis, l.worstRebuildMillis);

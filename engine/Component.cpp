@@ -33,6 +33,7 @@ void Component::SetEnabled(bool enabled) {
     enabled_ = enabled;
     Engine* engine = Engine::TryCurrent();
     if (!engine || !gameObject_ || destroyed_) return;
+    ++engine->hierarchyVersion_;
     if (enabled) {
         if (awoken_) engine->WakeAndEnable(*this);
     } else {

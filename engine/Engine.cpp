@@ -165,6 +165,7 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
     GameObject& object = *owned;
     objects_.push_back(std::move(owned));
     ++liveObjects_;
+    ++hierarchyVersion_;
     if (parent) {
         object.transform_.parent_ = parent;
         parent->children_.push_back(&object.transform_);
@@ -181,6 +182,7 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
 void Engine::ComponentAdded(Component& c) {
     c.updateIndex_ = components_.size();
     components_.push_back(&c);
+    ++hierarchyVersion_;
     for (int hook = 0; hook < Component::kHookCount; ++hook) {
         if (!(c.hooks_ & (1u << hook))) continue;
         c.hookIndex_[hook] = hookLists_[hook].size();
@@ -202,6 +204,7 @@ void Engine::WakeAndEnable(Component& c) {
     }
     if (c.destroyed_ || !object.activeInHierarchy_ || !c.enabled_ || c.enabledCalled_) return;
     c.enabledCalled_ = true;
+    ++hierarchyVersion_;
     RefreshRuns(c);
     Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
     if (!c.started_) QueueStart(c);
@@ -210,6 +213,7 @@ void Engine::WakeAndEnable(Component& c) {
 void Engine::DeactivateComponent(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
+    ++hierarchyVersion_;
     RefreshRuns(c);
     Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
 }
@@ -228,6 +232,7 @@ void Engine::RefreshActive(GameObject& object, bool parentActive) {
     const bool active = object.activeSelf_ && parentActive && !object.destroyed_;
     if (active == object.activeInHierarchy_) return;
     object.activeInHierarchy_ = active;
+    ++hierarchyVersion_;
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component& c = *object.components_[i];
         if (c.destroyed_) continue;
@@ -246,6 +251,7 @@ void Engine::RefreshActive(GameObject& object, bool parentActive) {
 }
 
 void Engine::Reparented(GameObject& object) {
+    ++hierarchyVersion_;
     const Transform* parent = object.transform_.parent_;
     if (parent) {
         const GameObject& p = parent->gameObject();
@@ -283,6 +289,7 @@ void Engine::TearDown(Component& c) {
     DeactivateComponent(c);
     StopRoutines(c);
     c.destroyed_ = true;
+    ++hierarchyVersion_;
     if (c.awoken_) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
     StopRoutines(c); // OnDestroy may have started one
     components_[c.updateIndex_] = nullptr;
@@ -302,6 +309,7 @@ void Engine::TearDown(GameObject& object) {
     auto destroyTree = [&](auto&& self, GameObject& o) -> void {
         if (o.destroyed_) return;
         o.destroyed_ = true;
+        ++hierarchyVersion_;
         for (std::size_t i = 0; i < o.components_.size(); ++i) TearDown(*o.components_[i]);
         const std::vector<Transform*> children = o.transform_.children_;
         for (Transform* child : children) self(self, child->gameObject());

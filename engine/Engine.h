@@ -54,6 +54,10 @@ public:
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
     std::size_t objectCount() const { return liveObjects_; }
+    // Moves on whenever an object is created, destroyed, reparented, activated or deactivated,
+    // or a component added, enabled, disabled or destroyed: what caches a walk of the
+    // hierarchy (a layout group's arrangement) compares it to know the walk would still agree.
+    std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
     // Scenes.
     void RegisterScene(std::string name, SceneBuilder builder);
@@ -164,6 +168,7 @@ private:
     int buildDepth_ = 0;
     std::size_t liveObjects_ = 0;
     bool componentsDirty_ = false;
+    std::uint64_t hierarchyVersion_ = 1;
 
     std::unordered_map<std::string, SceneBuilder> builders_;
     std::vector<std::unique_ptr<Scene>> scenes_;
