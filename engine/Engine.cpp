@@ -309,6 +309,7 @@ void Engine::TearDown(GameObject& object) {
     auto destroyTree = [&](auto&& self, GameObject& o) -> void {
         if (o.destroyed_) return;
         o.destroyed_ = true;
+        objectsDirty_ = true;
         ++hierarchyVersion_;
         for (std::size_t i = 0; i < o.components_.size(); ++i) TearDown(*o.components_[i]);
         const std::vector<Transform*> children = o.transform_.children_;
@@ -342,13 +343,9 @@ void Engine::ReapDestroyed() {
         for (GameObject* o : objects) TearDown(*o);
     }
 
-    bool anyObjectDead = false;
-    for (const auto& o : objects_) {
-        if (o->destroyed_) {
-            anyObjectDead = true;
-            break;
-        }
-    }
+    // Flags, not a look at every object: a screen of many objects pays nothing in a quiet frame.
+    const bool anyObjectDead = objectsDirty_;
+    objectsDirty_ = false;
     if (componentsDirty_) {
         std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
         std::erase(components_, nullptr);

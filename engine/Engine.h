@@ -168,6 +168,7 @@ private:
     int buildDepth_ = 0;
     std::size_t liveObjects_ = 0;
     bool componentsDirty_ = false;
+    bool objectsDirty_ = false;               // an object was destroyed since the last reaping
     std::uint64_t hierarchyVersion_ = 1;
 
     std::unordered_map<std::string, SceneBuilder> builders_;

@@ -99,7 +99,6 @@ bool LayoutGroup::StillMeasured(glm::vec2 inner, const SettingsKey& settings) co
         if (rt.sizeDelta != slot.placedSize || rt.pivot != slot.pivot) return false;
         if (placedOnce_ && (rt.anchoredPosition != slot.anchored || rt.anchorMin != corner || rt.anchorMax != corner))
             return false;
-        if (glm::vec2(rt.transform().localScale()) != slot.scale) return false;
         if (const LayoutElement* e = slot.element;
             e && (e->ignoreLayout || e->preferredWidth != slot.preferred.x || e->preferredHeight != slot.preferred.y))
             return false;
