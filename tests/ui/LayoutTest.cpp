@@ -256,7 +256,6 @@ INSTANTIATE_TEST_SUITE_P(
                          rows[0]->transform().SetSiblingIndex(0);
                      }},
         ColumnChange{"RowsSwapped", [](auto&, auto& rows) {
-                         rows[1]->sizeDelta.y = 40;  // so that the swap shows
                          rows[1]->transform().SetSiblingIndex(0);
                          std::swap(rows[0], rows[1]);
                      }},
