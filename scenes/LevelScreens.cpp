@@ -341,14 +341,14 @@ struct StatBox {
 };
 StatBox Stat(GameObject& parent, const char* name, const char* caption, glm::vec2 at, glm::vec4 accent) {
     GameObject& box = Panel(parent, name, palette::kCard, true);
-    RectOf(box).Pin({0.5f, 1.0f}, {470.0f, 200.0f}, at);
+    RectOf(box).Pin({0.5f, 1.0f}, {470.0f, 230.0f}, at);
     GameObject& bar = Panel(box, "Accent", accent, true);
     RectOf(bar).Pin({0.5f, 1.0f}, {120.0f, 8.0f}, {0.0f, -18.0f});
-    RectOf(Label(box, "Caption", caption, 32.0f, true, palette::kDimText)).Pin({0.5f, 1.0f}, {420.0f, 50.0f}, {0.0f, -52.0f});
+    RectOf(Label(box, "Caption", caption, 32.0f, true, palette::kDimText)).Pin({0.5f, 1.0f}, {420.0f, 44.0f}, {0.0f, -36.0f});
     ui::Text& value = Label(box, "Value", "0", 76.0f, true, palette::kText, ui::TextAnchor::MiddleCenter, true);
-    RectOf(value).Pin({0.5f, 0.5f}, {420.0f, 90.0f}, {0.0f, -10.0f});
+    RectOf(value).Pin({0.5f, 0.5f}, {420.0f, 80.0f}, {0.0f, -7.0f});
     ui::Text& line = Label(box, "Line", "", 32.0f, false, palette::kDimText, ui::TextAnchor::MiddleCenter, true);
-    RectOf(line).Pin({0.5f, 0.0f}, {420.0f, 46.0f}, {0.0f, 28.0f});
+    RectOf(line).Pin({0.5f, 0.0f}, {420.0f, 44.0f}, {0.0f, 20.0f});
     return {box, value, line};
 }
 
@@ -364,9 +364,9 @@ GameObject& ResultsPanel(GameObject& root, GameManager& manager) {
 
     // Title and author.
     ui::Text& name = Label(panel, "LevelName", "", 76.0f, true, palette::kText, ui::TextAnchor::MiddleCenter, true);
-    RectOf(name).Pin({0.5f, 1.0f}, {960.0f, 100.0f}, {0.0f, -110.0f});
+    RectOf(name).Pin({0.5f, 1.0f}, {960.0f, 100.0f}, {0.0f, -60.0f});
     ui::Text& author = Label(panel, "LevelAuthor", "", 40.0f, false, palette::kDimText, ui::TextAnchor::MiddleCenter, true);
-    RectOf(author).Pin({0.5f, 1.0f}, {960.0f, 56.0f}, {0.0f, -185.0f});
+    RectOf(author).Pin({0.5f, 1.0f}, {960.0f, 56.0f}, {0.0f, -160.0f});
     win.LevelName = &name;
     win.LevelAuthor = &author;
 
@@ -375,7 +375,7 @@ GameObject& ResultsPanel(GameObject& root, GameManager& manager) {
     for (int i = 0; i < 3; ++i) {
         const std::string starName = "Star" + std::to_string(i + 1);
         stars[i] = &Icon(panel, starName.c_str(), art::StarOutline(), palette::kSun);
-        RectOf(*stars[i]).Pin({0.5f, 1.0f}, {92.0f, 112.0f}, {-200.0f + 200.0f * static_cast<float>(i), i == 1 ? -320.0f : -345.0f});
+        RectOf(*stars[i]).Pin({0.5f, 1.0f}, {92.0f, 112.0f}, {-200.0f + 200.0f * static_cast<float>(i), i == 1 ? -250.0f : -280.0f});
     }
     win.Star1 = stars[0];
     win.Star2 = stars[1];
@@ -384,13 +384,13 @@ GameObject& ResultsPanel(GameObject& root, GameManager& manager) {
 
     // Score, with the best score or the new-best badge under it.
     ui::Text& scoreCaption = Label(panel, "ScoreCaption", "SCORE", 34.0f, true, palette::kDimText);
-    RectOf(scoreCaption).Pin({0.5f, 1.0f}, {600.0f, 50.0f}, {0.0f, -455.0f});
+    RectOf(scoreCaption).Pin({0.5f, 1.0f}, {600.0f, 50.0f}, {0.0f, -440.0f});
     ui::Text& score = Label(panel, "Score", "0", 140.0f, true, palette::kText, ui::TextAnchor::MiddleCenter, true);
-    RectOf(score).Pin({0.5f, 1.0f}, {900.0f, 160.0f}, {0.0f, -550.0f});
+    RectOf(score).Pin({0.5f, 1.0f}, {900.0f, 160.0f}, {0.0f, -485.0f});
     ui::Text& best = Label(panel, "BestScore", "Best Score: 0", 40.0f, false, palette::kDimText);
-    RectOf(best).Pin({0.5f, 1.0f}, {800.0f, 60.0f}, {0.0f, -655.0f});
+    RectOf(best).Pin({0.5f, 1.0f}, {800.0f, 60.0f}, {0.0f, -650.0f});
     GameObject& badge = Panel(panel, "NewBest", palette::kSun, true);
-    RectOf(badge).Pin({0.5f, 1.0f}, {340.0f, 70.0f}, {0.0f, -655.0f});
+    RectOf(badge).Pin({0.5f, 1.0f}, {340.0f, 70.0f}, {0.0f, -645.0f});
     RectOf(Label(badge, "Label", "NEW BEST!", 40.0f, true, palette::kInk)).Stretch();
     badge.SetActive(false);
     win.Score = &score;
@@ -398,23 +398,23 @@ GameObject& ResultsPanel(GameObject& root, GameManager& manager) {
     win.NewBest = &badge;
 
     // The longest streak and the gems.
-    StatBox streak = Stat(panel, "StreakBox", "STREAK", {-250.0f, -830.0f}, palette::kCyan);
+    StatBox streak = Stat(panel, "StreakBox", "STREAK", {-250.0f, -740.0f}, palette::kCyan);
     streak.line.text = "Highest: 0";
     win.Combo = &streak.value;
     win.MaxCombo = &streak.line;
-    StatBox gems = Stat(panel, "GemsBox", "GEMS", {250.0f, -830.0f}, palette::kMagenta);
-    RectOf(gems.value).Pin({0.5f, 0.5f}, {320.0f, 90.0f}, {40.0f, -10.0f});
+    StatBox gems = Stat(panel, "GemsBox", "GEMS", {250.0f, -740.0f}, palette::kMagenta);
+    RectOf(gems.value).Pin({0.5f, 0.5f}, {320.0f, 80.0f}, {40.0f, -7.0f});
     gems.value.gameObject().SetName("GemsLabel");
     gems.value.gameObject().AddComponent<CounterAnimator>();
     ui::Image& gem = Icon(gems.box, "GemIcon", art::Gem(), palette::kMagenta);
-    RectOf(gem).Pin({0.5f, 0.5f}, {70.0f, 70.0f}, {-150.0f, -10.0f});
+    RectOf(gem).Pin({0.5f, 0.5f}, {70.0f, 70.0f}, {-120.0f, -7.0f});
     gems.line.text = "earned";
     win.GemsLabel = &gems.value;
 
     // The suggested levels.
-    RectOf(Label(panel, "ListTitle", "PLAY NEXT", 36.0f, true, palette::kDimText)).Pin({0.5f, 1.0f}, {600.0f, 50.0f}, {0.0f, -965.0f});
+    RectOf(Label(panel, "ListTitle", "PLAY NEXT", 36.0f, true, palette::kDimText)).Pin({0.5f, 1.0f}, {600.0f, 50.0f}, {0.0f, -1000.0f});
     GameObject& list = Element(panel, kResultsListName).gameObject();
-    Place(RectOf(list), {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 290.0f}, {0.0f, -995.0f});
+    Place(RectOf(list), {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 290.0f}, {0.0f, -1060.0f});
     auto& menu = list.AddComponent<MenuManager>();
     menu.isMainList = false;
     list.AddComponent<RewardAdsDispatcher>();
@@ -445,13 +445,13 @@ GameObject& ResultsPanel(GameObject& root, GameManager& manager) {
     GameObject& row = Element(panel, "WinScreenButtons").gameObject();
     RectOf(row).Pin({0.5f, 0.0f}, {1000.0f, 130.0f}, {0.0f, 105.0f});
     ui::Button& replay = TextButton(row, "ReplayButton", "REPLAY", palette::kMagenta, palette::kText, 56.0f);
-    RectOf(replay).Pin({0.0f, 0.5f}, {480.0f, 130.0f}, {240.0f, 0.0f});
+    RectOf(replay).Pin({0.0f, 0.5f}, {480.0f, 130.0f});
     replay.onClick.Subscribe([&manager] { manager.CompletionReplayDelegate(); });
     ui::Button& menuButton = TextButton(row, "MenuButton", "MENU", palette::kCyan, palette::kInk, 56.0f);
-    RectOf(menuButton).Pin({1.0f, 0.5f}, {480.0f, 130.0f}, {-240.0f, 0.0f});
+    RectOf(menuButton).Pin({1.0f, 0.5f}, {480.0f, 130.0f});
     menuButton.onClick.Subscribe([&manager] { manager.CompletionMainDelegate(); });
     ui::Button& reward = TextButton(row, "GemsRewardBtn", "", palette::kSun, palette::kInk);
-    RectOf(reward).Pin({0.5f, 1.0f}, {560.0f, 100.0f}, {0.0f, 75.0f});
+    RectOf(reward).Pin({0.5f, 1.0f}, {560.0f, 100.0f}, {0.0f, 125.0f});
     VideoLook(reward.gameObject(), {50.0f, 0.0f}, palette::kInk);
     ui::Text& triple = Label(reward.gameObject(), "Label", "GEMS x3", 46.0f, true, palette::kInk);
     Place(RectOf(triple), {0.0f, 0.0f}, {1.0f, 1.0f}, {110.0f, 0.0f}, {-20.0f, 0.0f});
