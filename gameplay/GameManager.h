@@ -8,7 +8,13 @@
 // waits for it (up to `songDeadlineSeconds`) and is refused with a message panel when it does
 // not arrive, as it is for a chart that can't be played.
 // Every frame: steering, camera blend, the track step (follows the song's playback time once
-// it has played half a second), the collision pass, progress. Main thread only.
+// it has played half a second), the collision pass, progress; nothing while the pause screen,
+// the revive screen or the results show.
+// Level end: a bomb muffles the song and shows the failure screen, then (three times a scene)
+// the revive offer; a win plays on for up to five seconds; both end on the results panel. Focus
+// lost or a system pause pauses. Ad events arrive on the ad network's thread: their work is
+// posted to the main thread and does nothing once the scene is gone. Destroyed: unsubscribes,
+// releases the haptics. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
