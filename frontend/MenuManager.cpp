@@ -108,6 +108,8 @@ void MenuManager::Start() {
         }
     }
 
+    // The results panel's list leaves the gems just earned to the level list's counter.
+    if (!isMainList) return;
     const std::int32_t earned = WinScreenManager::GEMS;
     const std::int32_t count = UI::Gems::Count();
     if (earned > 0 && earned < count && GemsLabel)

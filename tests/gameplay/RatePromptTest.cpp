@@ -187,3 +187,20 @@ TEST_F(RatePromptTest, EveryCallLogsItsStepsAndTracesOneLine) {
 }
 
 } // namespace
+
+namespace {
+
+// The device's volume moving during a level is reported once per real move, with its direction.
+TEST_F(RatePromptTest, AVolumeChangeInALevelIsReportedWithItsDirection) {
+    gm.currentLevelId = 4;
+    gm._currentVolume = 0.5f;
+    for (const float volume : {0.8f, 0.8f, 0.3f}) gm.VolumeChanged(volume);
+    std::vector<std::string> changes;
+    for (const auto& event : analytics->events)
+        if (event.rfind("app_sound_level_changed", 0) == 0) changes.push_back(event);
+    EXPECT_THAT(changes, ElementsAre("app_sound_level_changed track_id=4 direction=1",
+                                     "app_sound_level_changed track_id=4 direction=0"));
+    EXPECT_FLOAT_EQ(gm._currentVolume, 0.3f);
+}
+
+} // namespace
