@@ -17,6 +17,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ReviveScreenManager.h"
 #include "gameplay/WinScreenManager.h"
+#include "scenes/LevelCard.h"
 #include "scenes/MainScene.h"
 #include "scenes/UiArt.h"
 #include "scenes/Widgets.h"
@@ -28,7 +29,6 @@ namespace ui = engine::ui;
 using engine::GameObject;
 using namespace widgets;
 
-constexpr float kCardHeight = 260.0f;
 
 ui::RectTransform& RectOf(GameObject& object) { return *object.GetComponent<ui::RectTransform>(); }
 ui::RectTransform& RectOf(engine::Component& component) { return *component.GetComponent<ui::RectTransform>(); }
@@ -74,26 +74,6 @@ private:
     float angle_ = 0.0f;
 };
 
-// The equalizer over a playing card's cover: four bars that dance while it is shown.
-class ResultsEqualizerBars : public engine::Cloneable<ResultsEqualizerBars> {
-public:
-    std::vector<engine::Ref<ui::RectTransform>> bars;
-    void RemapReferences(const engine::CloneMap& map) override {
-        for (auto& bar : bars) map(bar);
-    }
-    void Update() override {
-        time_ += engine::Time::unscaledDeltaTime();
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            if (!bars[i]) continue;
-            const float phase = static_cast<float>(i) * 1.7f;
-            const float speed = 7.0f + static_cast<float>(i) * 1.3f;
-            bars[i]->sizeDelta.y = 24.0f + 70.0f * std::abs(std::sin(time_ * speed + phase));
-        }
-    }
-
-private:
-    float time_ = 0.0f;
-};
 
 // A shade over the whole screen that takes the pointer.
 GameObject& Screen(GameObject& parent, const char* name, glm::vec4 colour = palette::kShade) {
@@ -197,141 +177,6 @@ GameObject& ReviveScreen(GameObject& root, GameManager& manager) {
     return screen;
 }
 
-// The suggested levels' card: the level list's card, the same parts under the same names.
-GameObject& CardTemplate(GameObject& parent) {
-    GameObject& card = Element(parent, kLevelViewName).gameObject();
-    card.GetComponent<ui::RectTransform>()->sizeDelta = {1000.0f, kCardHeight};
-    auto& view = card.AddComponent<LevelViewManager>();
-
-    GameObject& edge = Panel(card, "Edge", palette::kCardEdge, true);
-    RectOf(edge).Stretch({-3.0f, -3.0f, -3.0f, -3.0f});
-    edge.GetComponent<ui::Image>()->raycastTarget = false;
-    GameObject& body = Panel(card, "Body", palette::kCard, true);
-    RectOf(body).Stretch();
-
-    GameObject& frame = Element(card, "CoverFrame").gameObject();
-    RectOf(frame).Pin({0.0f, 0.5f}, {220.0f, 220.0f}, {20.0f, 0.0f});
-    auto& cover = Element(frame, "Cover").gameObject().AddComponent<ui::RawImage>();
-    RectOf(cover).Stretch();
-    cover.texture = art::CoverPlaceholder();
-    cover.raycastTarget = false;
-    view.Cover = &cover;
-
-    GameObject& preview = Panel(frame, "Preview", {1.0f, 1.0f, 1.0f, 0.0f});
-    RectOf(preview).Stretch();
-    auto& previewButton = preview.AddComponent<ui::Button>();
-    previewButton.interactable = false;
-    view.Preview = &previewButton;
-    GameObject& previewIcon = Icon(preview, "PreviewIcon", art::Circle(), {0.02f, 0.01f, 0.06f, 0.6f}).gameObject();
-    RectOf(previewIcon).Pin({0.5f, 0.5f}, {100.0f, 100.0f});
-    Icon(previewIcon, "Symbol", art::PlaySymbol(), palette::kText).GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {52.0f, 52.0f}, {4.0f, 0.0f});
-    auto& previewIconButton = previewIcon.AddComponent<ui::Button>();
-    previewIconButton.transition = ui::Transition::None;
-    view.PreviewIcon = &previewIconButton;
-    previewIcon.SetActive(false);
-
-    GameObject& spinner = Icon(frame, "SongSpinner", art::SpinnerArc(), palette::kCyan).gameObject();
-    RectOf(spinner).Pin({0.5f, 0.5f}, {96.0f, 96.0f});
-    spinner.AddComponent<LoadingScreenManager>().Progress = &spinner.transform();
-    spinner.SetActive(false);
-    view.SongSpinner = &spinner;
-
-    GameObject& fade = Panel(frame, "PreviewFade", {0.02f, 0.01f, 0.06f, 0.6f});
-    RectOf(fade).Stretch();
-    GameObject& equalizer = Element(fade, "Equalizer").gameObject();
-    RectOf(equalizer).Pin({0.5f, 0.5f}, {120.0f, 100.0f});
-    view.Equalizer = &equalizer.AddComponent<engine::Animator>();
-    auto& bars = equalizer.AddComponent<ResultsEqualizerBars>();
-    for (int i = 0; i < 4; ++i) {
-        const std::string name = "Bar" + std::to_string(i + 1);
-        GameObject& bar = Panel(equalizer, name.c_str(), i % 2 == 0 ? palette::kCyan : palette::kMagenta, true);
-        auto& rect = RectOf(bar);
-        rect.SetAnchors({0.0f, 0.0f}, {0.0f, 0.0f});
-        rect.pivot = {0.5f, 0.0f};
-        rect.sizeDelta = {20.0f, 40.0f};
-        rect.anchoredPosition = {15.0f + 30.0f * static_cast<float>(i), 4.0f};
-        bar.GetComponent<ui::Image>()->raycastTarget = false;
-        bars.bars.emplace_back(&rect);
-    }
-    GameObject& stop = Panel(fade, "Stop", {1.0f, 1.0f, 1.0f, 0.0f});
-    RectOf(stop).Stretch();
-    auto& stopButton = stop.AddComponent<ui::Button>();
-    stopButton.interactable = false;
-    view.Stop = &stopButton;
-    Icon(stop, "Symbol", art::StopSymbol(), palette::kText).GetComponent<ui::RectTransform>()->Pin({1.0f, 0.0f}, {48.0f, 48.0f}, {-12.0f, 12.0f});
-    fade.SetActive(false);
-    view.PreviewFade = &fade;
-
-    GameObject& lock = Icon(frame, "UnlockIcon", art::Circle(), {0.02f, 0.01f, 0.06f, 0.8f}).gameObject();
-    RectOf(lock).Pin({0.0f, 1.0f}, {76.0f, 76.0f}, {8.0f, -8.0f});
-    Icon(lock, "Symbol", art::Lock(), palette::kSun).GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {40.0f, 50.0f});
-    lock.SetActive(false);
-    view.UnlockIcon = &lock;
-
-    constexpr float kLeft = 264.0f;
-    constexpr float kRight = -266.0f;
-    ui::Text& name = Label(card, "Name", "", 50.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
-    Place(RectOf(name), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -88.0f}, {kRight, -22.0f});
-    view.levelName = &name;
-    ui::Text& author = Label(card, "Author", "", 36.0f, false, palette::kDimText, ui::TextAnchor::MiddleLeft, true);
-    Place(RectOf(author), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -138.0f}, {kRight, -90.0f});
-    view.Author = &author;
-    ui::Text& difficulty = Label(card, "Difficulty", "EASY", 32.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
-    Place(RectOf(difficulty), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -186.0f}, {kRight, -142.0f});
-    view.Difficulty = &difficulty;
-
-    GameObject& progress = Element(card, "ProgressSection").gameObject();
-    Place(RectOf(progress), {0.0f, 0.0f}, {0.0f, 0.0f}, {kLeft, 14.0f}, {kLeft + 260.0f, 80.0f});
-    ui::Image* stars[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::string starName = "Star" + std::to_string(i + 1);
-        stars[i] = &Icon(progress, starName.c_str(), art::StarOutline(), palette::kSun);
-        auto& rect = RectOf(*stars[i]);
-        rect.SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
-        rect.pivot = {0.5f, 0.5f};
-        rect.sizeDelta = {40.0f, 50.0f};
-        rect.anchoredPosition = {26.0f + 72.0f * static_cast<float>(i), 0.0f};
-    }
-    view.Star1 = stars[0];
-    view.Star2 = stars[1];
-    view.Star3 = stars[2];
-    view.HighlightedStar = art::Star();
-    view.ProgressSection = &progress;
-
-    ui::Button& play = TextButton(card, "Play", "PLAY", palette::kCyan, palette::kInk, 48.0f);
-    RectOf(play).Pin({1.0f, 0.5f}, {220.0f, 120.0f}, {-22.0f, 0.0f});
-    view.Play = &play;
-
-    GameObject& unlock = Element(card, "UnlockSection").gameObject();
-    RectOf(unlock).Pin({1.0f, 0.5f}, {220.0f, 228.0f}, {-22.0f, 0.0f});
-    auto& column = unlock.AddComponent<ui::VerticalLayoutGroup>();
-    column.spacing = 20.0f;
-    column.childAlignment = ui::TextAnchor::MiddleCenter;
-
-    GameObject& gemObject = Panel(unlock, "GemBtn", palette::kMagenta, true);
-    RectOf(gemObject).sizeDelta = {220.0f, 104.0f};
-    auto& gemButton = gemObject.AddComponent<ui::Button>();
-    gemButton.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
-    Icon(gemObject, "GemIcon", art::Gem(), palette::kText).GetComponent<ui::RectTransform>()->Pin({0.0f, 0.5f}, {54.0f, 54.0f}, {18.0f, 0.0f});
-    ui::Text& price = Label(gemObject, "GemsLabel", "0", 44.0f, true, palette::kText, ui::TextAnchor::MiddleCenter, true);
-    Place(RectOf(price), {0.0f, 0.0f}, {1.0f, 1.0f}, {76.0f, 0.0f}, {-12.0f, 0.0f});
-    view.GemBtn = &gemButton;
-    view.GemsLabel = &price;
-
-    GameObject& adObject = Panel(unlock, "Unlock", palette::kSun, true);
-    RectOf(adObject).sizeDelta = {220.0f, 104.0f};
-    auto& adButton = adObject.AddComponent<ui::Button>();
-    adButton.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
-    VideoLook(adObject, {44.0f, 0.0f}, palette::kInk);
-    ui::Text& watch = Label(adObject, "Label", "WATCH", 34.0f, true, palette::kInk, ui::TextAnchor::MiddleCenter, true);
-    Place(RectOf(watch), {0.0f, 0.0f}, {1.0f, 1.0f}, {74.0f, 0.0f}, {-8.0f, 0.0f});
-    view.Unlock = &adButton;
-    unlock.SetActive(false);
-    view.UnlockSection = &unlock;
-
-    card.SetActive(false);
-    return card;
-}
 
 // A stat box: a caption over a big number and a line below it.
 struct StatBox {
@@ -437,13 +282,14 @@ GameObject& ResultsPanel(GameObject& root, GameManager& manager) {
     scroll.content = &content;
     scroll.viewport = &RectOf(viewport);
     menu.LevelList = &content.transform();
-    menu.LevelView = &CardTemplate(list);
+    menu.LevelView = &BuildLevelCardTemplate(list);
     win.WinScreenListContainer = &list;
     manager.WinScreenListContainer = &list;
 
     // The buttons along the bottom, the gems reward above them.
     GameObject& row = Element(panel, "WinScreenButtons").gameObject();
-    RectOf(row).Pin({0.5f, 0.0f}, {1000.0f, 130.0f}, {0.0f, 105.0f});
+    // Low enough that the gems reward button fits between the row and the list's lower edge.
+    RectOf(row).Pin({0.5f, 0.0f}, {1000.0f, 130.0f}, {0.0f, 40.0f});
     ui::Button& replay = TextButton(row, "ReplayButton", "REPLAY", palette::kMagenta, palette::kText, 56.0f);
     RectOf(replay).Pin({0.0f, 0.5f}, {480.0f, 130.0f});
     replay.onClick.Subscribe([&manager] { manager.CompletionReplayDelegate(); });
@@ -451,7 +297,7 @@ GameObject& ResultsPanel(GameObject& root, GameManager& manager) {
     RectOf(menuButton).Pin({1.0f, 0.5f}, {480.0f, 130.0f});
     menuButton.onClick.Subscribe([&manager] { manager.CompletionMainDelegate(); });
     ui::Button& reward = TextButton(row, "GemsRewardBtn", "", palette::kSun, palette::kInk);
-    RectOf(reward).Pin({0.5f, 1.0f}, {560.0f, 100.0f}, {0.0f, 125.0f});
+    RectOf(reward).Pin({0.5f, 1.0f}, {560.0f, 100.0f}, {0.0f, 105.0f});
     VideoLook(reward.gameObject(), {50.0f, 0.0f}, palette::kInk);
     ui::Text& triple = Label(reward.gameObject(), "Label", "GEMS x3", 46.0f, true, palette::kInk);
     Place(RectOf(triple), {0.0f, 0.0f}, {1.0f, 1.0f}, {110.0f, 0.0f}, {-20.0f, 0.0f});
