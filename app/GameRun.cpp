@@ -45,6 +45,24 @@ void RecordEvent(char kind, glm::vec2 position, void* user) {
                  static_cast<double>(position.y / static_cast<float>(engine::Screen::height())));
 }
 
+// The run's results: the trace's last word on the level and the line the run prints.
+void PrintResults(const GameManager& manager) {
+    const float progress = manager.LevelProgress ? manager.LevelProgress->value() : 0.0f;
+    const char* result = !manager.gameEnd ? "unfinished" : manager.failed() ? "failed" : "won";
+    GameTrace::Event("final")
+        .Int("score", manager.score)
+        .Int("combo", manager.combo)
+        .Int("maxCombo", manager.maxCombo)
+        .Float("progress", progress)
+        .Float("trackZ", manager.trackZ())
+        .Float("playerX", manager.player ? manager.player->transform().position().x : 0.0f)
+        .Bool("gameEnd", manager.gameEnd)
+        .Int("head", manager._head);
+    std::printf("level=%d result=%s score=%d maxCombo=%d progress=%.3f stars=%d\n", manager.currentLevelId, result,
+                manager.score, manager.maxCombo, progress, Utils::Common::GetStarCount(progress));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int RunHeadless(const CommandLine& cl) {
@@ -87,6 +105,7 @@ int RunHeadless(const CommandLine& cl) {
     MenuBot menuBot;
     const bool useBot = cl.autoplay;
     long afterEnd = 0;
+    bool printed = false; // the results line of the level on screen is out
     const long limit = cl.frames > 0 ? cl.frames : kFrameLimit;
     for (long frame = 1; frame <= limit; ++frame) {
         recording.frame = frame;
@@ -109,7 +128,13 @@ int RunHeadless(const CommandLine& cl) {
         engine.Step(cl.dt);
         script.AfterStep(frame, {});
         manager = GameManager::Instance;
-        if (cl.frames == 0 && manager && manager->gameEnd && ++afterEnd > kFramesAfterEnd) break;
+        if (manager && manager->resultsShowing() && !printed) PrintResults(*manager);
+        if (manager) printed = manager->resultsShowing();
+        // The run ends on the results, or at a revive offer nobody will answer, unless the script goes on.
+        const bool offerLeft = manager && manager->reviveOffered() && !useBot;
+        if (cl.frames == 0 && manager && (manager->resultsShowing() || offerLeft) &&
+            !script.HasAnythingFrom(frame + 1) && ++afterEnd > kFramesAfterEnd)
+            break;
         // Around the level, without the bot, the run ends with the script.
         if (cl.frames == 0 && !manager && !useBot && !script.HasAnythingFrom(frame + 1)) break;
     }
@@ -125,6 +150,7 @@ int RunHeadless(const CommandLine& cl) {
         return exitCode;
     };
     if (!manager) {
+        if (printed) return finish(0);
         const engine::Scene* scene = engine::SceneManager::GetActiveScene();
         std::printf("scene=%s result=none\n", scene ? scene->name().c_str() : "none");
         return finish(0);
@@ -133,19 +159,7 @@ int RunHeadless(const CommandLine& cl) {
         std::printf("level=%d result=error reason=\"%s\"\n", manager->currentLevelId, manager->refusal().c_str());
         return finish(1);
     }
-    const float progress = manager->LevelProgress ? manager->LevelProgress->value() : 0.0f;
-    const char* result = !manager->gameEnd ? "unfinished" : manager->failed() ? "failed" : "won";
-    GameTrace::Event("final")
-        .Int("score", manager->score)
-        .Int("combo", manager->combo)
-        .Int("maxCombo", manager->maxCombo)
-        .Float("progress", progress)
-        .Float("trackZ", manager->trackZ())
-        .Float("playerX", manager->player ? manager->player->transform().position().x : 0.0f)
-        .Bool("gameEnd", manager->gameEnd)
-        .Int("head", manager->_head);
-    std::printf("level=%d result=%s score=%d maxCombo=%d progress=%.3f stars=%d\n", manager->currentLevelId, result,
-                manager->score, manager->maxCombo, progress, Utils::Common::GetStarCount(progress));
+    if (!printed) PrintResults(*manager);
     return finish(0);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/Input.h"
 #include "engine/Screen.h"
 #include "engine/ui/UiInspect.h"
+#include "platform/audio/SystemVolume.h"
 
 namespace app {
 namespace {
@@ -66,6 +67,12 @@ bool ParseRest(const std::string& verb, std::string_view rest, InputScript::Line
         if (!TakeLastNumber(text, line.at.y) || !TakeLastNumber(text, line.at.x)) return false;
         line.name = std::string(text);
         return !line.name.empty();
+    }
+    if (verb == "volume") {
+        line.kind = Kind::Volume;
+        std::istringstream field{std::string(Trim(rest))};
+        char extra = 0;
+        return field >> line.volume && !(field >> extra) && line.volume >= 0.0f && line.volume <= 1.0f;
     }
     const std::string_view word = Trim(rest);
     if (verb == "focus" && (word == "lost" || word == "gained")) {
@@ -167,6 +174,7 @@ void InputScript::Run(long frame, engine::Engine& engine) {
         case Kind::Dump:
         case Kind::Shot: break; // after the step
         case Kind::Wait: break; // before the frame (Holds)
+        case Kind::Volume: platform::SystemVolume::Set(line.volume); break;
         }
     }
 }

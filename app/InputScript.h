@@ -16,6 +16,8 @@
 //                        shows (a control or not; up to
 //                        kWaitSeconds): work that runs beside the frames (a download, a song
 //                        being decoded) catches up; headless runs only
+//   F volume X           the device's media volume is X (0 to 1) from frame F on, as if the
+//                        player had turned it (platform/audio/SystemVolume.h)
 //
 // The whole script is read before the run, so a bad line stops it before the first frame.
 // Run(F) goes before frame F's Step, AfterStep(F) after it (the dump and the shot show what
@@ -36,11 +38,12 @@ namespace app {
 
 class InputScript {
 public:
-    enum class Kind { Down, Move, Up, Tap, Drag, FocusLost, FocusGained, Pause, Resume, Dump, Shot, Wait };
+    enum class Kind { Down, Move, Up, Tap, Drag, FocusLost, FocusGained, Pause, Resume, Dump, Shot, Wait, Volume };
     static constexpr double kWaitSeconds = 30.0;
     struct Line {
         Kind kind = Kind::Move;
         glm::vec2 at{0.0f};  // down, move, up: fractions of the screen; drag: the move
+        float volume = 1.0f;  // volume: 0 to 1
         std::string name;     // tap, drag, wait: the control; dump, shot: the file
         bool waiting = false; // wait: begun, and since when
         bool waitOver = false;

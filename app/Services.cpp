@@ -1,5 +1,7 @@
 #include "app/Services.h"
 
+#include <memory>
+
 #include "ads/AdsManager.h"
 #include "analytics/AnalyticsManager.h"
 #include "content/ContentPaths.h"
@@ -10,10 +12,12 @@
 #include "frontend/IntroManager.h"
 #include "gameplay/GameTrace.h"
 #include "platform/FileSystem.h"
+#include "platform/audio/SystemVolume.h"
 #include "platform/device/Device.h"
 #include "scenes/GameScene.h"
 #include "scenes/GdprScene.h"
 #include "scenes/MainScene.h"
+#include "scenes/RatingDialog.h"
 #include "scenes/SettingsScene.h"
 #include "shop/Gems.h"
 #include "tasks/TaskManager.h"
@@ -56,6 +60,8 @@ void StartServices() {
     if (stale > 0) Log::Debug(TAG, "Removed {0} temporary files of an earlier run", stale);
     CountSession();
     TaskManager::TaskManager::GetInstance();
+    platform::SystemVolume::Start();
+    platform::RatingPopup::Install(std::make_unique<scenes::RatingDialog>());
     engine::GameObject& ads = engine::GameObject::Create("AdsManager");
     ads.AddComponent<AdsManager>();
     engine::GameObject& analytics = engine::GameObject::Create("AnalyticsManager");

@@ -3,7 +3,8 @@
 //
 //   StartServices   files a stopped run left half written go; the task queue, the ads manager
 //                   and the analytics manager come up on objects that outlive every scene; the
-//                   session count rises by one and is stored; the run's trace hears of every
+//                   session count rises by one and is stored; the system volume is followed and
+//                   the rating dialog is the rating popup; the run's trace hears of every
 //                   scene, gems change and ad
 //   RegisterScenes  the intro, the consent screen, the level list, the level and the tuning panel
 //   LevelShortcut   straight into one level (--level): the intro's start-up work runs behind its

@@ -18,7 +18,7 @@ Routine DelayedCall(float seconds, std::function<void()> action) {
 } // namespace
 
 Component::Component(const Component& other)
-    : Object(other), enabled_(other.enabled_), messages_(other.messages_) {}
+    : Object(other), enabled_(other.enabled_), hooks_(other.hooks_), messages_(other.messages_) {}
 
 Component::~Component() = default;
 
@@ -33,6 +33,7 @@ void Component::SetEnabled(bool enabled) {
     enabled_ = enabled;
     Engine* engine = Engine::TryCurrent();
     if (!engine || !gameObject_ || destroyed_) return;
+    ++engine->hierarchyVersion_;
     if (enabled) {
         if (awoken_) engine->WakeAndEnable(*this);
     } else {

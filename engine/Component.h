@@ -9,8 +9,12 @@
 //   OnDisable    when disabled, deactivated, or before destruction
 //   OnDestroy    once, when destroyed (end of frame, or at once for DestroyImmediate)
 //   OnApplicationFocus / OnApplicationPause / OnApplicationQuit  on every live component
+// FixedUpdate, Update and LateUpdate are called only on components whose class overrides them
+// (found when the component is added with AddComponent, kept by its copies): a screen of many
+// idle controls costs nothing per frame for them.
 // Routines started on a component stop when its object is deactivated or destroyed.
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,6 +102,11 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 
+    // The per-frame hooks a class overrides: FixedUpdate, Update, LateUpdate.
+    enum Hook : std::uint8_t { kFixedUpdate = 0, kUpdate = 1, kLateUpdate = 2, kHookCount = 3 };
+    template <class T>
+    static constexpr std::uint8_t HooksOf();
+
 private:
     friend class GameObject;
     friend class Engine;
@@ -115,9 +124,35 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool destroyQueued_ = false;
-    std::size_t updateIndex_ = 0; // slot in the engine's update list
+    std::size_t updateIndex_ = 0; // slot in the engine's list of components
+    // A bit per Hook the class overrides; all of them unless AddComponent found out.
+    std::uint8_t hooks_ = (1u << kFixedUpdate) | (1u << kUpdate) | (1u << kLateUpdate);
+    std::size_t hookIndex_[kHookCount] = {0, 0, 0}; // slots in the engine's per-hook lists
     std::vector<MessageHandler> messages_;
 };
+
+template <class T>
+constexpr std::uint8_t Component::HooksOf() {
+    // A hook named through T that is still Component's own is not overridden; one that can't
+    // be named from here (private, ambiguous) counts as overridden.
+    std::uint8_t hooks = 0;
+    if constexpr (requires { &T::FixedUpdate; }) {
+        if (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) hooks |= 1u << kFixedUpdate;
+    } else {
+        hooks |= 1u << kFixedUpdate;
+    }
+    if constexpr (requires { &T::Update; }) {
+        if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= 1u << kUpdate;
+    } else {
+        hooks |= 1u << kUpdate;
+    }
+    if constexpr (requires { &T::LateUpdate; }) {
+        if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= 1u << kLateUpdate;
+    } else {
+        hooks |= 1u << kLateUpdate;
+    }
+    return hooks;
+}
 
 template <class C, class A>
 void Component::OnMessage(std::string name, void (C::*method)(A)) {

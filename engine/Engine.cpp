@@ -90,23 +90,34 @@ void Engine::Step(float unscaledDeltaTime) {
     RunStarts();
     RunFixedSteps();
 
-    const std::size_t count = components_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabledCalled_) Guarded(*c, "Update", [c] { c->Update(); });
-    }
-
+    RunHook(Component::kUpdate, "Update");
     ResumeRoutines(false);
-
-    const std::size_t lateCount = components_.size();
-    for (std::size_t i = 0; i < lateCount; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabledCalled_) Guarded(*c, "LateUpdate", [c] { c->LateUpdate(); });
-    }
+    RunHook(Component::kLateUpdate, "LateUpdate");
 
     ResumeRoutines(true);
     ReapDestroyed();
     Input::EndFrame();
+}
+
+// Components added while the hook runs wait for the next frame (they have not started yet).
+void Engine::RunHook(Component::Hook hook, const char* what) {
+    std::vector<HookSlot>& list = hookLists_[hook];
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!list[i].runs) continue;
+        Component* c = list[i].component;
+        switch (hook) {
+        case Component::kFixedUpdate: Guarded(*c, what, [c] { c->FixedUpdate(); }); break;
+        case Component::kUpdate: Guarded(*c, what, [c] { c->Update(); }); break;
+        default: Guarded(*c, what, [c] { c->LateUpdate(); }); break;
+        }
+    }
+}
+
+void Engine::RefreshRuns(Component& c) {
+    const bool runs = c.started_ && c.enabledCalled_ && !c.destroyed_;
+    for (int hook = 0; hook < Component::kHookCount; ++hook)
+        if (c.hooks_ & (1u << hook)) hookLists_[hook][c.hookIndex_[hook]].runs = runs;
 }
 
 void Engine::RunStarts() {
@@ -116,6 +127,7 @@ void Engine::RunStarts() {
             Component* c = startRunning_[i];
             if (c->destroyed_ || c->started_ || !c->enabledCalled_) continue;
             c->started_ = true;
+            RefreshRuns(*c);
             Guarded(*c, "Start", [c] { c->Start(); });
         }
         startRunning_.clear();
@@ -128,11 +140,7 @@ void Engine::RunFixedSteps() {
     if (t.time - t.fixedTime > t.maximumDeltaTime + t.fixedDeltaTime) t.fixedTime = t.time - t.maximumDeltaTime;
     while (t.fixedTime + t.fixedDeltaTime <= t.time + kTimeEpsilon) {
         t.fixedTime += t.fixedDeltaTime;
-        const std::size_t count = components_.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->enabledCalled_) Guarded(*c, "FixedUpdate", [c] { c->FixedUpdate(); });
-        }
+        RunHook(Component::kFixedUpdate, "FixedUpdate");
     }
 }
 
@@ -157,6 +165,7 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
     GameObject& object = *owned;
     objects_.push_back(std::move(owned));
     ++liveObjects_;
+    ++hierarchyVersion_;
     if (parent) {
         object.transform_.parent_ = parent;
         parent->children_.push_back(&object.transform_);
@@ -173,6 +182,12 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
 void Engine::ComponentAdded(Component& c) {
     c.updateIndex_ = components_.size();
     components_.push_back(&c);
+    ++hierarchyVersion_;
+    for (int hook = 0; hook < Component::kHookCount; ++hook) {
+        if (!(c.hooks_ & (1u << hook))) continue;
+        c.hookIndex_[hook] = hookLists_[hook].size();
+        hookLists_[hook].push_back({&c, false});
+    }
     if (buildDepth_ > 0) {
         awakeQueue_.push_back(&c);
         return;
@@ -189,6 +204,8 @@ void Engine::WakeAndEnable(Component& c) {
     }
     if (c.destroyed_ || !object.activeInHierarchy_ || !c.enabled_ || c.enabledCalled_) return;
     c.enabledCalled_ = true;
+    ++hierarchyVersion_;
+    RefreshRuns(c);
     Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
     if (!c.started_) QueueStart(c);
 }
@@ -196,6 +213,8 @@ void Engine::WakeAndEnable(Component& c) {
 void Engine::DeactivateComponent(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
+    ++hierarchyVersion_;
+    RefreshRuns(c);
     Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
 }
 
@@ -213,6 +232,7 @@ void Engine::RefreshActive(GameObject& object, bool parentActive) {
     const bool active = object.activeSelf_ && parentActive && !object.destroyed_;
     if (active == object.activeInHierarchy_) return;
     object.activeInHierarchy_ = active;
+    ++hierarchyVersion_;
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component& c = *object.components_[i];
         if (c.destroyed_) continue;
@@ -231,6 +251,7 @@ void Engine::RefreshActive(GameObject& object, bool parentActive) {
 }
 
 void Engine::Reparented(GameObject& object) {
+    ++hierarchyVersion_;
     const Transform* parent = object.transform_.parent_;
     if (parent) {
         const GameObject& p = parent->gameObject();
@@ -268,9 +289,12 @@ void Engine::TearDown(Component& c) {
     DeactivateComponent(c);
     StopRoutines(c);
     c.destroyed_ = true;
+    ++hierarchyVersion_;
     if (c.awoken_) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
     StopRoutines(c); // OnDestroy may have started one
     components_[c.updateIndex_] = nullptr;
+    for (int hook = 0; hook < Component::kHookCount; ++hook)
+        if (c.hooks_ & (1u << hook)) hookLists_[hook][c.hookIndex_[hook]] = HookSlot{};
     componentsDirty_ = true;
     c.Expire();
 }
@@ -285,6 +309,8 @@ void Engine::TearDown(GameObject& object) {
     auto destroyTree = [&](auto&& self, GameObject& o) -> void {
         if (o.destroyed_) return;
         o.destroyed_ = true;
+        objectsDirty_ = true;
+        ++hierarchyVersion_;
         for (std::size_t i = 0; i < o.components_.size(); ++i) TearDown(*o.components_[i]);
         const std::vector<Transform*> children = o.transform_.children_;
         for (Transform* child : children) self(self, child->gameObject());
@@ -317,17 +343,18 @@ void Engine::ReapDestroyed() {
         for (GameObject* o : objects) TearDown(*o);
     }
 
-    bool anyObjectDead = false;
-    for (const auto& o : objects_) {
-        if (o->destroyed_) {
-            anyObjectDead = true;
-            break;
-        }
-    }
+    // Flags, not a look at every object: a screen of many objects pays nothing in a quiet frame.
+    const bool anyObjectDead = objectsDirty_;
+    objectsDirty_ = false;
     if (componentsDirty_) {
         std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
         std::erase(components_, nullptr);
         for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->updateIndex_ = i;
+        for (int hook = 0; hook < Component::kHookCount; ++hook) {
+            std::vector<HookSlot>& list = hookLists_[hook];
+            std::erase_if(list, [](const HookSlot& slot) { return !slot.component; });
+            for (std::size_t i = 0; i < list.size(); ++i) list[i].component->hookIndex_[hook] = i;
+        }
         for (const auto& o : objects_)
             if (!o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
         componentsDirty_ = false;

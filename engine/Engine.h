@@ -7,6 +7,8 @@
 // Frame order: posted main-thread actions; pending scene loads; Start of new components;
 // fixed steps; Update; routines waiting for a frame, a time, a predicate or an operation;
 // LateUpdate; routines waiting for the end of the frame; destruction of destroyed objects.
+// FixedUpdate, Update and LateUpdate go only to the components whose class overrides them,
+// each hook in the order its components were added.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +54,10 @@ public:
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
     std::size_t objectCount() const { return liveObjects_; }
+    // Moves on whenever an object is created, destroyed, reparented, activated or deactivated,
+    // or a component added, enabled, disabled or destroyed: what caches a walk of the
+    // hierarchy (a layout group's arrangement) compares it to know the walk would still agree.
+    std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
     // Scenes.
     void RegisterScene(std::string name, SceneBuilder builder);
@@ -132,6 +138,15 @@ private:
     Scene& SceneForNewObject();
     GameObject& CloneHierarchy(const GameObject& original, Transform* parent, CloneMap& map);
 
+    // One entry of a per-hook list: whether the component runs (started, enabled and active)
+    // sits beside it, so that idle components cost no look at them.
+    struct HookSlot {
+        Component* component = nullptr;  // null once destroyed
+        bool runs = false;
+    };
+    void RefreshRuns(Component& component);
+    void RunHook(Component::Hook hook, const char* what);
+
     void RunStarts();
     void RunFixedSteps();
     void ResumeRoutines(bool endOfFrame);
@@ -142,7 +157,8 @@ private:
 
     TimeState time_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;      // update order; null once destroyed
+    std::vector<Component*> components_;      // in the order added; null once destroyed
+    std::vector<HookSlot> hookLists_[Component::kHookCount];
     std::vector<Component*> startQueue_;
     std::vector<Component*> startRunning_;   // the queue being run; kept for its capacity
     std::vector<GameObject*> destroyQueue_;
@@ -152,6 +168,8 @@ private:
     int buildDepth_ = 0;
     std::size_t liveObjects_ = 0;
     bool componentsDirty_ = false;
+    bool objectsDirty_ = false;               // an object was destroyed since the last reaping
+    std::uint64_t hierarchyVersion_ = 1;
 
     std::unordered_map<std::string, SceneBuilder> builders_;
     std::vector<std::unique_ptr<Scene>> scenes_;

@@ -42,6 +42,7 @@ public:
     template <class T, class... A>
     T& AddComponent(A&&... args) {
         auto owned = std::make_unique<T>(std::forward<A>(args)...);
+        owned->Component::hooks_ = Component::HooksOf<T>();
         T& component = *owned;
         Attach(std::move(owned));
         return component;

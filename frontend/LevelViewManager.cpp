@@ -14,6 +14,7 @@
 #include "engine/GameObject.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/PlayerPrefs.h"
+#include "frontend/CardArrivals.h"
 #include "frontend/CoverTexture.h"
 #include "frontend/Utils/Common.h"
 #include "frontend/Utils/Extensions.h"
@@ -119,10 +120,7 @@ void LevelViewManager::SetCover(const std::string& url) {
         ShowCover(hit);
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    coverCache_ = &covers;
-    coverSubscription_ = covers.SubscribeObjectAdded([this, alive](const void*, const Caching::TextureAddedEventArgs& args) {
-        if (alive.expired() || !*alive.lock()) return;
+    coverWait_ = Frontend::CardArrivals::WaitForCover(url, [this](const Caching::TextureAddedEventArgs& args) {
         if (!Cover || !args.Texture || args.URL != _cover) return;
         UnsubscribeCovers();
         ShowCover(args.Texture);
@@ -167,24 +165,16 @@ void LevelViewManager::SetSource(const std::string& source) {
         Show(SongSpinner, false);
         return;
     }
-    auto* manager = &TaskManager::TaskManager::GetInstance();
-    std::weak_ptr<bool> alive = alive_;
-    const std::string songPath = LevelDataExt::GetSoundCachePath(*mLevel).value_or(std::string());
-    taskSubscription_ = manager->SubscribeTaskCompleted([this, alive, songPath](const void*,
-                                                                                const TaskManager::TaskCompleteEventArgs& args) {
-        if (alive.expired() || !*alive.lock()) return;
-        const auto* download = dynamic_cast<const TaskManager::Tasks::DownloadFileTask*>(args.Task.get());
-        if (!download) return;
-        if (JsonHandler::FileExist(source_)) {
-            SongArrived();
-            return;
-        }
-        // The fetch of this card's song gave up for good: no spinner turns for ever.
-        if (!songPath.empty() && download->GetPath() == songPath && args.Task->GetResult() == TaskManager::Result::Failed)
-            Show(SongSpinner, false);
-    });
+    // The song comes by a download into the song cache (or a copy out of the package, which
+    // is one); the card hears of every one that ends there.
+    if (const std::optional<std::string> songPath = LevelDataExt::GetSoundCachePath(*mLevel)) {
+        songWait_ = Frontend::CardArrivals::WaitForSong(*songPath, [this](bool arrived) {
+            if (JsonHandler::FileExist(source_)) SongArrived();
+            else if (!arrived) Show(SongSpinner, false); // it gave up for good: no spinner turns for ever
+        });
+    }
     Show(SongSpinner, true);
-    manager->AddTask(std::make_shared<CustomTasks::ValidatePackTask>(mLevel));
+    TaskManager::TaskManager::GetInstance().AddTask(std::make_shared<CustomTasks::ValidatePackTask>(mLevel));
 }
 
 void LevelViewManager::SongArrived() {
@@ -322,16 +312,13 @@ void LevelViewManager::PreviewStopped(int levelId) {
 }
 
 void LevelViewManager::UnsubscribeCovers() {
-    if (coverSubscription_ == 0) return;
-    if (coverCache_ == &Caching::CacheManager::TextureCache()) coverCache_->UnsubscribeObjectAdded(coverSubscription_);
-    coverCache_ = nullptr;
-    coverSubscription_ = 0;
+    Frontend::CardArrivals::Cancel(coverWait_);
+    coverWait_ = 0;
 }
 
 void LevelViewManager::UnsubscribeTasks() {
-    if (taskSubscription_ == 0) return;
-    if (auto* manager = TaskManager::TaskManager::TryGetInstance()) manager->UnsubscribeTaskCompleted(taskSubscription_);
-    taskSubscription_ = 0;
+    Frontend::CardArrivals::Cancel(songWait_);
+    songWait_ = 0;
 }
 
 void LevelViewManager::Dispose() {

@@ -11,8 +11,9 @@
 //   Level = x    fills the card; a cover not in the cache and a song not on the device are
 //                asked for, and the card listens for their arrival
 //   first frame  lights the stars of the stored best progress
-//   destroyed    Dispose(): every subscription and the rewarded-ad request go, so a cover or
-//                a download that completes afterwards finds no card
+//   destroyed    Dispose(): every wait (frontend/CardArrivals) and the rewarded-ad request go,
+//                so a cover or a download that completes afterwards finds no card
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +26,6 @@
 #include "engine/ui/Ui.h"
 
 class RewardHelper;
-namespace Caching {
-class TextureCache;
-}
 class AdsButtonManager;
 
 class LevelViewManager : public engine::Cloneable<LevelViewManager> {
@@ -84,8 +82,8 @@ public:
 
     // The analytics event of an action for this card's list ("main_..." or "completion_...").
     std::string EventName(const char* action) const;
-    bool subscribedToCovers() const { return coverSubscription_ != 0; }
-    bool subscribedToTasks() const { return taskSubscription_ != 0; }
+    bool subscribedToCovers() const { return coverWait_ != 0; }
+    bool subscribedToTasks() const { return songWait_ != 0; }
     bool rewardPending() const { return _helper != nullptr; }
 
     void Awake() override;
@@ -110,9 +108,8 @@ private:
     std::string source_;
     std::string _cover;
     std::unique_ptr<RewardHelper> _helper;
-    engine::SubscriptionId coverSubscription_ = 0;
-    Caching::TextureCache* coverCache_ = nullptr;
-    engine::SubscriptionId taskSubscription_ = 0;
+    std::uint64_t coverWait_ = 0; // CardArrivals tickets
+    std::uint64_t songWait_ = 0;
     // Flipped by Dispose; a posted unlock step that runs afterwards does nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -108,6 +108,8 @@ void MenuManager::Start() {
         }
     }
 
+    // The results panel's list leaves the gems just earned to the level list's counter.
+    if (!isMainList) return;
     const std::int32_t earned = WinScreenManager::GEMS;
     const std::int32_t count = UI::Gems::Count();
     if (earned > 0 && earned < count && GemsLabel)
@@ -129,7 +131,7 @@ void MenuManager::LoadLevels() {
     ++generation_;
     ++rebuilds_;
     StopCoroutine("BuildRest");
-    if (LevelList) Utils::Extensions::Clear(*LevelList);
+    RetireCards();
     cards_.clear();
     remembered_ = nullptr;
     pending_ = _provider->GetData();
@@ -170,6 +172,35 @@ void MenuManager::BuildCard(const std::shared_ptr<const LevelData>& level, int p
     Log::Debug(TAG, "Create levelview for level={0}, parent={1}, parent active={2}", level->id,
                LevelView ? LevelView->name() : std::string("null"), LevelView && LevelView->activeInHierarchy());
     if (position >= 6 && level->id == selectedLevel_) remembered_ = card.GetComponent<engine::ui::RectTransform>();
+}
+
+// A short list goes at the end of the frame, as Clear does. A long one would stall that frame
+// (a thousand cards are some forty thousand objects): its cards are let go at once — no longer
+// the list's children, released from everything they waited for, out of every canvas — and
+// destroyed a batch per frame.
+void MenuManager::RetireCards() {
+    if (!LevelList) return;
+    const std::vector<engine::Transform*> old = LevelList->children();
+    if (static_cast<int>(old.size()) <= kCardsPerFrame) {
+        Utils::Extensions::Clear(*LevelList);
+        return;
+    }
+    if (!retired_) retired_ = &engine::GameObject::Create("RetiredCards");
+    for (engine::Transform* card : old) {
+        if (auto* view = card->gameObject().GetComponent<LevelViewManager>()) view->Dispose();
+        card->SetParent(&retired_->transform(), false);
+    }
+    if (!engine::Engine::Current().IsRoutineRunning(*this, "DestroyRetired")) StartCoroutine(DestroyRetired(), "DestroyRetired");
+}
+
+engine::Routine MenuManager::DestroyRetired() {
+    while (retired_ && retired_->transform().childCount() > 0) {
+        // Destroyed objects leave their parent at the end of the frame, so each frame takes the next ones.
+        const std::vector<engine::Transform*>& left = retired_->transform().children();
+        const std::size_t batch = std::min(left.size(), static_cast<std::size_t>(kCardsPerFrame));
+        for (std::size_t i = 0; i < batch; ++i) engine::Destroy(left[left.size() - 1 - i]->gameObject());
+        co_await engine::NextFrame();
+    }
 }
 
 void MenuManager::Finish() {

@@ -13,7 +13,8 @@
 //   rebuilds     on a refreshed catalogue, a change of the ads switch, a new provider
 //   destroyed    unsubscribes; the cards release their own subscriptions
 // A long list is built over several frames, a batch of cards per frame in list order, so that
-// no frame stalls; the last played level is brought into view once its card exists.
+// no frame stalls; the last played level is brought into view once its card exists. The old
+// cards of a long list are let go at once and destroyed a batch per frame, for the same reason.
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,8 @@ private:
     engine::Routine BuildRest(int generation);
     void BuildCard(const std::shared_ptr<const LevelData>& level, int position);
     void Finish();
+    void RetireCards();
+    engine::Routine DestroyRetired();
     engine::Routine StartPreviewDelayed(int id);
     engine::Routine LoadLevelAsync();
     void RestoreSound();
@@ -107,6 +110,7 @@ private:
     int nextPosition_ = 1;
     int selectedLevel_ = 0;            // "LEVEL_ID" as read by the rebuild
     engine::Ref<engine::ui::RectTransform> remembered_;
+    engine::Ref<engine::GameObject> retired_; // the old cards of a long list, destroyed a batch per frame
     std::vector<engine::Ref<LevelViewManager>> cards_;
     int generation_ = 0;
     int rebuilds_ = 0;

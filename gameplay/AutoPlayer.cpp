@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
+#include "engine/ui/UiInspect.h"
 #include "gameplay/GameManager.h"
 
 namespace {
@@ -75,6 +76,15 @@ void AutoPlayer::Feed(const GameManager& manager) {
     const glm::vec2 home(width * 0.5f, height * kTouchHeight);
 
     if (manager.songLoading() || manager.refused()) return;
+    if (declining_ || manager.reviveOffered()) {
+        if (held_) {
+            engine::Input::PointerUp(pointer_);
+            held_ = false;
+        } else {
+            Decline();
+        }
+        return;
+    }
     if (held_ && manager.tutorialMode) {
         // The touch went unheard (the level was still waiting for its song): touch again.
         engine::Input::PointerUp(pointer_);
@@ -115,4 +125,18 @@ void AutoPlayer::Feed(const GameManager& manager) {
     }
     pointer_.x = next;
     engine::Input::PointerMove(pointer_);
+}
+
+bool AutoPlayer::Decline() {
+    if (declining_) {
+        engine::Input::PointerUp(pointer_);
+        declining_ = false;
+        return true;
+    }
+    const engine::ui::ControlLookup found = engine::ui::FindControl("NoThxBtn");
+    if (!found.control) return false; // still counting down
+    pointer_ = found.centre();
+    engine::Input::PointerDown(pointer_);
+    declining_ = true;
+    return true;
 }

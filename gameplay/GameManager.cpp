@@ -1,5 +1,7 @@
 #include "gameplay/GameManager.h"
 
+#include "platform/audio/SystemVolume.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,8 +25,13 @@
 #include "engine/ui/EventSystem.h"
 #include "frontend/Utils/Common.h"
 #include "frontend/Utils/Extensions.h"
+#include "ads/RewardAdsDispatcher.h"
+#include "frontend/MenuManager.h"
+#include "frontend/WinDataProvider.h"
 #include "gameplay/GameTrace.h"
 #include "gameplay/LevelChart.h"
+#include "gameplay/LowPassFilter.h"
+#include "gameplay/WinScreenManager.h"
 #include "gameplay/SliceController.h"
 #include "gameplay/Pool.h"
 #include "gameplay/TargetController.h"
@@ -42,6 +49,9 @@ namespace {
 constexpr float kSongFollowAfter = 0.5f; // seconds of song time before the track follows the song
 constexpr float kStartViewPitch = 6.1f;
 constexpr const char* kLevelListScene = "MainScene";
+constexpr const char* kLevelScene = "GameScene";
+constexpr const char* kSettingsScene = "Settings";
+constexpr const char* kBladeShopScene = "BladeShop";
 const std::string kSongMessage = "This level's song can't be played right now.\nCheck the connection and try again.";
 const std::string kChartMessage = "This level can't be played: its notes can't be read.";
 
@@ -83,11 +93,18 @@ void GameManager::Awake() {
         platform::Settings::Shipped().GetFloat(platform::Settings::SONG_DEADLINE, songDeadlineSeconds);
     if (messageButton) subscriptions_.push_back(engine::Subscribe(messageButton->onClick, [this] { BackToLevelList(); }));
     AnalyticsManager::LevelOpened(currentLevelId);
+    _currentVolume = platform::SystemVolume::Current();
+    subscriptions_.push_back(engine::Subscribe(platform::SystemVolume::Changed(), [this](float volume) { VolumeChanged(volume); }));
     if (AdsManager* ads = AdsManager::Instance()) {
-        // The ad events come from the ad network's thread; the handlers of the pause and
-        // revive screens post their work to the main thread.
+        // The ad events come from the ad network's thread: the closed ad's work is posted to the
+        // main thread, where it finds nothing to do once the scene has gone.
+        std::weak_ptr<bool> alive = alive_;
         subscriptions_.push_back(engine::Subscribe(ads->OnAdsShown, [](const void*, const AdsEventArgs&) {}));
-        subscriptions_.push_back(engine::Subscribe(ads->OnAdsHidden, [](const void*, const AdsEventArgs&) {}));
+        subscriptions_.push_back(engine::Subscribe(ads->OnAdsHidden, [this, alive](const void*, const AdsEventArgs&) {
+            engine::MainThreadDispatcher::Instance().Enqueue([this, alive] {
+                if (auto live = alive.lock(); live && *live) OnInterstitialClosed();
+            });
+        }));
         subscriptions_.push_back(engine::Subscribe(ads->OnAdsRewardEarned, [](const void*, const AdsEventArgs&) {}));
     }
     subscriptions_.push_back(
@@ -101,6 +118,8 @@ void GameManager::Awake() {
 void GameManager::Start() {
     if (AdsManager* ads = AdsManager::Instance()) ads->HideBanner();
     TaskManager::TaskManager::GetInstance().Pause();
+    if (reviveScreen)
+        if (auto* revive = reviveScreen->GetComponent<ReviveScreenManager>()) revive->SetRevive(this);
 
     const float mainVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_MAIN_F, Defaults::LEVEL_SOUND_MAIN);
     const float beatVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_BEAT_F, Defaults::LEVEL_SOUND_BEAT);
@@ -139,7 +158,7 @@ void GameManager::Start() {
     if (refused()) {
         if (tutorialPanel) tutorialPanel->SetActive(false);
     } else {
-        AnalyticsManager::LevelStarted(currentLevelId, 1.0f);
+        AnalyticsManager::LevelStarted(currentLevelId, platform::SystemVolume::Current());
     }
     if (CameraAnimator) CameraAnimator->SetEnabled(false);
     tutorialEnd = false;
@@ -160,7 +179,20 @@ void GameManager::PutCameraInStartView() {
     }
 }
 
+// The device's volume moved (raised on the main thread).
+void GameManager::VolumeChanged(float volume) {
+    Log::Debug(TAG, "Current volume level: {0}", volume);
+    if (std::abs(volume - _currentVolume) > 1e-4f) {
+        AnalyticsManager::Params params;
+        params.Add("track_id", currentLevelId);
+        params.Add("direction", volume >= _currentVolume ? 1 : 0);
+        AnalyticsManager::SendEventNew("app_sound_level_changed", params);
+    }
+    _currentVolume = volume;
+}
+
 void GameManager::OnDestroy() {
+    *alive_ = false;
     subscriptions_.clear();
     platform::Haptics::Release();
     if (Instance == this) Instance = nullptr;
@@ -278,7 +310,7 @@ void GameManager::BackToLevelList() {
 // Frame update and track step
 
 bool GameManager::ScreenShowing() const {
-    return Showing(pauseScreen) || Showing(resultsPanel) || Showing(reviveScreen);
+    return Showing(pauseScreen) || Showing(buttonsPanel) || Showing(reviveScreen);
 }
 
 float GameManager::trackZ() const { return poolObject ? poolObject->transform().position().z : 0.0f; }
@@ -609,12 +641,293 @@ bool GameManager::MoveCamera(float x, float y, float z, float angle) {
 void GameManager::GameEnd(bool failed) {
     if (gameEnd) return;
     gameEnd = true;
-    gamePaused = true;
     failed_ = failed;
     const float seconds = engine::Time::timeSinceLevelLoad();
-    if (failed) AnalyticsManager::LevelFailed(currentLevelId, seconds, LevelProgress ? LevelProgress->value() : 0.0f);
-    else AnalyticsManager::LevelCompleted(currentLevelId, seconds);
+    if (failed) {
+        AnalyticsManager::LevelFailed(currentLevelId, seconds, LevelProgress ? LevelProgress->value() : 0.0f);
+        if (FailSound) FailSound->Play();
+        if (Ninja) Ninja->SwitchToState(PlayerState::FAIL);
+        if (DieFilter) DieFilter->SetCutoffFrequency(kDieCutoff); // the song plays on, muffled
+    } else {
+        AnalyticsManager::LevelCompleted(currentLevelId, seconds);
+    }
     UpdateRecords();
-    TaskManager::TaskManager::GetInstance().Resume(); // background downloads go on after the run
     GameTrace::Event("game_end").Bool("failed", failed).Int("score", score).Int("maxCombo", maxCombo);
+    StartCoroutine(NotifyGameEnd(failed), "NotifyGameEnd");
+}
+
+engine::Routine GameManager::NotifyGameEnd(bool failed) {
+    if (LevelProgressFx) LevelProgressFx->Stop();
+    engine::ui::Image* overlay = gameOverScreen ? gameOverScreen->GetComponent<engine::ui::Image>() : nullptr;
+    if (overlay) overlay->color.a = 0.0f;
+    const auto showOverlay = [this] {
+        gameOverScreen->SetActive(true);
+        if (auto* animation = gameOverScreen->GetComponent<engine::Animation>()) animation->Play();
+    };
+
+    if (failed) {
+        gamePaused = true;
+        if (!Showing(gameOverScreen)) {
+            if (DieScreen) DieScreen->SetActive(true);
+            co_await engine::WaitForSeconds(1.0f);
+        }
+        // Decided before the background work resumes: it stays paused under the revive screen.
+        if (reviveCount >= 1) {
+            if (reviveScreen) reviveScreen->SetActive(true);
+            reviveCount -= 1;
+            co_return;
+        }
+        TaskManager::TaskManager::GetInstance().Resume();
+        if (gameOverScreen && !gameOverScreen->activeSelf()) {
+            showOverlay();
+            co_await engine::WaitForSeconds(1.0f);
+        }
+        if (MainSound) MainSound->Stop();
+        if (DieFilter) DieFilter->SetCutoffFrequency(kOpenCutoff);
+    } else {
+        float t = 0.0f;
+        TaskManager::TaskManager::GetInstance().Resume();
+        // The song plays on while the avatar runs the empty track, for five seconds at most.
+        while (MainSound && MainSound->isPlaying() && t < kWonPlayOutSeconds) {
+            t += engine::Time::deltaTime();
+            co_await engine::EndOfFrame();
+        }
+        gamePaused = true;
+        if (Ninja) Ninja->SwitchToState(PlayerState::RUN_AWAY);
+        co_await engine::WaitForSeconds(0.5f);
+        if (MainSound) MainSound->Stop();
+        if (gameOverScreen) showOverlay();
+        co_await engine::WaitForSeconds(1.0f);
+    }
+    Results();
+}
+
+int GameManager::EquippedBladeBonus() const { return 0; }
+
+int GameManager::GemsFor(float progress, int bladeBonus) {
+    if (Utils::Common::GetStarCount(progress) == 0) return 0;
+    const int g = static_cast<int>(progress * 100.0f);
+    return g + (g * bladeBonus) / 100; // integer division, toward zero
+}
+
+void GameManager::Results() {
+    if (DieScreen) DieScreen->SetActive(false);
+    if (buttonsPanel)
+        if (auto* menu = buttonsPanel->GetComponentInChildren<MenuManager>(true))
+            menu->SetDataProvided(std::make_shared<WinDataProvider>(currentLevelId));
+    if (buttonsPanel) buttonsPanel->SetActive(true);
+    const float p = LevelProgress ? LevelProgress->value() : 0.0f;
+    const int g = GemsFor(p, EquippedBladeBonus());
+    WinScreenManager* panel = buttonsPanel ? buttonsPanel->GetComponent<WinScreenManager>() : nullptr;
+    if (panel) {
+        panel->SetLevelId(currentLevelId);
+        panel->SetScore(score);
+        panel->SetCombo(maxCombo);
+        panel->SetLevelProgress(p);
+        panel->SetGems(g);
+    }
+    const int best = PlayerPrefs::GetInt(Extensions::FormatWith(Prefs::LEVEL_SCORE_XI_I, currentLevelId), 0);
+    GameTrace::Event("results")
+        .Int("level", currentLevelId)
+        .Int("score", score)
+        .Int("best", best)
+        .Bool("newBest", score >= best)
+        .Int("combo", maxCombo)
+        .Int("highest", PlayerPrefs::GetInt(Extensions::FormatWith(Prefs::LEVEL_COMBO_XI_I, currentLevelId), maxCombo))
+        .Int("stars", Utils::Common::GetStarCount(p))
+        .Int("gems", g);
+    ShowRate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Revive
+
+void GameManager::Break() {
+    if (gameOverScreen) gameOverScreen->SetActive(true);
+    if (reviveScreen) reviveScreen->SetActive(false);
+    reviveCount = 0;
+    StartCoroutine(NotifyGameEnd(true), "NotifyGameEnd");
+}
+
+void GameManager::MuteSound() {
+    if (MainSound) MainSound->Stop();
+}
+
+void GameManager::NormalizeSound() {
+    if (DieFilter) DieFilter->SetCutoffFrequency(kOpenCutoff);
+}
+
+void GameManager::Revive() {
+    // The targets behind the avatar go; the bomb that ended the run lies at or just beyond it.
+    const float avatarZ = Ninja ? Ninja->transform().position().z : (player ? player->transform().position().z : 0.0f);
+    const float front = std::abs(trackZ()) + avatarZ;
+    for (Target& target : _targets) {
+        if (!(target.position.z < front)) break;
+        if (target.cacthed) continue;
+        if (engine::Transform* element = target.element.Get()) element->gameObject().SetActive(false);
+        target.cacthed = true;
+        target.element.Reset();
+    }
+
+    if (poolObject) {
+        engine::Transform& track = poolObject->transform();
+        track.SetPosition(track.position() + glm::vec3(0.0f, 0.0f, gameSpeed));
+    }
+    if (PlatformFX) PlatformFX->SetPosition(PlatformFX->position() - glm::vec3(0.0f, 0.0f, gameSpeed));
+
+    const float songTime = gameSpeed > 0.0f ? std::abs(trackZ() / gameSpeed) : 0.0f;
+    if (MainSound) {
+        MainSound->Stop();
+        MainSound->SetTime(songTime);
+        // A song that had already played to its end starts again from here when it reaches
+        // this far; one shorter than that leaves the track on frame time to the level's end.
+        const auto& clip = MainSound->clip();
+        songEnded_ = !clip || songTime >= static_cast<float>(clip->length());
+    }
+
+    if (LevelProgressFx) LevelProgressFx->Play();
+    if (DieScreen) DieScreen->SetActive(false);
+    if (reviveScreen) reviveScreen->SetActive(false);
+    if (Ninja) Ninja->SwitchToState(PlayerState::IDLE);
+    if (player) {
+        glm::vec3 p = player->transform().position();
+        p.x = 0.0f;
+        player->transform().SetPosition(p);
+    }
+    _head = 0;
+    tutorialMode = true;
+    revived = true;
+    NormalizeSound();
+    if (CameraAnimator) CameraAnimator->SetEnabled(false);
+    cameraCurrentLerpTime = 0.0f;
+    PutCameraInStartView();
+    gameEnd = false;
+    failed_ = false;
+    tutorialEnd = false;
+    GameTrace::Event("revive").Float("trackZ", trackZ()).Float("songTime", MainSound ? MainSound->time() : 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pause and navigation
+
+void GameManager::SendTrackEvent(const char* name) const {
+    AnalyticsManager::SendEventNew(
+        name, AnalyticsManager::ParamsBuilder().WithParam("track_id", static_cast<std::int32_t>(currentLevelId)).Build());
+}
+
+void GameManager::SetPauseDelegate() {
+    SendTrackEvent("game_pause_touched");
+    SetPause();
+}
+void GameManager::RemovePauseDelegate() {
+    SendTrackEvent("pause_continue_touched");
+    RemovePause();
+}
+void GameManager::PauseReplayDelegate() {
+    SendTrackEvent("pause_replay_touched");
+    ReplayButton();
+}
+void GameManager::CompletionReplayDelegate() {
+    SendTrackEvent("completion_replay_touched");
+    ReplayButton();
+}
+void GameManager::PauseMainDelegate() {
+    SendTrackEvent("pause_main_touched");
+    MainScreenButton();
+}
+void GameManager::CompletionMainDelegate() {
+    SendTrackEvent("completion_main_touched");
+    MainScreenButton();
+}
+
+void GameManager::SetPause() {
+    if (Showing(buttonsPanel) || Showing(reviveScreen) || Showing(pauseScreen)) return;
+    gamePaused = true;
+    if (Ninja) Ninja->SwitchToState(PlayerState::IDLE);
+    engine::Time::SetTimeScale(0.0f);
+    if (MainSound) MainSound->Pause();
+    if (pauseScreen) pauseScreen->SetActive(true);
+    GameTrace::Event("pause").Float("trackZ", trackZ());
+}
+
+void GameManager::RemovePause() {
+    engine::Time::SetTimeScale(1.0f);
+    tutorialMode = true;
+    if (tutorialPanel) tutorialPanel->SetActive(true);
+    if (pauseScreen) pauseScreen->SetActive(false);
+    GameTrace::Event("continue").Float("trackZ", trackZ());
+}
+
+void GameManager::OnApplicationFocus(bool hasFocus) {
+    if (!hasFocus) SetPause();
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+    if (paused) SetPause();
+}
+
+bool GameManager::LeaveAfterInterstitial(const char* placement, bool& flag, const char* scene) {
+    if (WinScreenListContainer)
+        if (auto* dispatcher = WinScreenListContainer->GetComponent<RewardAdsDispatcher>())
+            dispatcher->NotifyRewardStarted(-1);
+    if (SessionSettings::IsAdsEnabled() && AdsManager::ShowInterstitialAds(placement)) {
+        // The scene changes when the advertisement closes.
+        flag = true;
+        engine::Time::SetTimeScale(1.0f);
+        if (MainSound) MainSound->volume = 0.0f;
+        return true;
+    }
+    if (!engine::SceneManager::IsRegistered(scene)) {
+        Log::Error(TAG, Extensions::FormatWith("Can't open '{0}': no such scene in this build", scene));
+        return false;
+    }
+    engine::SceneManager::LoadScene(scene);
+    engine::Time::SetTimeScale(1.0f);
+    return false;
+}
+
+void GameManager::ReplayButton() {
+    const int level = currentLevelId;
+    if (!LeaveAfterInterstitial("replay", replayAfterInter, kLevelScene)) AnalyticsManager::LevelReplayed(level);
+}
+
+void GameManager::MainScreenButton() { LeaveAfterInterstitial("selector", mainSceneAfterInter, kLevelListScene); }
+
+void GameManager::OnInterstitialClosed() {
+    if (replayAfterInter) {
+        replayAfterInter = false;
+        StartCoroutine(LoadSceneBehindOverlay(kLevelScene, true), "Replay");
+    }
+    if (mainSceneAfterInter) {
+        mainSceneAfterInter = false;
+        StartCoroutine(LoadSceneBehindOverlay(kLevelListScene, false), "MainMenu");
+    }
+}
+
+engine::Routine GameManager::LoadSceneBehindOverlay(std::string scene, bool replay) {
+    if (!replay) TaskManager::TaskManager::GetInstance().Resume();
+    if (LoadingScreen) LoadingScreen->SetActive(true);
+    if (replay) AnalyticsManager::LevelReplayed(currentLevelId);
+    engine::Time::SetTimeScale(1.0f);
+    const std::shared_ptr<engine::AsyncOperation> load = engine::SceneManager::LoadSceneAsync(scene);
+    while (load && !load->isDone()) co_await engine::EndOfFrame();
+}
+
+void GameManager::MenuButton() {
+    if (!engine::SceneManager::IsRegistered(kSettingsScene)) {
+        Log::Error(TAG, Extensions::FormatWith("Can't open '{0}': no such scene in this build", kSettingsScene));
+        return;
+    }
+    engine::SceneManager::LoadScene(kSettingsScene);
+    engine::Time::SetTimeScale(1.0f);
+}
+
+void GameManager::BladeShopDelegate() {
+    if (!engine::SceneManager::IsRegistered(kBladeShopScene)) {
+        Log::Debug(TAG, "Can't open the blade shop: the scene 'BladeShop' is not there yet");
+        return;
+    }
+    PlayerPrefs::SetInt(Prefs::BLADE_SHOP_TARGET_I, 1);
+    PlayerPrefs::Save();
+    engine::SceneManager::LoadScene(kBladeShopScene);
 }

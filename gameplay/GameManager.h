@@ -8,7 +8,13 @@
 // waits for it (up to `songDeadlineSeconds`) and is refused with a message panel when it does
 // not arrive, as it is for a chart that can't be played.
 // Every frame: steering, camera blend, the track step (follows the song's playback time once
-// it has played half a second), the collision pass, progress. Main thread only.
+// it has played half a second), the collision pass, progress; nothing while the pause screen,
+// the revive screen or the results show.
+// Level end: a bomb muffles the song and shows the failure screen, then (three times a scene)
+// the revive offer; a win plays on for up to five seconds; both end on the results panel. Focus
+// lost or a system pause pauses. Ad events arrive on the ad network's thread: their work is
+// posted to the main thread and does nothing once the scene is gone. Destroyed: unsubscribes,
+// releases the haptics. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,14 +26,18 @@
 #include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "engine/GameObject.h"
 #include "engine/ui/Ui.h"
 #include "gameplay/PlayerManager.h"
+#include "gameplay/ReviveScreenManager.h"
 #include "gameplay/SoundPool.h"
 #include "platform/audio/AudioSource.h"
 
 struct LevelData;
+class LowPassFilter;
+class WinDataProvider;
 
-class GameManager : public engine::Component {
+class GameManager : public engine::Component, public ReviveScreenManager::IRevive {
 public:
     static constexpr const char* TAG = "GameManager";
     static GameManager* Instance;
@@ -66,10 +76,27 @@ public:
     bool gameEnd = false;
     engine::Ref<engine::GameObject> Cube; // cube template, for the slicer warm-up
 
-    // Screens that block the frame update while showing (built by later screens).
+    // Screens that block the frame update while showing.
     engine::Ref<engine::GameObject> pauseScreen;
-    engine::Ref<engine::GameObject> resultsPanel;
+    engine::Ref<engine::GameObject> buttonsPanel; // the results panel
     engine::Ref<engine::GameObject> reviveScreen;
+
+    // Level end and results.
+    engine::Ref<LowPassFilter> DieFilter; // on the song: muffles it after a bomb
+    engine::Ref<platform::AudioSource> FailSound;
+    engine::Ref<engine::GameObject> DieScreen;
+    engine::Ref<engine::GameObject> gameOverScreen; // an image faded in by its animation
+    engine::Ref<engine::GameObject> WinScreenListContainer;
+    int reviveCount = 3;
+    static constexpr float kDieCutoff = 350.0f;
+    static constexpr float kOpenCutoff = 22000.0f;
+    static constexpr float kWonPlayOutSeconds = 5.0f;
+
+    // Revive, pause and navigation.
+    engine::Ref<engine::GameObject> LoadingScreen;
+    engine::Ref<engine::Transform> PlatformFX;
+    bool replayAfterInter = false;
+    bool mainSceneAfterInter = false;
 
     // Scoring, combo and progress.
     int score = 0;
@@ -144,9 +171,43 @@ public:
     void MovePlayer(float diff);
     bool MoveCamera(float x, float y, float z, float angle);
 
-    // Level end (the end sequence and results come with the results panel).
+    // Level end and results.
     void GameEnd(bool failed);
+    engine::Routine NotifyGameEnd(bool failed);
     bool failed() const { return failed_; }
+    // The last step of a level end that reached the results: may ask the player to rate the
+    // game (at most three times, once per session, every fifth level end).
+    void ShowRate();
+    // The system volume observer's report: "app_sound_level_changed" when it really moved.
+    void VolumeChanged(float volume);
+    float _currentVolume = 1.0f; // the device's volume last seen
+
+    bool resultsShowing() const { return buttonsPanel && buttonsPanel->activeInHierarchy(); }
+    bool reviveOffered() const { return reviveScreen && reviveScreen->activeInHierarchy(); }
+    // The equipped blade's gems bonus in percent; blades carry none until the shop gives them one.
+    int EquippedBladeBonus() const;
+    // Gems for a run's progress: the truncated percentage plus the blade's bonus, none below a star.
+    static int GemsFor(float progress, int bladeBonus);
+
+    // Pause and navigation, bound to the scene's buttons.
+    void SetPauseDelegate();
+    void RemovePauseDelegate();
+    void PauseReplayDelegate();
+    void CompletionReplayDelegate();
+    void PauseMainDelegate();
+    void CompletionMainDelegate();
+    void MenuButton();
+    void BladeShopDelegate();
+    void SetPause();
+    void RemovePause();
+    void ReplayButton();
+    void MainScreenButton();
+
+    // IRevive, for the revive screen.
+    void Break() override;
+    void Revive() override;
+    void MuteSound() override;
+    void NormalizeSound() override;
 
     const std::vector<Target>& targets() const { return _targets; }
     float trackZ() const;
@@ -158,6 +219,8 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    void OnApplicationFocus(bool hasFocus) override;
+    void OnApplicationPause(bool paused) override;
 
 private:
     bool ScreenShowing() const;
@@ -165,6 +228,12 @@ private:
     engine::Routine FetchSong(std::string source);
     void TakeSong(const std::string& source);
     void BackToLevelList();
+    void Results();
+    void SendTrackEvent(const char* name) const;
+    // True when an interstitial shows first: the scene changes when it closes.
+    bool LeaveAfterInterstitial(const char* placement, bool& flag, const char* scene);
+    void OnInterstitialClosed();
+    engine::Routine LoadSceneBehindOverlay(std::string scene, bool replay);
 
     std::vector<Target> _targets;
     std::vector<int> _catches; // sorted; reserved at load so catching never allocates
@@ -176,4 +245,6 @@ private:
     bool songEnded_ = false;   // and has played to its end
     std::string refusal_;
     std::vector<engine::Subscription> subscriptions_;
+    // Flipped when the scene goes: ad work posted to the main thread afterwards does nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

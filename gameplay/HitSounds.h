@@ -9,4 +9,6 @@ class HitSounds {
 public:
     static constexpr int kCount = 2;
     static std::shared_ptr<platform::AudioClip> Get(int index);
+    // The bomb's sound: a low boom that falls away.
+    static std::shared_ptr<platform::AudioClip> Fail();
 };

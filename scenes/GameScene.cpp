@@ -10,6 +10,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Ui.h"
 #include "scenes/GameSceneVisuals.h"
+#include "scenes/LevelScreens.h"
+#include "gameplay/LowPassFilter.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/HitSounds.h"
 #include "gameplay/Pool.h"
@@ -128,7 +130,11 @@ void BuildGameScene(engine::Scene& scene) {
                        {"LowerHull", &lowerHull, 16, nullptr},
                        {"UpperHull", &upperHull, 16, nullptr}};
 
-    auto& mainSound = GameObject::Create("MainSound").AddComponent<platform::AudioSource>();
+    GameObject& mainSoundObject = GameObject::Create("MainSound");
+    auto& mainSound = mainSoundObject.AddComponent<platform::AudioSource>();
+    auto& dieFilter = mainSoundObject.AddComponent<LowPassFilter>();
+    auto& failSound = GameObject::Create("FailSound").AddComponent<platform::AudioSource>();
+    failSound.SetClip(HitSounds::Fail());
 
     // UI, laid out on a 1080 x 1920 canvas.
     GameObject& canvasObject = GameObject::Create("Canvas");
@@ -220,6 +226,10 @@ void BuildGameScene(engine::Scene& scene) {
     manager.BladeShopButton = &shopButton;
     manager.Ninja = &playerManager;
     manager.CameraAnimator = &cameraAnimator;
+    manager.DieFilter = &dieFilter;
+    manager.FailSound = &failSound;
+    shopButton.onClick.Subscribe([&manager] { manager.BladeShopDelegate(); });
+    BuildLevelScreens(manager);
 
     AddGameSceneVisuals();
 

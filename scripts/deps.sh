@@ -37,6 +37,7 @@ PACKAGES=(
   libegl1
   libgles2
   libkissfft-dev
+  libpulse-dev
   clang
   libclang-rt-14-dev
 )

@@ -10,6 +10,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Ui.h"
 
 namespace engine::ui {
 namespace {
@@ -18,6 +19,7 @@ struct Registry {
     std::vector<Canvas*> enabled;
     std::vector<Canvas*> roots;  // of the latest update, drawing order
     std::uint64_t nextOrder = 1;
+    std::uint64_t pass = 1;
     // The frame whose late update already ran, and the engine it belonged to.
     const Engine* lateEngine = nullptr;
     long lateFrame = -1;
@@ -34,6 +36,7 @@ struct Parts {
     CanvasGroup* group = nullptr;
     LayoutGroup* layout = nullptr;
     ContentSizeFitter* fitter = nullptr;
+    Selectable* selectable = nullptr;
     bool mask = false;
 };
 
@@ -68,7 +71,12 @@ Parts FindParts(const GameObject& object) {
                 parts.fitter = f;
                 continue;
             }
-        if (dynamic_cast<RectMask2D*>(c)) parts.mask = true;
+        if (!parts.mask && dynamic_cast<RectMask2D*>(c)) {
+            parts.mask = true;
+            continue;
+        }
+        if (!parts.selectable)
+            if (auto* s = dynamic_cast<Selectable*>(c)) parts.selectable = s;
     }
     return parts;
 }
@@ -126,8 +134,11 @@ void Canvas::OnDisable() {
 
 const std::vector<Canvas*>& Canvas::RootCanvases() { return TheRegistry().roots; }
 
+std::uint64_t Canvas::LayoutPass() { return TheRegistry().pass; }
+
 void Canvas::ForceUpdateCanvases() {
     Registry& registry = TheRegistry();
+    ++registry.pass;
     registry.roots.clear();
     for (Canvas* canvas : registry.enabled) {
         if (canvas->IsRoot()) registry.roots.push_back(canvas);
@@ -181,18 +192,33 @@ void Canvas::UpdateLayout() {
     if (parts.group) {
         root.alpha = parts.group->alpha;
         root.blocksRaycasts = parts.group->blocksRaycasts;
+        root.interactable = parts.group->interactable;
     }
     if (parts.layout) parts.layout->Arrange(root.rect);
+    if (parts.selectable) parts.selectable->ShowState(root.interactable);
     if (parts.graphic && parts.graphic->isActiveAndEnabled()) {
         graphics_.push_back({parts.graphic, root.clip, root.clip, root.scale, root.alpha,
                              parts.graphic->raycastTarget && root.blocksRaycasts});
     }
-    VisitChildren(t, root);
+    VisitChildren(t, root, nullptr);
 }
 
-void Canvas::VisitChildren(Transform& node, const NodeState& state) {
+void Canvas::VisitChildren(Transform& node, const NodeState& state, LayoutGroup* layout) {
     const auto& children = node.children();
-    for (std::size_t i = 0; i < children.size(); ++i) Visit(*children[i], state);
+    std::size_t first = 0;
+    std::size_t last = children.size();
+    // Under a mask, a column's children out of the clip are not looked at.
+    if (layout && state.masked && state.scale.x != 0.0f && state.scale.y != 0.0f) {
+        const glm::vec2 a = (state.clip.min() - state.pivot) / state.scale;
+        const glm::vec2 b = (state.clip.max() - state.pivot) / state.scale;
+        const Rect localClip = Rect::MinMax(glm::min(a, b), glm::max(a, b));
+        std::size_t from = 0, to = 0;
+        if (layout->ChildrenInView(localClip, from, to)) {
+            first = std::min(from, children.size());
+            last = std::min(to, children.size());
+        }
+    }
+    for (std::size_t i = first; i < last; ++i) Visit(*children[i], state);
 }
 
 void Canvas::Visit(Transform& node, const NodeState& parent) {
@@ -228,9 +254,11 @@ void Canvas::Visit(Transform& node, const NodeState& parent) {
 
     state.alpha = parent.alpha;
     state.blocksRaycasts = parent.blocksRaycasts;
+    state.interactable = parent.interactable;
     if (parts.group) {
         state.alpha *= parts.group->alpha;
         state.blocksRaycasts = state.blocksRaycasts && parts.group->blocksRaycasts;
+        state.interactable = state.interactable && parts.group->interactable;
     }
 
     const Rect onScreen = ToScreen(state.rect, state.pivot, state.scale);
@@ -238,13 +266,14 @@ void Canvas::Visit(Transform& node, const NodeState& parent) {
     // costs nothing else: nothing below it is placed, laid out, drawn or pressed.
     if (parent.masked && WhollyOutside(onScreen, parent.clip)) return;
     if (parts.layout) parts.layout->Arrange(state.rect);
+    if (parts.selectable) parts.selectable->ShowState(state.interactable);
     if (parts.graphic && parts.graphic->isActiveAndEnabled()) {
         graphics_.push_back({parts.graphic, onScreen, parent.clip, state.scale, state.alpha,
                              parts.graphic->raycastTarget && state.blocksRaycasts});
     }
     state.clip = parts.mask ? parent.clip.Intersect(onScreen) : parent.clip;
     state.masked = parent.masked || parts.mask;
-    VisitChildren(node, state);
+    VisitChildren(node, state, parts.layout);
 }
 
 } // namespace engine::ui

@@ -16,7 +16,13 @@
 // (its RectTransform gets its rect, so layout groups and scroll views measure it as before)
 // but nothing of it or below it is: its graphic and its descendants' are neither drawn nor
 // pressed, their texts are not laid out, and the descendants' RectTransforms keep the results
-// of the latest update in which they were in view.
+// of the latest update in which they were in view (their rect queries still answer where
+// they are now). Of the children of a column or a row there, only the ones whose slots can
+// show are looked at, found by halves: a list of a thousand cards costs what its cards in
+// view cost; the others keep their rects too.
+//
+// The update also shows each selectable it reaches in view in its state (pressed, disabled
+// by itself or by a canvas group above).
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +37,8 @@ class Transform;
 }
 
 namespace engine::ui {
+
+class LayoutGroup;
 
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
@@ -61,6 +69,9 @@ public:
     static void UpdateCanvasesAfterUpdate();
     // The root canvases of the latest update, in drawing order.
     static const std::vector<Canvas*>& RootCanvases();
+    // Counts the layout passes (each ForceUpdateCanvases is one): what a RectTransform was
+    // last placed in.
+    static std::uint64_t LayoutPass();
 
     void OnEnable() override;
     void OnDisable() override;
@@ -73,11 +84,12 @@ private:
         Rect clip;
         float alpha = 1.0f;
         bool blocksRaycasts = true;
+        bool interactable = true;   // no canvas group at or above forbids interaction
         bool masked = false;        // the clip comes from a RectMask2D at or above the node
     };
     void UpdateLayout();
     void Visit(Transform& node, const NodeState& parent);
-    void VisitChildren(Transform& node, const NodeState& state);
+    void VisitChildren(Transform& node, const NodeState& state, LayoutGroup* layout);
 
     std::vector<GraphicPlacement> graphics_;
     glm::vec2 size_{0.0f};

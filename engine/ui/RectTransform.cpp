@@ -52,6 +52,7 @@ glm::vec2 RectTransform::Place(const Rect& parentRect) {
     writtenLocal_ = position;
     placedAnchored_ = anchoredPosition;
     placed_ = true;
+    placedIn_ = Canvas::LayoutPass();
     localRect_ = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
     return position;
 }
@@ -63,6 +64,7 @@ void RectTransform::SetAsCanvasRoot(glm::vec2 canvasSize) {
     anchoredPosition = glm::vec2(0.0f);
     placedAnchored_ = anchoredPosition;
     placed_ = false;  // the canvas places its own Transform
+    placedIn_ = Canvas::LayoutPass();
     localRect_ = {-canvasSize.x * 0.5f, -canvasSize.y * 0.5f, canvasSize.x, canvasSize.y};
 }
 
@@ -90,10 +92,43 @@ glm::vec2 RectTransform::CurrentAnchored() const {
     return anchoredPosition;
 }
 
+Rect RectTransform::rect() const { return placedIn_ == Canvas::LayoutPass() ? localRect_ : Current().local; }
+
+RectTransform::Placement RectTransform::Current() const {
+    Placement own;
+    own.pivot = worldPivot_ + (CurrentAnchored() - placedAnchored_) * parentScale_;
+    own.scale = worldScale_;
+    own.parentScale = parentScale_;
+    own.local = localRect_;
+    own.pass = placedIn_;
+    if (placedIn_ == Canvas::LayoutPass()) return own;
+    const Transform* up = transform().parent();
+    const RectTransform* parent = up ? up->gameObject().GetComponent<RectTransform>() : nullptr;
+    if (!parent) return own;
+    const Placement above = parent->Current();
+    if (above.pass <= placedIn_) return own;
+    // The parent was placed since: this is where that update would have put this element.
+    const glm::vec2 lo = above.local.min() + anchorMin * above.local.size();
+    const glm::vec2 hi = above.local.min() + anchorMax * above.local.size();
+    const glm::vec2 size = hi - lo + sizeDelta;
+    const glm::vec2 reference = lo + (hi - lo) * pivot;
+    glm::vec2 anchored = anchoredPosition;
+    const glm::vec3 local = transform().localPosition();
+    if (placed_ && glm::vec2(local) != writtenLocal_) anchored = glm::vec2(local) - anchorReference_;
+    const glm::vec3 scale = transform().localScale();
+    Placement p;
+    p.parentScale = above.scale;
+    p.scale = above.scale * glm::vec2(scale.x, scale.y);
+    p.pivot = above.pivot + above.scale * (reference + anchored);
+    p.local = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    p.pass = above.pass;
+    return p;
+}
+
 Rect RectTransform::screenRect() const {
-    const glm::vec2 pivotNow = worldPivot_ + (CurrentAnchored() - placedAnchored_) * parentScale_;
-    return {pivotNow.x + localRect_.x * worldScale_.x, pivotNow.y + localRect_.y * worldScale_.y,
-            localRect_.width * worldScale_.x, localRect_.height * worldScale_.y};
+    const Placement p = Current();
+    return {p.pivot.x + p.local.x * p.scale.x, p.pivot.y + p.local.y * p.scale.y, p.local.width * p.scale.x,
+            p.local.height * p.scale.y};
 }
 
 Rect RectTransform::canvasRect() const {

@@ -12,7 +12,12 @@
 // place in the parent, so the Transform and the rect agree. Moving the Transform's local
 // position moves the anchored position to match at the next update. The rect queries return
 // the results of the latest update (a change of anchoredPosition since then is taken into
-// account; any other change needs Canvas::ForceUpdateCanvases()). Main thread only.
+// account; any other change needs Canvas::ForceUpdateCanvases()). An element that the latest
+// update did not reach while it reached its parent (a card out of a list's view, what lies
+// below it) keeps what it was last placed at, and its rect queries work out where that update
+// would have put it from its parent's; its Transform stays where it was last placed. Main
+// thread only.
+#include <cstdint>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -61,15 +66,15 @@ public:
     void SetOffsetMax(glm::vec2 value);
 
     // The rect in its own space, the pivot at the origin, layout units.
-    Rect rect() const { return localRect_; }
+    Rect rect() const;
     // The rect on its canvas, layout units, origin at the canvas's bottom-left corner.
     Rect canvasRect() const;
     // The rect in screen pixels from the bottom-left corner.
     Rect screenRect() const;
     // Pixels per layout unit of this element (canvas scale times every local scale above it).
-    glm::vec2 worldScale() const { return worldScale_; }
+    glm::vec2 worldScale() const { return Current().scale; }
     // Pixels per layout unit of the parent: what a change of anchoredPosition moves by.
-    glm::vec2 parentScale() const { return parentScale_; }
+    glm::vec2 parentScale() const { return Current().parentScale; }
     // The canvas it was on at the latest update, or null.
     Canvas* canvas() const { return canvas_.Get(); }
 
@@ -82,6 +87,15 @@ public:
                          float canvasScale);
 
 private:
+    // Where the latest canvas update put the element, or would have put it.
+    struct Placement {
+        glm::vec2 pivot{0.0f};  // pixels, counting a move since
+        glm::vec2 scale{1.0f};
+        glm::vec2 parentScale{1.0f};
+        Rect local;
+        std::uint64_t pass = 0;  // the layout pass it comes from
+    };
+    Placement Current() const;
     glm::vec2 CurrentAnchored() const;
 
     // Results of the latest canvas update.
@@ -90,6 +104,7 @@ private:
     glm::vec2 placedAnchored_{0.0f};   // anchoredPosition when last placed
     glm::vec2 writtenLocal_{0.0f};     // the Transform's local position written when last placed
     bool placed_ = false;
+    std::uint64_t placedIn_ = 0;       // the canvas layout pass that last placed it
     glm::vec2 worldPivot_{0.0f};       // pixels
     glm::vec2 worldScale_{1.0f};
     glm::vec2 parentScale_{1.0f};

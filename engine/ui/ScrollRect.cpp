@@ -92,10 +92,7 @@ void Scrollbar::OnDrag(PointerEventData& data) {
     SetValue(dragStartValue_ + moved);
 }
 
-void Scrollbar::LateUpdate() {
-    UpdateVisuals();
-    Selectable::LateUpdate();
-}
+void Scrollbar::LateUpdate() { UpdateVisuals(); }
 
 void Scrollbar::RemapReferences(const CloneMap& map) {
     Selectable::RemapReferences(map);

@@ -153,17 +153,23 @@ Graphic* Selectable::TargetGraphic() const {
     return GetComponent<Graphic>();
 }
 
+// A press or a release shows at once: the canvas update of the frame ran before the pointer.
 void Selectable::OnPointerDown(PointerEventData&) {
-    if (IsInteractable()) pressed_ = true;
+    const bool groupsAllow = CanvasGroup::AllowsInteraction(gameObject());
+    if (interactable && isActiveAndEnabled() && groupsAllow) pressed_ = true;
+    ShowState(groupsAllow);
 }
 
-void Selectable::OnPointerUp(PointerEventData&) { pressed_ = false; }
+void Selectable::OnPointerUp(PointerEventData&) {
+    pressed_ = false;
+    ShowState(CanvasGroup::AllowsInteraction(gameObject()));
+}
 
-void Selectable::LateUpdate() {
+void Selectable::ShowState(bool groupsAllow) {
     if (transition != Transition::ColorTint) return;
     Graphic* target = TargetGraphic();
     if (!target) return;
-    if (!IsInteractable()) target->SetTint(colors.disabledColor);
+    if (!(interactable && isActiveAndEnabled() && groupsAllow)) target->SetTint(colors.disabledColor);
     else if (pressed_) target->SetTint(colors.pressedColor);
     else target->SetTint(colors.normalColor);
 }
@@ -258,10 +264,7 @@ void Slider::OnDrag(PointerEventData& data) {
 
 void Slider::OnInitializePotentialDrag(PointerEventData& data) { data.useDragThreshold = false; }
 
-void Slider::LateUpdate() {
-    UpdateVisuals();
-    Selectable::LateUpdate();
-}
+void Slider::LateUpdate() { UpdateVisuals(); }
 
 void Slider::RemapReferences(const CloneMap& map) {
     Selectable::RemapReferences(map);
@@ -292,10 +295,7 @@ void Toggle::OnPointerClick(PointerEventData&) {
     if (IsInteractable()) SetIsOn(!isOn_);
 }
 
-void Toggle::LateUpdate() {
-    UpdateGraphic();
-    Selectable::LateUpdate();
-}
+void Toggle::LateUpdate() { UpdateGraphic(); }
 
 void Toggle::RemapReferences(const CloneMap& map) {
     Selectable::RemapReferences(map);

@@ -5,9 +5,11 @@
 // pointer to them (before the frame's Update) and BuildDrawList turns them into quads for the
 // renderer. Tests and headless runs read their state directly.
 //
-// Lifecycle: no control needs Start; the selectables show their state (pressed, disabled) on
-// their target graphic in LateUpdate, and sliders and toggles place their fill, handle and
-// check mark there too. A value set by code is reported to onValueChanged like one set by the
+// Lifecycle: no control needs Start. A selectable shows its state (pressed, disabled) on its
+// target graphic when it is pressed or released, and at each canvas update that reaches it in
+// view (the canvas knows the groups above it on its way down), so a button out of view or under
+// an inactive branch costs nothing per frame. Sliders, toggles and scrollbars place their fill,
+// handle and check mark in LateUpdate. A value set by code is reported to onValueChanged like one set by the
 // player (the ...WithoutNotify setters excepted). Main thread only.
 #include <memory>
 #include <string>
@@ -131,9 +133,12 @@ public:
 
     void OnPointerDown(PointerEventData& data) override;
     void OnPointerUp(PointerEventData& data) override;
-    void LateUpdate() override;
     void OnDisable() override;
     void RemapReferences(const CloneMap& map) override;
+
+    // Tints the target graphic for the current state; `groupsAllow` is false when a canvas
+    // group above forbids interaction. Called by the canvas update for controls in view.
+    void ShowState(bool groupsAllow);
 
 protected:
     Graphic* TargetGraphic() const;

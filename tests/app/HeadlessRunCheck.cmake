@@ -14,8 +14,11 @@ if(NOT rc EQUAL 0 OR NOT bot MATCHES "level=0 result=won .* stars=3")
   message(FATAL_ERROR "the bot did not win level 0 with three stars (exit ${rc}): ${bot}")
 endif()
 
+# Each replay starts from what the bot's run left (its records and the gems it earned).
 foreach(run a b)
-  execute_process(COMMAND ${PLEXA} ${common} --input ${WORK}/input.txt --trace ${WORK}/${run}.jsonl
+  file(COPY ${WORK}/data/ DESTINATION ${WORK}/data_${run})
+  execute_process(COMMAND ${PLEXA} --headless --level 0 --data-dir ${WORK}/data_${run}
+                          --input ${WORK}/input.txt --trace ${WORK}/${run}.jsonl
                   OUTPUT_VARIABLE out_${run} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "replay ${run} failed (exit ${rc}): ${out_${run}}")

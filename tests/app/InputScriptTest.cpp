@@ -18,6 +18,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Ui.h"
+#include "platform/audio/SystemVolume.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -41,12 +42,12 @@ TEST(InputScriptParse, ReadsEveryKindOfLineAndSkipsCommentsAndBlanks) {
                       "4 tap   TOUCH TO START  \n"
                       "5 drag Level List 0 -0.25\n"
                       "6 focus lost\n6 focus gained\n7 pause\n7 resume\n"
-                      "8 dump out/ui 8.json\n8 shot out/frame.png\n",
+                      "8 dump out/ui 8.json\n8 shot out/frame.png\n9 volume 0.25\n",
                       error))
         << error;
     std::vector<InputScript::Line> lines;
     for (const auto& [frame, line] : script.lines()) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0].kind, InputScript::Kind::Down);
     EXPECT_EQ(lines[0].at, glm::vec2(0.25f, 0.5f));
     EXPECT_EQ(lines[2].kind, InputScript::Kind::Up);
@@ -60,6 +61,8 @@ TEST(InputScriptParse, ReadsEveryKindOfLineAndSkipsCommentsAndBlanks) {
     EXPECT_EQ(lines[8].kind, InputScript::Kind::Resume);
     EXPECT_EQ(lines[9].name, "out/ui 8.json");
     EXPECT_EQ(lines[10].kind, InputScript::Kind::Shot);
+    EXPECT_EQ(lines[11].kind, InputScript::Kind::Volume);
+    EXPECT_EQ(lines[11].volume, 0.25f);
 }
 
 TEST(InputScriptParse, ABadLineIsRefusedWithItsNumber) {
@@ -67,6 +70,7 @@ TEST(InputScriptParse, ABadLineIsRefusedWithItsNumber) {
         "down 0.5 0.5",     "1 down 0.5",      "1 hover 0.5 0.5", "1 tap",          "1 tap   ",
         "1 drag List 0.1",  "1 drag 0.1 0.2",  "1 drag List x 0.2", "1 focus",      "1 focus away",
         "1 pause now",      "1 dump",          "1 shot  ",        "x tap Play",
+        "1 volume",         "1 volume loud",   "1 volume 1.5",    "1 volume -0.1",  "1 volume 0.5 0.6",
     };
     for (const char* line : bad) {
         InputScript script;
@@ -211,6 +215,20 @@ TEST_F(InputScriptRun, FocusAndPauseLinesReachTheApplication) {
     InputScript script = Script("2 focus lost\n2 pause\n4 resume\n5 focus gained\n");
     Play(script, 1, 6);
     EXPECT_EQ(events->heard, (std::vector<std::string>{"blur", "pause", "resume", "focus"}));
+}
+
+TEST_F(InputScriptRun, AVolumeLineTurnsTheDeviceVolumeBeforeItsFrame) {
+    platform::SystemVolume::Reset();
+    std::vector<std::string> heard; // the volume, and the frame it was heard on
+    platform::SystemVolume::Changed().Subscribe(
+        [&](float volume) { heard.push_back(std::to_string(volume).substr(0, 4) + "@" + std::to_string(frame)); });
+    InputScript script = Script("3 volume 0.25\n5 volume 0\n");
+    Play(script, 1, 2);
+    EXPECT_EQ(platform::SystemVolume::Current(), 1.0f);
+    Play(script, 3, 5);
+    EXPECT_EQ(platform::SystemVolume::Current(), 0.0f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"0.25@3", "0.00@5"}));
+    platform::SystemVolume::Reset();
 }
 
 TEST_F(InputScriptRun, ADumpShowsWhatTheFrameDrewAndAShotGoesToTheWindowOrIsLogged) {

@@ -13,6 +13,8 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "content/LevelDataExt.h"
+#include "frontend/CardArrivals.h"
 #include "frontend/CounterAnimator.h"
 #include "frontend/LevelViewManager.h"
 #include "frontend/MenuManager.h"
@@ -273,9 +275,8 @@ TEST_F(LevelListTest, ACardRebuiltAwayWhileItsCoverAndSongDownloadIsNeverTouched
     MenuManager& menu = Open(NumberedLevels(3)); // no cover cached, no song packaged
     auto& covers = Caching::CacheManager::TextureCache();
     auto& tasks = TaskManager::TaskManager::GetInstance();
-    const std::size_t coverListeners = covers.OnObjectAdded.HandlerCount();
-    const std::size_t taskListeners = tasks.OnTaskCompleted.HandlerCount();
-    EXPECT_GE(coverListeners, 3u);
+    EXPECT_EQ(Frontend::CardArrivals::CoverWaits(), 3u);
+    EXPECT_EQ(Frontend::CardArrivals::SongWaits(), 3u);
     engine::Ref<LevelViewManager> old(&Card(menu, 1));
     EXPECT_EQ(old->Cover->texture, scenes::art::CoverPlaceholder()); // no cover yet: the placeholder
     EXPECT_TRUE(old->subscribedToCovers());
@@ -284,9 +285,9 @@ TEST_F(LevelListTest, ACardRebuiltAwayWhileItsCoverAndSongDownloadIsNeverTouched
     menu.LoadLevels();
     Frames(1);
     EXPECT_FALSE(old); // the old card is gone...
-    // ...and so are its subscriptions: only the new cards listen.
-    EXPECT_EQ(covers.OnObjectAdded.HandlerCount(), coverListeners);
-    EXPECT_EQ(tasks.OnTaskCompleted.HandlerCount(), taskListeners);
+    // ...and so are its waits: only the new cards wait.
+    EXPECT_EQ(Frontend::CardArrivals::CoverWaits(), 3u);
+    EXPECT_EQ(Frontend::CardArrivals::SongWaits(), 3u);
 
     // The cover arrives: the new card shows it.
     auto image = std::make_shared<TaskManager::Misc::Texture2D>();
@@ -297,13 +298,32 @@ TEST_F(LevelListTest, ACardRebuiltAwayWhileItsCoverAndSongDownloadIsNeverTouched
     LevelViewManager& fresh = Card(menu, 1);
     EXPECT_FALSE(fresh.subscribedToCovers());
     ASSERT_NE(fresh.Cover->texture, nullptr);
+    EXPECT_NE(fresh.Cover->texture, scenes::art::CoverPlaceholder());
     // The song arrives: the new card offers its preview.
     PackageSong(fresh.Level());
-    auto download = std::make_shared<TaskManager::Tasks::DownloadFileTask>("https://cdn.example/song1.ogg", "song1.ogg");
+    const std::string songPath = LevelDataExt::GetSoundCachePath(fresh.Level()).value();
+    auto download = std::make_shared<TaskManager::Tasks::DownloadFileTask>("https://cdn.example/song1.ogg", songPath);
     tasks.OnTaskCompleted.Raise(&tasks, TaskManager::TaskCompleteEventArgs{download});
     EXPECT_TRUE(Shown(fresh.PreviewIcon.Get()));
     EXPECT_TRUE(fresh.Preview->interactable);
     EXPECT_FALSE(Shown(fresh.SongSpinner.Get()));
+}
+
+// A long list's old cards are let go at once and destroyed over the next frames.
+TEST_F(LevelListTest, ALongListsOldCardsGoAtOnceFromTheListAndTheirWaitsAndAreDestroyedOverFrames) {
+    MenuManager& menu = Open(NumberedLevels(3 * MenuManager::kCardsPerFrame));
+    while (!menu.listComplete()) Frames(1);
+    engine::Ref<LevelViewManager> old(&Card(menu, 1));
+    menu.LoadLevels();
+    EXPECT_TRUE(old); // not destroyed yet...
+    EXPECT_NE(old->transform().parent(), menu.LevelList.Get()); // ...but out of the list
+    EXPECT_FALSE(old->subscribedToCovers());
+    EXPECT_EQ(Frontend::CardArrivals::CoverWaits(), static_cast<std::size_t>(MenuManager::kCardsPerFrame));
+    for (int i = 0; i < 4 && old; ++i) Frames(1);
+    while (!menu.listComplete()) Frames(1);
+    Frames(3);
+    EXPECT_FALSE(old);
+    EXPECT_EQ(menu.LevelList->childCount(), 3 * MenuManager::kCardsPerFrame);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "engine/ui/Layout.h"
 #include "ui/UiFixture.h"
@@ -197,6 +198,71 @@ TEST_F(UiTest, VerticalListStacksItsChildrenAndGrows) {
     for (auto* row : rows) EXPECT_FLOAT_EQ(row->rect().width, 760);
     EXPECT_FLOAT_EQ(list.rect().height, 30 + 100 + 10 + 200 + 10 + 85 + 10);
 }
+
+} // namespace
+} // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A column of four rows of 100 under a 10 spacing; each case changes one thing it depends on.
+struct ColumnChange {
+    const char* what;
+    std::function<void(engine::ui::VerticalLayoutGroup&, std::vector<RectTransform*>&)> change;
+};
+
+class ColumnTest : public UiTest, public ::testing::WithParamInterface<ColumnChange> {};
+
+TEST_P(ColumnTest, ArrangesAgainOnceAfterAChangeAndNotOtherwise) {
+    auto& canvas = MakeCanvas();
+    auto& list = RectTransform::Create("List", canvas.transform());
+    list.Pin({0.5f, 1}, {800, 1000});
+    auto& layout = list.gameObject().AddComponent<engine::ui::VerticalLayoutGroup>();
+    layout.spacing = 10;
+    std::vector<RectTransform*> rows;
+    for (int i = 0; i < 4; ++i) {
+        rows.push_back(&RectTransform::Create("Row" + std::to_string(i), list.transform()));
+        rows.back()->sizeDelta = {0, 100};
+    }
+    Step();
+    const std::uint64_t arranged = layout.arrangeCount();
+    Step(3);
+    EXPECT_EQ(layout.arrangeCount(), arranged) << "quiet frames arrange nothing";
+
+    GetParam().change(layout, rows);
+    Step();
+    EXPECT_EQ(layout.arrangeCount(), arranged + 1);
+    // Every active row sits under the ones before it, as a fresh column would put it.
+    float offset = layout.padding.top;
+    for (RectTransform* row : rows) {
+        if (!row->gameObject().activeInHierarchy()) continue;
+        SCOPED_TRACE(row->gameObject().name());
+        EXPECT_FLOAT_EQ(list.screenRect().yMax() - row->screenRect().yMax(), offset);
+        EXPECT_FLOAT_EQ(row->screenRect().width, 800 - layout.padding.horizontal());
+        offset += row->rect().height + layout.spacing;
+    }
+    Step(2);
+    EXPECT_EQ(layout.arrangeCount(), arranged + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ColumnTest,
+    ::testing::Values(
+        ColumnChange{"RowResized", [](auto&, auto& rows) { rows[1]->sizeDelta.y = 150; }},
+        ColumnChange{"RowHidden", [](auto&, auto& rows) { rows[0]->gameObject().SetActive(false); }},
+        ColumnChange{"RowAdded", [](auto&, auto& rows) {
+                         rows.insert(rows.begin(), &RectTransform::Create("New", rows[0]->transform().parent()->gameObject().transform()));
+                         rows[0]->sizeDelta = {0, 70};
+                         rows[0]->transform().SetSiblingIndex(0);
+                     }},
+        ColumnChange{"RowsSwapped", [](auto&, auto& rows) {
+                         rows[1]->transform().SetSiblingIndex(0);
+                         std::swap(rows[0], rows[1]);
+                     }},
+        ColumnChange{"RowMovedByHand", [](auto&, auto& rows) { rows[2]->anchoredPosition += glm::vec2(30, 30); }},
+        ColumnChange{"SpacingChanged", [](auto& layout, auto&) { layout.spacing = 25; }},
+        ColumnChange{"PaddingChanged", [](auto& layout, auto&) { layout.padding = {10, 30, 50, 0}; }}),
+    [](const ::testing::TestParamInfo<ColumnChange>& change) { return std::string(change.param.what); });
 
 } // namespace
 } // namespace uitest

@@ -298,5 +298,30 @@ TEST_F(ScrollCullingTest, AHiddenCardWithItsOwnColumnStillSizesTheList) {
     EXPECT_FLOAT_EQ(cover.screenRect().yMax(), Card(8).screenRect().yMax() - 60 - 80);
 }
 
+TEST_F(ScrollCullingTest, AButtonScrolledIntoViewShowsItsStateOnThatFrame) {
+    // Out of view: card 9's button is switched off, card 8's by a canvas group on its card.
+    auto* own = Card(9).transform().Find("Play")->gameObject().GetComponent<engine::ui::Button>();
+    auto* grouped = Card(8).transform().Find("Play")->gameObject().GetComponent<engine::ui::Button>();
+    own->interactable = false;
+    Card(8).gameObject().AddComponent<engine::ui::CanvasGroup>().interactable = false;
+    Step();
+    ASSERT_FALSE(Shows(8));
+
+    scroll->SetVerticalNormalizedPosition(0.0f);
+    Step();
+    for (engine::ui::Button* button : {own, grouped}) {
+        SCOPED_TRACE(button->transform().parent()->gameObject().name());
+        auto* image = button->GetComponent<engine::ui::Image>();
+        const engine::ui::GraphicPlacement* drawn = nullptr;
+        for (const auto& p : canvas->graphics())
+            if (p.graphic == image) drawn = &p;
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(image->DrawColor(*drawn), image->color * button->colors.disabledColor);
+    }
+    Tap(Card(9).screenRect().center() - glm::vec2(0, 60));
+    EXPECT_TRUE(played.empty());
+    EXPECT_EQ(own->GetComponent<engine::ui::Image>()->tint(), own->colors.disabledColor) << "a press shows nothing";
+}
+
 } // namespace
 } // namespace uitest

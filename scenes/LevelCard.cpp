@@ -1,0 +1,210 @@
+#include "scenes/LevelCard.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ads/AdsButtonManager.h"
+#include "engine/Animator.h"
+#include "engine/Engine.h"
+#include "engine/Time.h"
+#include "engine/ui/Layout.h"
+#include "frontend/LevelViewManager.h"
+#include "frontend/LoadingScreenManager.h"
+#include "scenes/MainScene.h"
+#include "scenes/UiArt.h"
+#include "scenes/Widgets.h"
+
+namespace scenes {
+namespace {
+
+namespace ui = engine::ui;
+using engine::GameObject;
+using namespace widgets;
+
+constexpr float kCardHeight = kLevelCardHeight;
+
+// Corners of `rect` as offsets from its anchors.
+ui::RectTransform& Place(ui::RectTransform& rect, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 offsetMin,
+                         glm::vec2 offsetMax) {
+    rect.SetAnchors(anchorMin, anchorMax);
+    rect.pivot = {0.5f, 0.5f};
+    rect.anchoredPosition = glm::vec2(0.0f);
+    rect.sizeDelta = glm::vec2(0.0f);
+    rect.SetOffsetMin(offsetMin);
+    rect.SetOffsetMax(offsetMax);
+    return rect;
+}
+ui::RectTransform& RectOf(GameObject& object) { return *object.GetComponent<ui::RectTransform>(); }
+ui::RectTransform& RectOf(engine::Component& component) { return *component.GetComponent<ui::RectTransform>(); }
+
+// The equalizer over a playing card's cover: four bars that dance while it is shown.
+class EqualizerBars : public engine::Cloneable<EqualizerBars> {
+public:
+    std::vector<engine::Ref<ui::RectTransform>> bars;
+    void RemapReferences(const engine::CloneMap& map) override {
+        for (auto& bar : bars) map(bar);
+    }
+    void Update() override {
+        time_ += engine::Time::unscaledDeltaTime();
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            if (!bars[i]) continue;
+            const float phase = static_cast<float>(i) * 1.7f;
+            const float speed = 7.0f + static_cast<float>(i) * 1.3f;
+            bars[i]->sizeDelta.y = 24.0f + 70.0f * std::abs(std::sin(time_ * speed + phase));
+        }
+    }
+
+private:
+    float time_ = 0.0f;
+};
+
+} // namespace
+
+GameObject& BuildLevelCardTemplate(GameObject& parent) {
+    GameObject& card = Element(parent, kLevelViewName).gameObject();
+    card.GetComponent<ui::RectTransform>()->sizeDelta = {1000.0f, kCardHeight};
+    auto& view = card.AddComponent<LevelViewManager>();
+
+    GameObject& edge = Panel(card, "Edge", palette::kCardEdge, true);
+    RectOf(edge).Stretch({-3.0f, -3.0f, -3.0f, -3.0f});
+    edge.GetComponent<ui::Image>()->raycastTarget = false;
+    GameObject& body = Panel(card, "Body", palette::kCard, true);
+    RectOf(body).Stretch();
+
+    // The cover with the preview on it.
+    GameObject& frame = Element(card, "CoverFrame").gameObject();
+    RectOf(frame).Pin({0.0f, 0.5f}, {220.0f, 220.0f}, {20.0f, 0.0f});
+    auto& cover = Element(frame, "Cover").gameObject().AddComponent<ui::RawImage>();
+    RectOf(cover).Stretch();
+    cover.texture = art::CoverPlaceholder();
+    cover.raycastTarget = false;
+    view.Cover = &cover;
+
+    GameObject& preview = Panel(frame, "Preview", {1.0f, 1.0f, 1.0f, 0.0f});
+    RectOf(preview).Stretch();
+    auto& previewButton = preview.AddComponent<ui::Button>();
+    previewButton.interactable = false;
+    view.Preview = &previewButton;
+    GameObject& previewIcon = Icon(preview, "PreviewIcon", art::Circle(), {0.02f, 0.01f, 0.06f, 0.6f}).gameObject();
+    RectOf(previewIcon).Pin({0.5f, 0.5f}, {100.0f, 100.0f});
+    Icon(previewIcon, "Symbol", art::PlaySymbol(), palette::kText).GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {52.0f, 52.0f}, {4.0f, 0.0f});
+    auto& previewIconButton = previewIcon.AddComponent<ui::Button>();
+    previewIconButton.transition = ui::Transition::None;
+    view.PreviewIcon = &previewIconButton;
+    previewIcon.SetActive(false);
+
+    GameObject& spinner = Icon(frame, "SongSpinner", art::SpinnerArc(), palette::kCyan).gameObject();
+    RectOf(spinner).Pin({0.5f, 0.5f}, {96.0f, 96.0f});
+    spinner.AddComponent<LoadingScreenManager>().Progress = &spinner.transform();
+    spinner.SetActive(false);
+    view.SongSpinner = &spinner;
+
+    GameObject& fade = Panel(frame, "PreviewFade", {0.02f, 0.01f, 0.06f, 0.6f});
+    RectOf(fade).Stretch();
+    GameObject& equalizer = Element(fade, "Equalizer").gameObject();
+    RectOf(equalizer).Pin({0.5f, 0.5f}, {120.0f, 100.0f});
+    view.Equalizer = &equalizer.AddComponent<engine::Animator>();
+    auto& bars = equalizer.AddComponent<EqualizerBars>();
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "Bar" + std::to_string(i + 1);
+        GameObject& bar = Panel(equalizer, name.c_str(), i % 2 == 0 ? palette::kCyan : palette::kMagenta, true);
+        auto& rect = RectOf(bar);
+        rect.SetAnchors({0.0f, 0.0f}, {0.0f, 0.0f});
+        rect.pivot = {0.5f, 0.0f};
+        rect.sizeDelta = {20.0f, 40.0f};
+        rect.anchoredPosition = {15.0f + 30.0f * static_cast<float>(i), 4.0f};
+        bar.GetComponent<ui::Image>()->raycastTarget = false;
+        bars.bars.emplace_back(&rect);
+    }
+    GameObject& stop = Panel(fade, "Stop", {1.0f, 1.0f, 1.0f, 0.0f});
+    RectOf(stop).Stretch();
+    auto& stopButton = stop.AddComponent<ui::Button>();
+    stopButton.interactable = false;
+    view.Stop = &stopButton;
+    Icon(stop, "Symbol", art::StopSymbol(), palette::kText).GetComponent<ui::RectTransform>()->Pin({1.0f, 0.0f}, {48.0f, 48.0f}, {-12.0f, 12.0f});
+    fade.SetActive(false);
+    view.PreviewFade = &fade;
+
+    GameObject& lock = Icon(frame, "UnlockIcon", art::Circle(), {0.02f, 0.01f, 0.06f, 0.8f}).gameObject();
+    RectOf(lock).Pin({0.0f, 1.0f}, {76.0f, 76.0f}, {8.0f, -8.0f});
+    Icon(lock, "Symbol", art::Lock(), palette::kSun).GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {40.0f, 50.0f});
+    lock.SetActive(false);
+    view.UnlockIcon = &lock;
+
+    // Title, author, difficulty and stars.
+    constexpr float kLeft = 264.0f;
+    constexpr float kRight = -266.0f;
+    ui::Text& name = Label(card, "Name", "", 50.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(name), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -88.0f}, {kRight, -22.0f});
+    view.levelName = &name;
+    ui::Text& author = Label(card, "Author", "", 36.0f, false, palette::kDimText, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(author), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -138.0f}, {kRight, -90.0f});
+    view.Author = &author;
+    ui::Text& difficulty = Label(card, "Difficulty", "EASY", 32.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(difficulty), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -186.0f}, {kRight, -142.0f});
+    view.Difficulty = &difficulty;
+
+    GameObject& progress = Element(card, "ProgressSection").gameObject();
+    Place(RectOf(progress), {0.0f, 0.0f}, {0.0f, 0.0f}, {kLeft, 14.0f}, {kLeft + 260.0f, 80.0f});
+    ui::Image* stars[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string starName = "Star" + std::to_string(i + 1);
+        stars[i] = &Icon(progress, starName.c_str(), art::StarOutline(), palette::kSun);
+        auto& rect = RectOf(*stars[i]);
+        rect.SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+        rect.pivot = {0.5f, 0.5f};
+        rect.sizeDelta = {40.0f, 50.0f};
+        rect.anchoredPosition = {26.0f + 72.0f * static_cast<float>(i), 0.0f};
+    }
+    view.Star1 = stars[0];
+    view.Star2 = stars[1];
+    view.Star3 = stars[2];
+    view.HighlightedStar = art::Star();
+    view.ProgressSection = &progress;
+
+    // Play, or the ways to unlock.
+    ui::Button& play = TextButton(card, "Play", "PLAY", palette::kCyan, palette::kInk, 48.0f);
+    RectOf(play).Pin({1.0f, 0.5f}, {220.0f, 120.0f}, {-22.0f, 0.0f});
+    view.Play = &play;
+
+    GameObject& unlock = Element(card, "UnlockSection").gameObject();
+    RectOf(unlock).Pin({1.0f, 0.5f}, {220.0f, 228.0f}, {-22.0f, 0.0f});
+    auto& column = unlock.AddComponent<ui::VerticalLayoutGroup>();
+    column.spacing = 20.0f;
+    column.childAlignment = ui::TextAnchor::MiddleCenter;
+
+    GameObject& gemObject = Panel(unlock, "GemBtn", palette::kMagenta, true);
+    RectOf(gemObject).sizeDelta = {220.0f, 104.0f};
+    auto& gemButton = gemObject.AddComponent<ui::Button>();
+    gemButton.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
+    Icon(gemObject, "GemIcon", art::Gem(), palette::kText).GetComponent<ui::RectTransform>()->Pin({0.0f, 0.5f}, {54.0f, 54.0f}, {18.0f, 0.0f});
+    ui::Text& price = Label(gemObject, "GemsLabel", "0", 44.0f, true, palette::kText, ui::TextAnchor::MiddleCenter, true);
+    Place(RectOf(price), {0.0f, 0.0f}, {1.0f, 1.0f}, {76.0f, 0.0f}, {-12.0f, 0.0f});
+    view.GemBtn = &gemButton;
+    view.GemsLabel = &price;
+
+    GameObject& adObject = Panel(unlock, "Unlock", palette::kSun, true);
+    RectOf(adObject).sizeDelta = {220.0f, 104.0f};
+    auto& adButton = adObject.AddComponent<ui::Button>();
+    adButton.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
+    auto& adLook = adObject.AddComponent<AdsButtonManager>();
+    ui::Image& camera = Icon(adObject, "AdIcon", art::Camera(), palette::kInk);
+    RectOf(camera).Pin({0.0f, 0.5f}, {54.0f, 36.0f}, {16.0f, 0.0f});
+    ui::Image& adSpinner = Icon(adObject, "AdProgress", art::SpinnerArc(), palette::kInk);
+    RectOf(adSpinner).Pin({0.0f, 0.5f}, {52.0f, 52.0f}, {18.0f, 0.0f});
+    adSpinner.gameObject().SetActive(false);
+    adLook.AdBanner = &camera;
+    adLook.Progress = &adSpinner;
+    ui::Text& watch = Label(adObject, "Label", "WATCH", 34.0f, true, palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    Place(RectOf(watch), {0.0f, 0.0f}, {1.0f, 1.0f}, {74.0f, 0.0f}, {-8.0f, 0.0f});
+    view.Unlock = &adButton;
+    unlock.SetActive(false);
+    view.UnlockSection = &unlock;
+
+    card.SetActive(false);
+    return card;
+}
+
+
+} // namespace scenes
