@@ -95,7 +95,7 @@ int RunWindowed(const CommandLine& cl) {
         StartServices();
         AdOverlayView::Create().autoCloseWatched = cl.autoplay;
         RewardProbe& probe = RewardProbe::Create();
-        RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, false} : scenes::IntroOptions{});
+        RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, true} : scenes::IntroOptions{});
         if (shortcut) {
             // Before the window opens, so that frame N of a run is the same moment of the level
             // however long the start-up work took.

@@ -82,7 +82,7 @@ int RunHeadless(const CommandLine& cl) {
     platform::AudioSystem::Instance().Bind(engine);
     StartServices();
     AdOverlayView::Create().autoCloseWatched = cl.autoplay;
-    RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, false} : scenes::IntroOptions{});
+    RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, true} : scenes::IntroOptions{});
     if (shortcut) {
         LevelShortcut level(kStartupLimitSeconds, cl.traceFile);
         level.Begin();

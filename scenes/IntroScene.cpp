@@ -118,7 +118,7 @@ void BuildIntroScene(engine::Scene&, const IntroOptions& options) {
     RectOf(blade).Pin({0.5f, 0.5f}, {0.0f, 14.0f}, {0.0f, -110.0f});
     ui::Text& tagline = Label(logo, "Tagline", "SLICE TO THE BEAT", 48.0f, true, palette::kMagenta);
     RectOf(tagline).Pin({0.5f, 0.5f}, {900.0f, 70.0f}, {0.0f, -170.0f});
-    if (options.traceLogo) logo.AddComponent<ScreenTrace>();
+    if (!options.held) logo.AddComponent<ScreenTrace>();
     logo.SetActive(false);
 
     GameObject& intro = GameObject::Create("Intro", &root.transform());
@@ -137,7 +137,7 @@ void BuildIntroScene(engine::Scene&, const IntroOptions& options) {
     auto& manager = GameObject::Create("IntroManager").AddComponent<IntroManager>();
     manager.Logo = &logo;
     manager.Intro = &intro;
-    manager.Sound = &sound;
+    if (!options.held) manager.Sound = &sound;
     manager.IntroDelay = options.delaySeconds;
 }
 

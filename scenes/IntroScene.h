@@ -15,7 +15,9 @@ constexpr const char* kLogoName = "Logo";
 // start-up work is done (negative: hold).
 struct IntroOptions {
     float delaySeconds = 4.5f;
-    bool traceLogo = true; // a held intro's logo is no part of the level's trace
+    // Held for a run that goes straight into a level: silent (its jingle would still ring into
+    // the level and sway what the level hears) and out of the level's trace.
+    bool held = false;
 };
 
 void BuildIntroScene(engine::Scene& scene, const IntroOptions& options);
