@@ -101,7 +101,7 @@ int RunWindowed(const CommandLine& cl) {
             // however long the start-up work took.
             LevelShortcut level(kStartupLimitSeconds, cl.traceFile);
             level.Begin();
-            while (!level.Poll()) engine.Step(cl.dt);
+            while (!level.Poll()) HoldFrame(engine);
         } else {
             OpenIntro();
         }

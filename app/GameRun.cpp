@@ -86,7 +86,7 @@ int RunHeadless(const CommandLine& cl) {
     if (shortcut) {
         LevelShortcut level(kStartupLimitSeconds, cl.traceFile);
         level.Begin();
-        while (!level.Poll()) engine.Step(cl.dt);
+        while (!level.Poll()) HoldFrame(engine);
     } else {
         OpenIntro();
     }

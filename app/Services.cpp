@@ -1,5 +1,7 @@
 #include "app/Services.h"
 
+#include <thread>
+
 #include <memory>
 
 #include "ads/AdsManager.h"
@@ -81,6 +83,11 @@ void RegisterScenes(const scenes::IntroOptions& intro) {
 void OpenIntro() {
     GameTrace::StartCountingHere();
     engine::SceneManager::LoadScene(scenes::kIntroScene);
+}
+
+void HoldFrame(engine::Engine& engine) {
+    engine.Step(0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LevelShortcut::Begin() {

@@ -15,12 +15,20 @@
 
 #include "scenes/IntroScene.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace app {
 
 void StartServices();
 void RegisterScenes(const scenes::IntroOptions& intro);
 // The intro scene opens and the trace counts frames from it.
 void OpenIntro();
+
+// One frame of the held intro: the start-up work moves on (it runs on real time), the game's
+// clock does not, so the level opens at the same game time however long the work took.
+void HoldFrame(engine::Engine& engine);
 
 class LevelShortcut {
 public:
