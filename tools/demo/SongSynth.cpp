@@ -126,6 +126,20 @@ void Thud(Mix& mix, long long start, int lane, Noise& noise) {
     }
 }
 
+// The loud phrases' held chord: its notes sit where the stage lights listen (around 750 Hz).
+void Pad(Mix& mix, long long start, double seconds) {
+    const int f = mix.frequency();
+    const Pan centre(0.0);
+    const double notes[] = {659.26, 739.99, 880.0};
+    for (long long i = 0; i < Frames(seconds, f); ++i) {
+        const double t = static_cast<double>(i) / f;
+        double tone = 0.0;
+        for (const double hz : notes) tone += std::sin(kTwoPi * hz * t) + 0.3 * std::sin(kTwoPi * 2.0 * hz * t);
+        const double envelope = std::min(1.0, t * 40.0) * std::min(1.0, (seconds - t) * 40.0);
+        mix.Add(start + i, 0.07 * envelope * tone, centre);
+    }
+}
+
 // Root of each bar: i - VI - III - VII in A minor.
 constexpr std::array<double, 4> kBassRoots{55.0, 43.65, 65.41, 49.0};
 
@@ -147,6 +161,11 @@ std::vector<float> SynthesizeSong(const DemoLevel& level, int frequency) {
         const double root = kBassRoots[static_cast<std::size_t>((b / 4) % 4)];
         Bass(mix, at, beat * 0.45, root);
         Bass(mix, Frames((b + 0.5) * beat, frequency), beat * 0.45, root * 2.0);
+        // Every other four-bar phrase is a loud one: a held chord and hats on every sixteenth.
+        if ((b / 16) % 2 == 1) {
+            if (b % 4 == 0) Pad(mix, at, 4.0 * beat);
+            for (int q = 1; q < 4; q += 2) Hat(mix, Frames((b + q * 0.25) * beat, frequency), noise, Pan(q == 1 ? -0.5 : 0.5));
+        }
     }
     for (const DemoNote& note : level.notes) {
         const long long at = NoteOnsetFrame(note.ticks, level.bpm, frequency);
