@@ -21,6 +21,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/GameTrace.h"
 #include "perf/PerfManager.h"
+#include "perf/PerfOverlay.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SdlAudioBackend.h"
 #include "platform/device/Device.h"
@@ -136,7 +137,10 @@ int RunWindowed(const CommandLine& cl) {
                 });
             });
         };
-        frames.buildUi = [&ui](engine::render::UiDrawList& out) { ui.Build(out); };
+        frames.buildUi = [&ui](engine::render::UiDrawList& out) {
+            ui.Build(out);
+            PerfOverlay::Draw(out); // the adaptive-quality lines, over the game's UI
+        };
         code = platform::window::RunDesktop(engine, window, frames);
     }
     engine::ui::Fonts::Install(nullptr);

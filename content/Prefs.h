@@ -64,6 +64,10 @@ public:
     static constexpr std::string_view TOTAL_WIN_I = "TOTAL_WIN";
     static constexpr std::string_view TOTAL_FAIL_I = "TOTAL_FAIL";
 
+    // The adaptive-quality overlays (frame time, window average, preset) shown in the level:
+    // not 0 when the tuning panel switched them on
+    static constexpr std::string_view PERF_OVERLAYS_I = "PERF_OVERLAYS";
+
     // Adaptive quality: the stored preset index, and post-processing switched off (an int
     // whose presence alone counts)
     static constexpr std::string_view PREFS_QUALITY_LEVEL_I = "prefs_quality_level";

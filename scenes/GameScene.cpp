@@ -2,7 +2,9 @@
 
 #include "frontend/ScreenTrace.h"
 
+#include "content/Prefs.h"
 #include "engine/Animator.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/physics/RigidBody.h"
@@ -19,6 +21,7 @@
 #include "gameplay/SliceController.h"
 #include "gameplay/SoundPool.h"
 #include "gameplay/TargetController.h"
+#include "perf/FPSDisplay.h"
 #include "perf/PerfManager.h"
 #include "perf/PerfMonitor.h"
 #include "platform/audio/AudioSource.h"
@@ -235,8 +238,14 @@ void BuildGameScene(engine::Scene& scene) {
 
     // Adaptive quality: the frame rate measured in windows, the quality stepped by it.
     GameObject& perf = GameObject::Create("PerfManager");
-    perf.AddComponent<PerfMonitor>();
+    auto& perfMonitor = perf.AddComponent<PerfMonitor>();
     auto& perfManager = perf.AddComponent<PerfManager>();
+    // The tuning panel's switch shows their lines and the frame time over the level.
+    if (engine::PlayerPrefs::GetInt(Prefs::PERF_OVERLAYS_I, 0) != 0) {
+        perfMonitor.debug = true;
+        perfManager.debug = true;
+        perf.AddComponent<FPSDisplay>();
+    }
     perfManager.PPObjects.emplace_back(&cameraObject);
     for (GameObject* root : scene.GetRootGameObjects())
         if (root->name() == visuals::kPostVolumeName) perfManager.PPObjects.emplace_back(root);

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "content/Prefs.h"
 #include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
@@ -175,6 +177,19 @@ void BuildSettingsScene(engine::Scene&) {
 
     ui::Button& back = TextButton(canvasObject, kSettingsBackName, "Назад", {0.0f, 1.0f}, {240.0f, 110.0f},
                                   {160.0f, -85.0f});
+
+    // The adaptive-quality overlays over the level (frame time, window average, preset).
+    ui::Button& overlays = TextButton(canvasObject, kSettingsOverlaysName, "", {1.0f, 1.0f}, {300.0f, 110.0f}, {-190.0f, -85.0f});
+    ui::Text* overlaysLabel = overlays.gameObject().GetComponentInChildren<ui::Text>(true);
+    const auto showOverlays = [overlaysLabel] {
+        overlaysLabel->text = engine::PlayerPrefs::GetInt(Prefs::PERF_OVERLAYS_I, 0) != 0 ? "FPS: ON" : "FPS: OFF";
+    };
+    showOverlays();
+    overlays.onClick.Subscribe([showOverlays] {
+        engine::PlayerPrefs::SetInt(Prefs::PERF_OVERLAYS_I, engine::PlayerPrefs::GetInt(Prefs::PERF_OVERLAYS_I, 0) != 0 ? 0 : 1);
+        engine::PlayerPrefs::Save();
+        showOverlays();
+    });
 
     // The list scrolls vertically; its content grows with the rows.
     ui::RectTransform& list = ui::RectTransform::Create(kSettingsListName, canvasObject.transform());

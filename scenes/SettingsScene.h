@@ -12,6 +12,7 @@ constexpr const char* kSettingsScene = "Settings";
 // Scene object names that other code (tests) looks up.
 constexpr const char* kSettingsListName = "SettingsList";
 constexpr const char* kSettingsBackName = "BackButton";
+constexpr const char* kSettingsOverlaysName = "OverlaysButton";
 
 void BuildSettingsScene(engine::Scene& scene);
 void RegisterSettingsScene();
