@@ -167,12 +167,12 @@ void LevelViewManager::SetSource(const std::string& source) {
     }
     // The song comes by a download into the song cache (or a copy out of the package, which
     // is one); the card hears of every one that ends there.
-    if (const std::optional<std::string> songPath = LevelDataExt::GetSoundCachePath(*mLevel)) {
-        songWait_ = Frontend::CardArrivals::WaitForSong(*songPath, [this](bool arrived) {
-            if (JsonHandler::FileExist(source_)) SongArrived();
-            else if (!arrived) Show(SongSpinner, false); // it gave up for good: no spinner turns for ever
-        });
-    }
+    const std::optional<std::string> songPath = LevelDataExt::GetSoundCachePath(*mLevel);
+    if (!songPath) return; // no file name the song could have: nothing to fetch, the controls stay as they are
+    songWait_ = Frontend::CardArrivals::WaitForSong(*songPath, [this](bool arrived) {
+        if (JsonHandler::FileExist(source_)) SongArrived();
+        else if (!arrived) Show(SongSpinner, false); // it gave up for good: no spinner turns for ever
+    });
     Show(SongSpinner, true);
     TaskManager::TaskManager::GetInstance().AddTask(std::make_shared<CustomTasks::ValidatePackTask>(mLevel));
 }

@@ -250,6 +250,7 @@ TEST_F(LevelListTest, LongAndStrangeNamesStayInsideTheirPlaceBesideTheButtons) {
     levels.levels[1].name = "\u6f22\u5b57\u306e\u6b4c \U0001f3b5 \u6f22\u5b57\u306e\u6b4c \u6f22\u5b57\u306e\u6b4c \u6f22\u5b57";
     levels.levels[1].author = std::string(300, 'W');
     levels.levels[2].name = "\xff\xfe broken \xc3";
+    levels.levels[2].source = "../../outside"; // no file name a song may have
     levels.levels[0].author = levels.levels[2].author = "Plexa Studio";
     MenuManager& menu = Open(levels);
     engine::ui::DrawList drawn;
@@ -267,6 +268,9 @@ TEST_F(LevelListTest, LongAndStrangeNamesStayInsideTheirPlaceBesideTheButtons) {
             EXPECT_LT(rect.xMax(), buttons.GetComponent<engine::ui::RectTransform>()->screenRect().x) << id;
         }
     }
+    // A song that can't have a file is not waited for: no spinner turns for ever.
+    EXPECT_FALSE(Shown(Card(menu, 3).SongSpinner.Get()));
+    EXPECT_FALSE(Card(menu, 3).subscribedToTasks());
     engine::ui::Fonts::Install(nullptr);
 }
 
