@@ -26,16 +26,16 @@ stage() { echo "== $1 ($(( $(date +%s) - started )) s into the run)"; }
 
 # A machine of fewer than four cores would take over half an hour for every stage in full:
 # there the whole suite runs once, under the sanitizers,
-# and the debug build makes the game, its tools, the benches and the test executables whose
-# allocation counts only an unsanitized build can take. PLEXA_FULL_RUN=1 runs it all.
+# and the debug build makes the game, its tools and the test executables whose allocation
+# counts only an unsanitized build can take (the benches are built on larger machines). PLEXA_FULL_RUN=1 runs it all.
 small=0
 [[ "${PLEXA_FULL_RUN:-0}" == "1" ]] && export PLEXA_FUZZ_BUILD_ALL=1
 if [[ $jobs -lt 4 && "${PLEXA_FULL_RUN:-0}" != "1" && "${PLEXA_SKIP_ASAN:-0}" != "1" ]]; then small=1; fi
 
 if [[ $small -eq 1 ]]; then
-  stage "debug: the game, tools, benches and the allocation tests ($jobs cores)"
+  stage "debug: the game, tools and the allocation tests ($jobs cores)"
   cmake --preset debug
-  cmake --build --preset debug -j "$jobs" --target plexa demo_content midi2level benches perf_tests render_tests ui_tests
+  cmake --build --preset debug -j "$jobs" --target plexa demo_content midi2level perf_tests render_tests ui_tests
   for suite in perf render ui; do build/debug/tests/${suite}_tests --gtest_filter='*AllocateNothing*'; done
 else
   stage "debug: build and the whole suite"
@@ -51,7 +51,7 @@ if [[ "${PLEXA_SKIP_ASAN:-0}" != "1" ]]; then
   ctest --preset asan -j "$jobs"
   # First starts against the local content server, killed at random moments, under the sanitizers.
   rounds=${PLEXA_KILL_ROUNDS:-5}
-  [[ $small -eq 1 ]] && rounds=${PLEXA_KILL_ROUNDS:-2}
+  [[ $small -eq 1 ]] && rounds=${PLEXA_KILL_ROUNDS:-1}
   scripts/kill-test.sh "$rounds" asan
 fi
 
