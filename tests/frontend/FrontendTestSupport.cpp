@@ -46,12 +46,13 @@ int OpenLocalPort(bool listening, int* port) {
 } // namespace
 
 std::filesystem::path SongFixture() {
-    // A quarter of a second of a quiet tone, written once per run into the build's scratch folder.
+    // A quarter of a second of a quiet tone, written once per process into the build's scratch folder.
     static const std::filesystem::path path = [] {
         const char* scratch = std::getenv("PLEXA_TEST_TMP");
         const std::filesystem::path folder = std::filesystem::path(scratch ? scratch : "/tmp") / "frontend_fixtures";
         std::filesystem::create_directories(folder);
-        const std::filesystem::path song = folder / "preview.ogg";
+        // One file per test process: ctest runs the tests side by side, each in a process of its own.
+        const std::filesystem::path song = folder / ("preview_" + std::to_string(::getpid()) + ".ogg");
         std::vector<float> samples(11025 / 4);
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.2f * std::sin(static_cast<float>(i) * 0.06f);
         if (!demo::WriteOggVorbis(song.string(), samples, demo::OggVorbisSettings{.channels = 1, .frequency = 11025}))
