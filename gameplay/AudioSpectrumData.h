@@ -1,6 +1,6 @@
 #pragma once
-// The music's spectrum for the stage effects: 64 bins of what the listener hears (the mixed
-// output, after the master volume), channel 0, rectangular window.
+// What the stage effects hear of the music: 64 frequency bins of the mixed output (after the
+// master volume), channel 0, rectangular window.
 //
 // Lifecycle: nothing of its own each frame; Reload() takes a reading when its user asks
 // (FX_Control, in the fixed step). Main thread; a reading allocates nothing.

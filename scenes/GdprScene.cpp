@@ -11,8 +11,6 @@ namespace ui = engine::ui;
 using engine::GameObject;
 using namespace widgets;
 
-ui::RectTransform& RectOf(engine::Component& component) { return *component.GetComponent<ui::RectTransform>(); }
-ui::RectTransform& RectOf(GameObject& object) { return *object.GetComponent<ui::RectTransform>(); }
 
 // A link: underlined cyan words that press like a button.
 ui::Button& Link(GameObject& parent, const char* name, const char* caption) {

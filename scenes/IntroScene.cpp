@@ -24,8 +24,6 @@ using namespace widgets;
 
 constexpr float kIntroClipSeconds = 1.4f;
 
-ui::RectTransform& RectOf(engine::Component& component) { return *component.GetComponent<ui::RectTransform>(); }
-ui::RectTransform& RectOf(GameObject& object) { return *object.GetComponent<ui::RectTransform>(); }
 
 // The intro's motion, driven by its animation: the logo fades in and settles from a little
 // larger, a blade of light sweeps under it, and the glow behind breathes.

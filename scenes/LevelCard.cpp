@@ -24,19 +24,6 @@ using namespace widgets;
 
 constexpr float kCardHeight = kLevelCardHeight;
 
-// Corners of `rect` as offsets from its anchors.
-ui::RectTransform& Place(ui::RectTransform& rect, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 offsetMin,
-                         glm::vec2 offsetMax) {
-    rect.SetAnchors(anchorMin, anchorMax);
-    rect.pivot = {0.5f, 0.5f};
-    rect.anchoredPosition = glm::vec2(0.0f);
-    rect.sizeDelta = glm::vec2(0.0f);
-    rect.SetOffsetMin(offsetMin);
-    rect.SetOffsetMax(offsetMax);
-    return rect;
-}
-ui::RectTransform& RectOf(GameObject& object) { return *object.GetComponent<ui::RectTransform>(); }
-ui::RectTransform& RectOf(engine::Component& component) { return *component.GetComponent<ui::RectTransform>(); }
 
 // The equalizer over a playing card's cover: four bars that dance while it is shown.
 class EqualizerBars : public engine::Cloneable<EqualizerBars> {

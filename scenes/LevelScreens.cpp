@@ -30,18 +30,6 @@ using engine::GameObject;
 using namespace widgets;
 
 
-ui::RectTransform& RectOf(GameObject& object) { return *object.GetComponent<ui::RectTransform>(); }
-ui::RectTransform& RectOf(engine::Component& component) { return *component.GetComponent<ui::RectTransform>(); }
-ui::RectTransform& Place(ui::RectTransform& rect, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 offsetMin,
-                         glm::vec2 offsetMax) {
-    rect.SetAnchors(anchorMin, anchorMax);
-    rect.pivot = {0.5f, 0.5f};
-    rect.anchoredPosition = glm::vec2(0.0f);
-    rect.sizeDelta = glm::vec2(0.0f);
-    rect.SetOffsetMin(offsetMin);
-    rect.SetOffsetMax(offsetMax);
-    return rect;
-}
 glm::vec4 Alpha(glm::vec4 colour, float a) { return {colour.r, colour.g, colour.b, a}; }
 
 // The game-over overlay fades in while its animation plays.

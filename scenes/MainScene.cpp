@@ -34,19 +34,6 @@ using namespace widgets;
 
 constexpr float kTopBarHeight = 230.0f;
 
-// Corners of `rect` as offsets from its anchors.
-ui::RectTransform& Place(ui::RectTransform& rect, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 offsetMin,
-                         glm::vec2 offsetMax) {
-    rect.SetAnchors(anchorMin, anchorMax);
-    rect.pivot = {0.5f, 0.5f};
-    rect.anchoredPosition = glm::vec2(0.0f);
-    rect.sizeDelta = glm::vec2(0.0f);
-    rect.SetOffsetMin(offsetMin);
-    rect.SetOffsetMax(offsetMax);
-    return rect;
-}
-ui::RectTransform& RectOf(GameObject& object) { return *object.GetComponent<ui::RectTransform>(); }
-ui::RectTransform& RectOf(engine::Component& component) { return *component.GetComponent<ui::RectTransform>(); }
 
 // The scrollbar shows while the list is dragged and fades out while its out animation plays.
 class ScrollbarFade : public engine::Cloneable<ScrollbarFade> {

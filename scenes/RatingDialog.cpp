@@ -18,8 +18,6 @@ using namespace widgets;
 
 constexpr int kAboveTheScene = 500; // the ads overlay (1000) still covers it
 
-ui::RectTransform& RectOf(engine::Component& component) { return *component.GetComponent<ui::RectTransform>(); }
-ui::RectTransform& RectOf(GameObject& object) { return *object.GetComponent<ui::RectTransform>(); }
 
 void OpenStorePage() {
     const std::string listing = platform::Settings::Shipped().GetString(platform::Settings::STORE_LISTING_ID);

@@ -8,6 +8,20 @@ namespace scenes::widgets {
 
 namespace ui = engine::ui;
 
+ui::RectTransform& RectOf(engine::GameObject& object) { return *object.GetComponent<ui::RectTransform>(); }
+ui::RectTransform& RectOf(engine::Component& component) { return *component.GetComponent<ui::RectTransform>(); }
+
+ui::RectTransform& Place(ui::RectTransform& rect, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 offsetMin,
+                         glm::vec2 offsetMax) {
+    rect.SetAnchors(anchorMin, anchorMax);
+    rect.pivot = {0.5f, 0.5f};
+    rect.anchoredPosition = glm::vec2(0.0f);
+    rect.sizeDelta = glm::vec2(0.0f);
+    rect.SetOffsetMin(offsetMin);
+    rect.SetOffsetMax(offsetMax);
+    return rect;
+}
+
 ui::Canvas& MakeCanvas(const char* name, int sortingOrder) {
     engine::GameObject& object = engine::GameObject::Create(name);
     object.AddComponent<ui::RectTransform>();

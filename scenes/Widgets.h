@@ -25,6 +25,13 @@ inline const glm::vec4 kInk{0.06f, 0.03f, 0.14f, 1.0f};  // text on a bright but
 inline const glm::vec4 kShade{0.02f, 0.01f, 0.06f, 0.9f};
 } // namespace palette
 
+// The element's own rectangle.
+engine::ui::RectTransform& RectOf(engine::GameObject& object);
+engine::ui::RectTransform& RectOf(engine::Component& component);
+// Places `rect` by its corners, as offsets from its anchors.
+engine::ui::RectTransform& Place(engine::ui::RectTransform& rect, glm::vec2 anchorMin, glm::vec2 anchorMax,
+                                 glm::vec2 offsetMin, glm::vec2 offsetMax);
+
 // A canvas on its own root object, scaled by the screen's width.
 engine::ui::Canvas& MakeCanvas(const char* name, int sortingOrder = 0);
 // A new element under `parent`.

@@ -18,7 +18,7 @@ namespace engine::ui {
 
 struct ControlLookup {
     GameObject* control = nullptr;  // null when none: then `reason` says why
-    Rect rect;                      // its part left visible by the masks, screen pixels
+    Rect rect;                      // what the masks leave of it, screen pixels
     std::string reason;
     glm::vec2 centre() const { return rect.center(); }
 };

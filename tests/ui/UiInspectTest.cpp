@@ -39,7 +39,7 @@ TEST_F(UiInspectTest, FindsAControlByItsNameOrTheTextItShowsAtItsCentre) {
         ASSERT_EQ(found.control, &play->gameObject()) << name;
         EXPECT_EQ(found.centre(), glm::vec2(240, 960)) << name;
     }
-    // The label is no control, and a text matches whole, not in part.
+    // The label is no control, and a text matches whole or not at all.
     EXPECT_EQ(FindControl("Label").control, nullptr);
     EXPECT_EQ(FindControl("PLA").control, nullptr);
 }
