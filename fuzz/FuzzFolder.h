@@ -3,6 +3,7 @@
 // has such a place, so that the disk's syncs do not set the pace.
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,9 +27,12 @@ struct FuzzFolder {
     }
 };
 
-// A promise of the code under test: a broken one is a crash the fuzzer keeps.
-inline void Expect(bool holds) {
-    if (!holds) abort();
+// A promise of the code under test: a broken one is a crash the fuzzer keeps, with the line of
+// the promise on the error stream.
+inline void Expect(bool holds, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    if (holds) return;
+    std::fprintf(stderr, "broken promise at %s:%d\n", file, line);
+    abort();
 }
 
 } // namespace fuzzing

@@ -121,6 +121,9 @@ bool ArchiveExtraction::Open() {
         if (!IsSafeEntryName(entry.name))
             return Fail("entry '" + entry.name + "' would land outside '" + target_.string() + "'");
         entry.folder = entry.name.back() == '/' || entry.name.back() == '\\';
+        // "sub/." would write a file "sub", under a name the archive does not give it.
+        if (!entry.folder && (entry.name == "." || entry.name.ends_with("/.")))
+            return Fail("entry '" + entry.name + "' does not name a file");
         entries_.push_back(std::move(entry));
     }
 

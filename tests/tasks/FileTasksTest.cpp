@@ -380,7 +380,11 @@ INSTANTIATE_TEST_SUITE_P(
                            DamageStoredData(path, kDamagedSong);
                        },
                        {256 * kMiB, 100},
-                       "can't read entry: CRC error"}),
+                       "can't read entry: CRC error"},
+        RefusedArchive{"FileEntryNamingAFolder",
+                       [](const std::string& path) { WriteZip(path, {{"a.txt", "alpha"}, {"sub/.", "beta"}}); },
+                       {256 * kMiB, 100},
+                       "entry 'sub/.' does not name a file"}),
     [](const ::testing::TestParamInfo<RefusedArchive>& refused) { return refused.param.name; });
 
 TEST_F(UnzipTest, WholeArchiveReplacesItsFilesInAFolderAndKeepsTheOthers) {
