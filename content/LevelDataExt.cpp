@@ -94,6 +94,10 @@ bool LevelDataExt::IsUnlocked(const LevelData& level) {
 }
 
 void LevelDataExt::Unlock(const LevelData& level) {
-    engine::PlayerPrefs::SetInt(Extensions::FormatWith(Prefs::LEVEL_UNLOCKED_XI_I, level.id), 1);
+    MarkUnlocked(level);
     engine::PlayerPrefs::Save();
+}
+
+void LevelDataExt::MarkUnlocked(const LevelData& level) {
+    engine::PlayerPrefs::SetInt(Extensions::FormatWith(Prefs::LEVEL_UNLOCKED_XI_I, level.id), 1);
 }

@@ -36,6 +36,8 @@ public:
     static bool IsUnlocked(const LevelData& level);
     // Stores the unlock and saves the preference store.
     static void Unlock(const LevelData& level);
+    // The unlock without the save: for a purchase that saves it with the payment.
+    static void MarkUnlocked(const LevelData& level);
 
     LevelDataExt() = delete;
 };

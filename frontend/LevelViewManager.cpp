@@ -19,6 +19,7 @@
 #include "frontend/Utils/Common.h"
 #include "frontend/Utils/Extensions.h"
 #include "shop/Gems.h"
+#include "shop/Purchase.h"
 #include "tasks/CustomTasks/ValidationTasks.h"
 #include "tasks/TaskManager.h"
 #include "tasks/Tasks/DownloadFileTask.h"
@@ -254,7 +255,7 @@ void LevelViewManager::UnlockByGems() {
         _helper->Dispose();
         _helper.reset();
     }
-    if (UI::Gems::Remove(mLevel->gems)) {
+    if (UI::Purchase::Level(*mLevel)) {
         Log::Debug(TAG, "Reward for level {0} received, unlock it", levelId_);
         std::weak_ptr<bool> alive = alive_;
         engine::MainThreadDispatcher::Instance().Enqueue([this, alive] {

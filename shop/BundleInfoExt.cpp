@@ -1,12 +1,50 @@
 #include "shop/BundleInfoExt.h"
 
+#include "content/Prefs.h"
+#include "engine/PlayerPrefs.h"
+#include "frontend/Utils/Extensions.h"
 #include "platform/Settings.h"
 
 namespace {
+
 constexpr const char* kBladePackagePath = "/shared/files/ashenvolt/bundles/android/weapons/";
+
+std::string UnlockedKey(const BundleInfo& info) { return Utils::Extensions::FormatWith(Prefs::WEAPON_UNLOCKED_XI_I, info.id); }
+std::string AdsWatchKey(const BundleInfo& info) { return Utils::Extensions::FormatWith(Prefs::WEAPON_ADS_WATCH_XI_I, info.id); }
+
 } // namespace
 
 std::string BundleInfoExt::url(const BundleInfo& info) {
     const std::string host = platform::Settings::Shipped().GetString(platform::Settings::CONTENT_HOST, "");
     return host + kBladePackagePath + info.name;
+}
+
+bool BundleInfoExt::IsEquipped(const BundleInfo& info) { return engine::PlayerPrefs::GetInt(Prefs::BLADE_ID_I, 0) == info.id; }
+
+void BundleInfoExt::SetEquipped(const BundleInfo& info) {
+    engine::PlayerPrefs::SetInt(Prefs::BLADE_ID_I, info.id);
+    engine::PlayerPrefs::Save();
+}
+
+bool BundleInfoExt::IsUnlocked(const BundleInfo& info) {
+    if (info.ads <= 0 && info.gems <= 0) return true;
+    return engine::PlayerPrefs::GetInt(UnlockedKey(info), 0) == 1;
+}
+
+void BundleInfoExt::Unlock(const BundleInfo& info) {
+    MarkUnlocked(info);
+    engine::PlayerPrefs::Save();
+}
+
+void BundleInfoExt::MarkUnlocked(const BundleInfo& info) { engine::PlayerPrefs::SetInt(UnlockedKey(info), 1); }
+
+bool BundleInfoExt::IsAds(const BundleInfo& info) { return info.ads > 0; }
+
+bool BundleInfoExt::IsGems(const BundleInfo& info) { return info.gems > 0; }
+
+int BundleInfoExt::GetAdsWatch(const BundleInfo& info) { return engine::PlayerPrefs::GetInt(AdsWatchKey(info), 0); }
+
+void BundleInfoExt::AddAdsWatch(const BundleInfo& info) {
+    engine::PlayerPrefs::SetInt(AdsWatchKey(info), GetAdsWatch(info) + 1);
+    engine::PlayerPrefs::Save();
 }

@@ -1,5 +1,7 @@
 #include "shop/Gems.h"
 
+#include <algorithm>
+#include <limits>
 
 #include "content/Prefs.h"
 #include "engine/MainThreadDispatcher.h"
@@ -57,10 +59,16 @@ std::int32_t Gems::Count() {
     return _count;
 }
 
+namespace {
+std::int32_t Saturated(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max()));
+}
+} // namespace
+
 void Gems::Add(std::int32_t count) {
     if (count <= 0) return;
     const std::int32_t from = Count();
-    _count = from + count;
+    _count = Saturated(std::int64_t{from} + count);
     Save();
     NotifyGemsChanged(from, _count);
 }
@@ -69,11 +77,15 @@ void Gems::PostAdd(std::int32_t count) {
     engine::MainThreadDispatcher::Instance().Enqueue([count] { Add(count); });
 }
 
-bool Gems::Remove(std::int32_t count) {
+bool Gems::Remove(std::int32_t count) { return Buy(count, {}); }
+
+bool Gems::Buy(std::int32_t price, const std::function<void()>& writeGoods) {
     const std::int32_t from = Count();
-    if (from < count) return false;
-    _count = from - count;
-    Save();
+    if (from < price) return false;
+    _count = Saturated(std::int64_t{from} - price);
+    engine::PlayerPrefs::SetInt(Prefs::GEMS_COUNT_I, _count);
+    if (writeGoods) writeGoods();
+    engine::PlayerPrefs::Save();
     NotifyGemsChanged(from, _count);
     return true;
 }

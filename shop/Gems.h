@@ -45,12 +45,18 @@ public:
     static constexpr const char* FORMAT = "### ### ###";
 
     static std::int32_t Count();
-    // Adds `count` gems when `count` is positive; anything else is ignored.
+    // Adds `count` gems when `count` is positive; anything else is ignored. The balance stops at
+    // the largest 32-bit count instead of wrapping round to a negative one.
     static void Add(std::int32_t count);
     // From any thread: Add on the main thread at the start of the next frame.
     static void PostAdd(std::int32_t count);
     // Spends `count` gems if the balance allows; false leaves everything unchanged.
     static bool Remove(std::int32_t count);
+    // A purchase: spends `price` and writes what it buys in one save of the store, so that a
+    // kill at any moment leaves either the old balance with nothing bought or the new balance
+    // with the purchase. `writeGoods` only sets preferences (it must not save). False, with
+    // nothing run or written, when the balance is short.
+    static bool Buy(std::int32_t price, const std::function<void()>& writeGoods);
     // 1234567 is "1 234 567": blanks before the last three and six digits, digits beyond the
     // ninth stay in the leftmost group, the separator is a plain blank in every locale.
     static std::string ToGemsString(std::int64_t count);

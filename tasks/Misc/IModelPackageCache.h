@@ -32,6 +32,7 @@ struct ModelMesh {
     std::vector<float> uvs;
     std::vector<std::uint32_t> indices;
     int material = -1; // index into the package's materials, -1 for none
+    std::array<float, 4> baseColor{1, 1, 1, 1}; // that material's base colour
 };
 
 // A model ready to be copied into a scene: the named node of the package with everything

@@ -130,6 +130,10 @@ void AddMesh(const tinygltf::Model& model, const tinygltf::Mesh& mesh, const glm
         if (position == primitive.attributes.end()) continue;
         ModelMesh part;
         part.material = primitive.material;
+        if (primitive.material >= 0 && static_cast<std::size_t>(primitive.material) < model.materials.size()) {
+            const std::vector<double>& color = model.materials[static_cast<std::size_t>(primitive.material)].pbrMetallicRoughness.baseColorFactor;
+            for (std::size_t c = 0; c < 4 && c < color.size(); ++c) part.baseColor[c] = static_cast<float>(color[c]);
+        }
         part.positions = AccessorReader(model, position->second).Floats(TINYGLTF_TYPE_VEC3);
         const std::size_t vertices = part.positions.size() / 3;
         if (const auto normal = primitive.attributes.find("NORMAL"); normal != primitive.attributes.end()) {
