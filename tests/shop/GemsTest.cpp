@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -79,6 +80,33 @@ TEST_F(GemsTest, RemoveSpendsOnlyWhatTheBalanceAllows) {
     EXPECT_EQ(Gems::Count(), 0);
     EXPECT_EQ(PlayerPrefs::GetInt(Prefs::GEMS_COUNT_I, -1), 0);
     EXPECT_EQ(changes, (std::vector<Change>{{100, 100, true}, {100, 0, true}}));
+}
+
+TEST_F(GemsTest, TheBalanceStopsAtItsLargestCountInsteadOfWrapping) {
+    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+    PlayerPrefs::SetInt(Prefs::GEMS_COUNT_I, kMax - 10);
+    Gems::Add(300);
+    EXPECT_EQ(Gems::Count(), kMax);
+    EXPECT_EQ(PlayerPrefs::GetInt(Prefs::GEMS_COUNT_I, -1), kMax);
+    EXPECT_EQ(changes, (std::vector<Change>{{kMax - 10, kMax, true}}));
+    Gems::Add(kMax);
+    EXPECT_EQ(Gems::Count(), kMax);
+}
+
+TEST_F(GemsTest, AShortBalanceBuysNothingAndWritesNothing) {
+    Gems::Add(100);
+    changes.clear();
+    bool wrote = false;
+    EXPECT_FALSE(Gems::Buy(101, [&] { wrote = true; }));
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(Gems::Count(), 100);
+    EXPECT_TRUE(changes.empty());
+
+    EXPECT_TRUE(Gems::Buy(100, [&] { wrote = true; PlayerPrefs::SetInt("BOUGHT", 1); }));
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(PlayerPrefs::GetInt("BOUGHT", 0), 1);
+    EXPECT_FALSE(PlayerPrefs::Store().HasPendingChanges()) << "the goods are saved with the payment";
+    EXPECT_EQ(changes, (std::vector<Change>{{100, 0, true}}));
 }
 
 TEST_F(GemsTest, OnlyTheLastSubscriberIsActive) {
