@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "ads/AdsManager.h"
 #include "ads/SessionSettings.h"
 #include "analytics/AnalyticsManager.h"
+#include "caching/CacheManager.h"
+#include "content/ConfigManager.h"
 #include "content/Defaults.h"
 #include "content/JsonHandler.h"
 #include "content/Prefs.h"
@@ -38,6 +42,8 @@
 #include "perf/PerfManager.h"
 #include "platform/Haptics.h"
 #include "platform/Settings.h"
+#include "scenes/ModelCopy.h"
+#include "shop/BundleInfoExt.h"
 #include "tasks/TaskManager.h"
 
 using engine::PlayerPrefs;
@@ -124,6 +130,7 @@ void GameManager::Start() {
     const float mainVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_MAIN_F, Defaults::LEVEL_SOUND_MAIN);
     const float beatVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_BEAT_F, Defaults::LEVEL_SOUND_BEAT);
     if (MainSound) MainSound->volume = mainVolume;
+    PutBladeInHand();
     _soundPool.clear();
     if (player) {
         std::vector<SoundPool*> pools;
@@ -702,12 +709,40 @@ engine::Routine GameManager::NotifyGameEnd(bool failed) {
     Results();
 }
 
-int GameManager::EquippedBladeBonus() const { return 0; }
+int GameManager::EquippedBladeBonus() const { return _currentWeapon ? _currentWeapon->bonus : 0; }
 
 int GameManager::GemsFor(float progress, int bladeBonus) {
     if (Utils::Common::GetStarCount(progress) == 0) return 0;
     const int g = static_cast<int>(progress * 100.0f);
-    return g + (g * bladeBonus) / 100; // integer division, toward zero
+    // The bonus is the catalogue's: in 64 bits and kept within a count of gems.
+    const std::int64_t gems = g + (std::int64_t{g} * bladeBonus) / 100; // integer division, toward zero
+    return static_cast<int>(std::clamp<std::int64_t>(gems, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+void GameManager::PutBladeInHand() {
+    _currentWeapon.reset();
+    try {
+        for (const BundleInfo& blade : ConfigManager::ConfigManager::GetInstance().GetConfig<BundleInfo>()) {
+            if (!BundleInfoExt::IsEquipped(blade)) continue;
+            _currentWeapon = blade;
+            break;
+        }
+    } catch (const std::exception& error) {
+        Log::Error(TAG, "Can't read the blade catalogue", &error);
+    }
+    if (!_currentWeapon || !WeaponHolder) return;
+    // The level loads no model itself: the start-up or the blade shop has put it in the cache.
+    const Caching::ModelPtr model = Caching::CacheManager::BundleCache().Get(
+        BundleInfoExt::url(*_currentWeapon), _currentWeapon->target, _currentWeapon->version);
+    if (!model) {
+        Log::Debug(TAG, "The model of blade {0} is not in the cache; the hand keeps the scene's blade", _currentWeapon->id);
+        return;
+    }
+    Extensions::Clear(*WeaponHolder);
+    engine::GameObject& copy = scenes::PlaceModelCopy(WeaponHolder->gameObject(), model);
+    // Packages hold blades tip up from the grip; the hand holds them tip down along the arm.
+    copy.transform().SetLocalRotation(engine::EulerToQuat({180.0f, 0.0f, 0.0f}));
+    GameTrace::Event("blade_in_hand").Int("blade", _currentWeapon->id).Text("model", _currentWeapon->target);
 }
 
 void GameManager::Results() {

@@ -16,12 +16,14 @@
 // posted to the main thread and does nothing once the scene is gone. Destroyed: unsubscribes,
 // releases the haptics. Main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "content/Records.h"
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Component.h"
@@ -135,6 +137,11 @@ public:
     std::vector<engine::Ref<SoundPool>> _soundPool;
     int _currentSoundPoolIndex = 0;
 
+    // The blade in the avatar's hand: the equipped blade, its model from the model cache.
+    engine::Ref<engine::Transform> WeaponHolder;
+    std::optional<BundleInfo> _currentWeapon;
+    void PutBladeInHand();
+
     // The song fetch at level start and the refusal of a level that can't be played.
     engine::Ref<engine::GameObject> loadingOverlay; // shown while the level waits for its song
     engine::Ref<engine::GameObject> messagePanel;   // says why the level can't be played
@@ -184,7 +191,7 @@ public:
 
     bool resultsShowing() const { return buttonsPanel && buttonsPanel->activeInHierarchy(); }
     bool reviveOffered() const { return reviveScreen && reviveScreen->activeInHierarchy(); }
-    // The equipped blade's gems bonus in percent; blades carry none until the shop gives them one.
+    // The equipped blade's gems bonus in percent; 0 without an equipped blade.
     int EquippedBladeBonus() const;
     // Gems for a run's progress: the truncated percentage plus the blade's bonus, none below a star.
     static int GemsFor(float progress, int bladeBonus);

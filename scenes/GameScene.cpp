@@ -101,7 +101,7 @@ void BuildGameScene(engine::Scene& scene) {
     auto& slash = Child(ninja, "Slash").AddComponent<engine::ParticleSystem>();
     slash.duration = 0.3f;
     playerManager.Slash = &slash;
-    Child(ninja, "WeaponHolder");
+    GameObject& weaponHolder = Child(ninja, "WeaponHolder");
     for (int i = 0; i < HitSounds::kCount; ++i) {
         auto& pool = player.AddComponent<SoundPool>();
         pool.Clip = HitSounds::Get(i);
@@ -228,6 +228,7 @@ void BuildGameScene(engine::Scene& scene) {
     manager.tutorialPanel = &startPanel;
     manager.BladeShopButton = &shopButton;
     manager.Ninja = &playerManager;
+    manager.WeaponHolder = &weaponHolder.transform();
     manager.CameraAnimator = &cameraAnimator;
     manager.DieFilter = &dieFilter;
     manager.FailSound = &failSound;

@@ -54,6 +54,8 @@ engine::GameObject& PlaceModelCopy(engine::GameObject& parent, const std::shared
         material->specular = 0.8f;
         material->shininess = 48.0f;
         material->cull = engine::render::CullMode::None;
+        material->emission = 0.35f; // the night track is dark: blades catch the neon
+
         return material;
     }();
     copy.AddComponent<engine::render::MeshFilter>().mesh = MeshFor(model);

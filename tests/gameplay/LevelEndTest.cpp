@@ -138,7 +138,9 @@ TEST_F(LevelEndTest, GemsAreTheTruncatedPercentPlusTheBladeBonus_NoneWithoutASta
         int gems;
     };
     for (const Case c : {Case{0.2f, 0, 0}, Case{0.2f, 50, 0}, Case{0.21f, 0, 21}, Case{0.575f, 10, 62},
-                         Case{0.575f, -10, 52}, Case{0.999f, 15, 113}, Case{1.0f, 0, 100}}) {
+                         Case{0.575f, -10, 52}, Case{0.999f, 15, 113}, Case{1.0f, 0, 100},
+                         // a catalogue's outlandish bonus stays within a count of gems
+                         Case{1.0f, 2147483647, 2147483647}, Case{1.0f, -2147483647 - 1, 0}}) {
         EXPECT_EQ(GameManager::GemsFor(c.progress, c.bonus), c.gems) << c.progress << " with " << c.bonus;
     }
 }

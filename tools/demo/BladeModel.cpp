@@ -118,8 +118,8 @@ std::vector<std::uint8_t> BladeGlb(int variant, const std::string& target) {
     return {bytes.begin(), bytes.end()};
 }
 
-bool WriteBladeGlb(const std::string& path, int variant, std::string* error) {
-    const std::vector<std::uint8_t> bytes = BladeGlb(variant);
+bool WriteBladeGlb(const std::string& path, int variant, const std::string& target, std::string* error) {
+    const std::vector<std::uint8_t> bytes = BladeGlb(variant, target);
     if (bytes.empty()) {
         if (error) *error = "Can't write '" + path + "': the model did not encode";
         return false;

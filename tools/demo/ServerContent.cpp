@@ -40,11 +40,11 @@ bool WriteText(const std::filesystem::path& path, const std::string& text, std::
 std::vector<DemoBlade> MakeDemoBlades(const std::string& host) {
     const std::string icons = host + "/shared/files/ashenvolt/icons/blade";
     std::vector<DemoBlade> blades = {
-        {0, "steel_blade", "target", "Steel", 1, true, "", 0, 1.0f, 0, 0, 1.8f},
-        {1, "ember_edge", "target", "Ember", 1, true, "", 10, 1.1f, 0, 200, 1.8f},
-        {2, "frost_fang", "target", "Frost", 2, true, "", 15, 0.9f, 3, 0, 1.7f},
-        {3, "void_saber", "target", "Void", 1, true, "", 25, 1.2f, 0, 600, 1.9f},
-        {4, "prism_cutter", "target", "Prism", 1, false, "", 30, 1.0f, 5, 0, 1.8f}, // not offered yet
+        {0, "steel_blade", "steel_blade", "Steel", 1, true, "", 0, 1.0f, 0, 0, 1.8f},
+        {1, "ember_edge", "ember_edge", "Ember", 1, true, "", 10, 1.1f, 0, 200, 1.8f},
+        {2, "frost_fang", "frost_fang", "Frost", 2, true, "", 15, 0.9f, 3, 0, 1.7f},
+        {3, "void_saber", "void_saber", "Void", 1, true, "", 25, 1.2f, 0, 600, 1.9f},
+        {4, "prism_cutter", "prism_cutter", "Prism", 1, false, "", 30, 1.0f, 5, 0, 1.8f}, // not offered yet
     };
     for (DemoBlade& blade : blades) blade.icon = icons + std::to_string(blade.id) + ".png";
     return blades;
@@ -111,7 +111,7 @@ bool WriteServerContent(const std::filesystem::path& contentFolder, std::string*
         if (!WriteCoverPng(icon.string(), 10 + blade.id, error)) return false;
         note(icon);
         const auto model = files / "bundles" / "android" / "weapons" / blade.name;
-        if (!WriteBladeGlb(model.string(), blade.id, error)) return false;
+        if (!WriteBladeGlb(model.string(), blade.id, blade.target, error)) return false;
         note(model);
     }
     return true;
