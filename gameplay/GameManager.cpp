@@ -38,6 +38,7 @@
 #include "perf/PerfManager.h"
 #include "platform/Haptics.h"
 #include "platform/Settings.h"
+#include "shop/BladeShopManager.h"
 #include "tasks/TaskManager.h"
 
 using engine::PlayerPrefs;
@@ -929,5 +930,5 @@ void GameManager::BladeShopDelegate() {
     }
     PlayerPrefs::SetInt(Prefs::BLADE_SHOP_TARGET_I, 1);
     PlayerPrefs::Save();
-    engine::SceneManager::LoadScene(kBladeShopScene);
+    BladeShopManager::Show();
 }
