@@ -170,6 +170,7 @@ void BladeShopManager::BuildCards() {
     // A player without a valid BLADE_ID gets this blade on the first visit.
     BundleInfoExt::SetEquipped(first);
     gameObject().BroadcastMessage("WeaponEquipped", engine::MessageArg(first));
+    SetButtons(); // it was offered for equipping a moment ago
 }
 
 void BladeShopManager::LoadWeapon(const BundleInfo& item) {
