@@ -122,6 +122,9 @@ GameObject& Stand(GameObject& root, BladeShopManager& shop) {
     ui::Text& bonus = Label(area, "BonusLabel", "", 46.0f, true, palette::kSun, ui::TextAnchor::MiddleCenter, true);
     Place(RectOf(bonus), {0.0f, 0.0f}, {1.0f, 0.0f}, {40.0f, 14.0f}, {-40.0f, 84.0f});
     shop.BonusLabel = &bonus;
+    // What the camera frames: the area above the bonus line.
+    GameObject& window = Element(area, "StandWindow").gameObject();
+    Place(RectOf(window), {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 100.0f}, {0.0f, 0.0f});
 
     // The world side: a disc to stand on, the blade's holder, a light and the camera.
     GameObject& standRoot = GameObject::Create("Stand");
@@ -151,7 +154,7 @@ GameObject& Stand(GameObject& root, BladeShopManager& shop) {
     camera.backgroundColor = palette::kNight;
     camera.fieldOfView = 30.0f;
     auto& framing = cameraObject.AddComponent<StandCamera>();
-    framing.window = &RectOf(area);
+    framing.window = &RectOf(window);
     return area;
 }
 
@@ -182,7 +185,7 @@ GameObject& AdsButton(GameObject& parent, BladeShopManager& shop) {
     look.AdBanner = &camera;
     look.Progress = &spinner;
 
-    ui::Text& label = Label(object, "AdsLabel", "", 30.0f, true, palette::kInk, ui::TextAnchor::MiddleLeft, true);
+    ui::Text& label = Label(object, "AdsLabel", "", 28.0f, true, palette::kInk, ui::TextAnchor::MiddleLeft, true);
     Place(RectOf(label), {0.0f, 0.5f}, {1.0f, 1.0f}, {116.0f, -6.0f}, {-20.0f, -10.0f});
     ui::Text& counter = Label(object, "AdsCounter", "0/0", 30.0f, true, palette::kInk, ui::TextAnchor::MiddleRight, true);
     Place(RectOf(counter), {0.0f, 0.0f}, {1.0f, 0.5f}, {116.0f, 12.0f}, {-20.0f, 2.0f});
@@ -231,8 +234,8 @@ void Actions(GameObject& panel, BladeShopManager& shop) {
     row.spacing = 30.0f;
     row.childAlignment = ui::TextAnchor::MiddleCenter;
     row.childControlHeight = false;
-    RectOf(GemsButton(paid, shop)).sizeDelta = {420.0f, 160.0f};
-    RectOf(AdsButton(paid, shop)).sizeDelta = {520.0f, 160.0f};
+    RectOf(GemsButton(paid, shop)).sizeDelta = {360.0f, 160.0f};
+    RectOf(AdsButton(paid, shop)).sizeDelta = {600.0f, 160.0f};
     paid.SetActive(false);
     shop.PaidSection = &paid;
 }
