@@ -16,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/audio/SystemVolume.h"
 #include "platform/device/Device.h"
+#include "scenes/BladeShopScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/GdprScene.h"
 #include "scenes/MainScene.h"
@@ -78,6 +79,7 @@ void RegisterScenes(const scenes::IntroOptions& intro) {
     scenes::RegisterMainScene();
     scenes::RegisterGameScene();
     scenes::RegisterSettingsScene();
+    scenes::RegisterBladeShopScene();
 }
 
 void OpenIntro() {

@@ -12,6 +12,7 @@
 #include "engine/MainThreadDispatcher.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "frontend/CounterAnimator.h"
 #include "frontend/LevelViewManager.h"
@@ -19,6 +20,7 @@
 #include "frontend/Utils/Extensions.h"
 #include "gameplay/WinScreenManager.h"
 #include "platform/audio/AudioListener.h"
+#include "shop/BladeShopManager.h"
 #include "shop/Gems.h"
 #include "tasks/TaskManager.h"
 
@@ -84,12 +86,18 @@ void MenuManager::Start() {
     CheckAds();
     if (BladeShopBtn) {
         BladeShopBtn->onClick.Subscribe([this] {
-            if (engine::SceneManager::IsRegistered(kBladeShopScene)) {
-                if (BladeShopBtn) BladeShopBtn->interactable = false;
-                engine::SceneManager::LoadScene(kBladeShopScene, engine::LoadSceneMode::Additive);
-                return;
-            }
-            Log::Debug(TAG, "Can't open the blade shop: the scene 'BladeShop' is not there yet");
+            if (engine::SceneManager::IsRegistered(kBladeShopScene) && BladeShopBtn) BladeShopBtn->interactable = false;
+            StartCoroutine(BladeShopManager::ShowAdditive(), "ShowAdditive");
+        });
+    }
+    if (isMainList) {
+        // Only the level list's own: the results panel's list goes with its scene when the shop opens alone.
+        std::weak_ptr<bool> alive = alive_;
+        bladeShownId_ = BladeShopManager::OnSceneShown().Subscribe([this, alive] {
+            if (auto live = alive.lock(); live && *live) OnBladeShopShown();
+        });
+        bladeHideId_ = BladeShopManager::OnSceneHide().Subscribe([this, alive] {
+            if (auto live = alive.lock(); live && *live) OnBladeShopHidden();
         });
     }
     LoadLevels();
@@ -251,12 +259,15 @@ void MenuManager::HideRewardError() {
 
 void MenuManager::OnBladeShopShown() {
     if (UI) UI->SetActive(false);
+    // The shop's stand is drawn by its camera, under every canvas: the list's backdrop steps aside.
+    if (auto* canvas = GetComponentInParent<engine::ui::Canvas>()) canvas->SetEnabled(false);
     platform::AudioListener::SetVolume(0.5f);
     _bladeShown = true;
 }
 
 void MenuManager::OnBladeShopHidden() {
     _bladeShown = false;
+    if (auto* canvas = GetComponentInParent<engine::ui::Canvas>()) canvas->SetEnabled(true);
     if (UI) UI->SetActive(true);
     if (BladeShopBtn) BladeShopBtn->interactable = true;
     RestoreSound();
@@ -285,6 +296,9 @@ void MenuManager::Unsubscribe() {
     adsShownId_ = 0;
     if (adsStateId_ != 0) SessionSettings::OnAdsStateChanged.Unsubscribe(adsStateId_);
     adsStateId_ = 0;
+    if (bladeShownId_ != 0) BladeShopManager::OnSceneShown().Unsubscribe(bladeShownId_);
+    if (bladeHideId_ != 0) BladeShopManager::OnSceneHide().Unsubscribe(bladeHideId_);
+    bladeShownId_ = bladeHideId_ = 0;
 }
 
 void MenuManager::OnDestroy() { Unsubscribe(); }

@@ -43,6 +43,7 @@
 #include "platform/Haptics.h"
 #include "platform/Settings.h"
 #include "scenes/ModelCopy.h"
+#include "shop/BladeShopManager.h"
 #include "shop/BundleInfoExt.h"
 #include "tasks/TaskManager.h"
 
@@ -964,5 +965,5 @@ void GameManager::BladeShopDelegate() {
     }
     PlayerPrefs::SetInt(Prefs::BLADE_SHOP_TARGET_I, 1);
     PlayerPrefs::Save();
-    engine::SceneManager::LoadScene(kBladeShopScene);
+    BladeShopManager::Show();
 }

@@ -1,6 +1,7 @@
 # Walks level 0 with an input script through the game itself.
-#   PART=headless: taps the blade shop button by its label, dumps the UI, taps a control that
-#   isn't there (logged, the run goes on to its results line), and refuses a bad line.
+#   PART=headless: dumps the UI, taps the blade shop button by its label (the shop takes the
+#   level's place), taps a control that isn't there (logged, the run goes on to its results
+#   line), and refuses a bad line.
 #   PART=window: an offscreen window run whose script shoots two frames into two PNG files;
 #   prints "SKIPPED" when this machine can't open an offscreen window.
 # Run as: cmake -DPLEXA=<game> -DWORK=<folder> -DPART=headless|window -P InputScriptCheck.cmake
@@ -8,11 +9,11 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
 if(PART STREQUAL "headless")
-  file(WRITE ${WORK}/walk.txt "# the blade shop button, by what it reads\n5 tap BLADES\n6 dump ${WORK}/ui.json\n"
+  file(WRITE ${WORK}/walk.txt "# the blade shop button, by what it reads: it opens the shop in the level's place\n5 dump ${WORK}/ui.json\n6 tap BLADES\n"
              "8 tap NoSuchThing\n9 shot ${WORK}/none.png\n")
   execute_process(COMMAND ${PLEXA} --headless --level 0 --data-dir ${WORK}/data --input ${WORK}/walk.txt --frames 20
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "^level=0 result=unfinished ")
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^scene=BladeShop ")
     message(FATAL_ERROR "the scripted run did not end with its results line (exit ${rc}): ${out}${err}")
   endif()
   if(NOT err MATCHES "Can't tap 'NoSuchThing': no such control showing")

@@ -161,10 +161,13 @@ TEST_F(PreviewManagerTest, ALoadStillRunningWhenTheListCloses) {
         tasks.OnTaskCompleted, [&](const void*, const TaskManager::TaskCompleteEventArgs& args) {
             loaded = loaded || dynamic_cast<const TaskManager::Tasks::LoadAudioClipTask*>(args.Task.get());
         });
+    // The queue waits until the list is gone, so that a quick load can't finish first.
+    tasks.Pause();
     preview->StartPreview(1);
     EXPECT_TRUE(preview->listening());
     engine::Destroy(*list);
     Frames(1);
+    tasks.Resume();
     EXPECT_EQ(tasks.OnTaskCompleted.HandlerCount(), before + 1) << "the manager stopped listening";
     ASSERT_TRUE(StepUntil([&] { return loaded; }));
     Frames(2);
