@@ -20,6 +20,7 @@
 #include "scenes/GdprScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/RatingDialog.h"
+#include "scenes/GemsShopScene.h"
 #include "scenes/SettingsScene.h"
 #include "shop/Gems.h"
 #include "tasks/TaskManager.h"
@@ -78,6 +79,7 @@ void RegisterScenes(const scenes::IntroOptions& intro) {
     scenes::RegisterMainScene();
     scenes::RegisterGameScene();
     scenes::RegisterSettingsScene();
+    scenes::RegisterGemsShopScene();
 }
 
 void OpenIntro() {

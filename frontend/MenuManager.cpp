@@ -20,6 +20,7 @@
 #include "gameplay/WinScreenManager.h"
 #include "platform/audio/AudioListener.h"
 #include "shop/Gems.h"
+#include "shop/GemsShopManager.h"
 #include "tasks/TaskManager.h"
 
 using engine::PlayerPrefs;
@@ -77,6 +78,8 @@ void MenuManager::Awake() {
             LoadLevels();
         });
     });
+    gemsShopShownId_ = UI::GemsShopManager::OnSceneShown.Subscribe([this] { OnGemsShopShown(); });
+    gemsShopHideId_ = UI::GemsShopManager::OnSceneHide.Subscribe([this] { OnGemsShopHidden(); });
 }
 
 void MenuManager::Start() {
@@ -285,6 +288,9 @@ void MenuManager::Unsubscribe() {
     adsShownId_ = 0;
     if (adsStateId_ != 0) SessionSettings::OnAdsStateChanged.Unsubscribe(adsStateId_);
     adsStateId_ = 0;
+    if (gemsShopShownId_ != 0) UI::GemsShopManager::OnSceneShown.Unsubscribe(gemsShopShownId_);
+    if (gemsShopHideId_ != 0) UI::GemsShopManager::OnSceneHide.Unsubscribe(gemsShopHideId_);
+    gemsShopShownId_ = gemsShopHideId_ = 0;
 }
 
 void MenuManager::OnDestroy() { Unsubscribe(); }

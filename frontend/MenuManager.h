@@ -118,5 +118,7 @@ private:
     engine::SubscriptionId adsShownId_ = 0;
     void* adsShownSource_ = nullptr;
     engine::SubscriptionId adsStateId_ = 0;
+    engine::SubscriptionId gemsShopShownId_ = 0;
+    engine::SubscriptionId gemsShopHideId_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
