@@ -66,8 +66,11 @@ void BuildGemsShopScene(engine::Scene&) {
 
     // Where the list shows its counter: the balance stays in the same place, over the shade.
     GameObject& counter = BuildGemsCounter(root, {1.0f, 1.0f}, {-28.0f, -62.0f});
-    if (auto* view = counter.GetComponent<UI::GemsViewManager>(); view && view->addGemButton)
+    counter.GetComponent<ui::Image>()->color.a = 1.0f; // the list's own counter lies right under it
+    if (auto* view = counter.GetComponent<UI::GemsViewManager>(); view && view->addGemButton && view->gemsLabel) {
         view->addGemButton->gameObject().SetActive(false); // the shop is open already
+        RectOf(*view->gemsLabel).SetOffsetMax({-26.0f, 0.0f});
+    }
 
     GameObject& edge = Panel(root, "Edge", palette::kCardEdge, true);
     RectOf(edge).Pin({0.5f, 0.5f}, {886.0f, 1126.0f}, {0.0f, 20.0f});
