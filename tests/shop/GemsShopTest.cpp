@@ -127,6 +127,8 @@ protected:
 TEST_F(GemsShopTest, TheDailyGiftIsOfferedOncePerLocalDayAndTheVideoInItsPlace) {
     const auto trace = Scratch() / "daily.jsonl";
     ASSERT_TRUE(GameTrace::Open(trace.string()));
+    StartAds();
+    FillUnits(); // a video is ready: a tap that reached the video button would show it
 
     GemsShopManager& shop = Open();
     EXPECT_EQ(events, std::vector<std::string>{"shown"});
@@ -144,6 +146,7 @@ TEST_F(GemsShopTest, TheDailyGiftIsOfferedOncePerLocalDayAndTheVideoInItsPlace) 
     EXPECT_EQ(shop.FreeGemsLabel->text, "+300");
     EXPECT_EQ(PlayerPrefs::GetString(Prefs::FREE_GEMS_TOKEN_S, ""), "202467");
     EXPECT_FALSE(PlayerPrefs::Store().HasPendingChanges());
+    TapAt({540.0f, 80.0f}); // beside the shop's panel
     EXPECT_EQ(underPressed, 0) << "the screen under the shop heard the taps";
 
     WaitUnlocked();
@@ -227,10 +230,8 @@ TEST_F(GemsShopTest, ARewardStillOnItsWayWhenTheShopGoesCountsOnceAndTheShopHear
     engine::SceneManager::UnloadScene(GemsShopManager::kScene);
     ASSERT_EQ(Shop(), nullptr);
     Close();
-    Step(3);
-    EXPECT_EQ(Gems::Count(), 300);
 
-    // Another screen's video: the closed shop's attempt relays nothing of it.
+    // Another screen's video in the same frame: the closed shop's attempt relays nothing of it.
     FillUnits();
     ASSERT_TRUE(AdsManager::ShowRewardedAds("unlock"));
     network->Pump();
