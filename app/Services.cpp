@@ -21,6 +21,7 @@
 #include "scenes/GdprScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/RatingDialog.h"
+#include "scenes/GemsShopScene.h"
 #include "scenes/SettingsScene.h"
 #include "shop/Gems.h"
 #include "tasks/TaskManager.h"
@@ -80,6 +81,7 @@ void RegisterScenes(const scenes::IntroOptions& intro) {
     scenes::RegisterGameScene();
     scenes::RegisterSettingsScene();
     scenes::RegisterBladeShopScene();
+    scenes::RegisterGemsShopScene();
 }
 
 void OpenIntro() {

@@ -19,6 +19,7 @@
 #include "frontend/Utils/Common.h"
 #include "frontend/Utils/Extensions.h"
 #include "shop/Gems.h"
+#include "shop/GemsShopManager.h"
 #include "shop/Purchase.h"
 #include "tasks/CustomTasks/ValidationTasks.h"
 #include "tasks/TaskManager.h"
@@ -263,11 +264,7 @@ void LevelViewManager::UnlockByGems() {
         });
         return;
     }
-    if (engine::SceneManager::IsRegistered("GemsShop")) {
-        engine::SceneManager::LoadScene("GemsShop", engine::LoadSceneMode::Additive);
-        return;
-    }
-    Log::Debug(TAG, "Not enough gems for level {0}; the gems shop is not there yet", levelId_);
+    UI::GemsShopManager::Show();
 }
 
 void LevelViewManager::UnlockStep() {

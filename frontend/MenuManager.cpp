@@ -22,6 +22,7 @@
 #include "platform/audio/AudioListener.h"
 #include "shop/BladeShopManager.h"
 #include "shop/Gems.h"
+#include "shop/GemsShopManager.h"
 #include "tasks/TaskManager.h"
 
 using engine::PlayerPrefs;
@@ -79,6 +80,8 @@ void MenuManager::Awake() {
             LoadLevels();
         });
     });
+    gemsShopShownId_ = UI::GemsShopManager::OnSceneShown.Subscribe([this] { OnGemsShopShown(); });
+    gemsShopHideId_ = UI::GemsShopManager::OnSceneHide.Subscribe([this] { OnGemsShopHidden(); });
 }
 
 void MenuManager::Start() {
@@ -299,6 +302,9 @@ void MenuManager::Unsubscribe() {
     if (bladeShownId_ != 0) BladeShopManager::OnSceneShown().Unsubscribe(bladeShownId_);
     if (bladeHideId_ != 0) BladeShopManager::OnSceneHide().Unsubscribe(bladeHideId_);
     bladeShownId_ = bladeHideId_ = 0;
+    if (gemsShopShownId_ != 0) UI::GemsShopManager::OnSceneShown.Unsubscribe(gemsShopShownId_);
+    if (gemsShopHideId_ != 0) UI::GemsShopManager::OnSceneHide.Unsubscribe(gemsShopHideId_);
+    gemsShopShownId_ = gemsShopHideId_ = 0;
 }
 
 void MenuManager::OnDestroy() { Unsubscribe(); }

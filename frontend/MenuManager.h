@@ -120,5 +120,7 @@ private:
     engine::SubscriptionId adsStateId_ = 0;
     engine::SubscriptionId bladeShownId_ = 0;
     engine::SubscriptionId bladeHideId_ = 0;
+    engine::SubscriptionId gemsShopShownId_ = 0;
+    engine::SubscriptionId gemsShopHideId_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -14,16 +14,16 @@
 #include "engine/Time.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
-#include "frontend/CounterAnimator.h"
 #include "frontend/LevelViewManager.h"
 #include "frontend/LoadingScreenManager.h"
 #include "frontend/MenuManager.h"
 #include "frontend/PreviewManager.h"
 #include "frontend/ScrollDetect.h"
 #include "platform/audio/AudioSource.h"
+#include "scenes/GemsCounter.h"
 #include "scenes/UiArt.h"
 #include "scenes/Widgets.h"
-#include "shop/Gems.h"
+#include "shop/GemsViewManager.h"
 
 namespace scenes {
 namespace {
@@ -79,15 +79,9 @@ GameObject& TopBar(GameObject& parent, MenuManager& menu) {
     RectOf(blades).Pin({0.0f, 1.0f}, {210.0f, 96.0f}, {28.0f, -62.0f});
     menu.BladeShopBtn = &blades;
 
-    GameObject& gems = Panel(bar, "GemsCounter", palette::kCard, true);
-    RectOf(gems).Pin({1.0f, 1.0f}, {250.0f, 96.0f}, {-28.0f, -62.0f});
-    ui::Image& gem = Icon(gems, "GemIcon", art::Gem(), palette::kMagenta);
-    RectOf(gem).Pin({0.0f, 0.5f}, {60.0f, 60.0f}, {18.0f, 0.0f});
-    ui::Text& count = Label(gems, "GemsLabel", UI::Gems::ToGemsString(UI::Gems::Count()), 44.0f, true, palette::kText,
-                            ui::TextAnchor::MiddleRight, true);
-    Place(RectOf(count), {0.0f, 0.0f}, {1.0f, 1.0f}, {86.0f, 0.0f}, {-22.0f, 0.0f});
-    count.gameObject().AddComponent<CounterAnimator>();
-    menu.GemsLabel = &count.gameObject();
+    GameObject& gems = BuildGemsCounter(bar, {1.0f, 1.0f}, {-28.0f, -62.0f});
+    if (auto* view = gems.GetComponent<UI::GemsViewManager>(); view && view->gemsLabel)
+        menu.GemsLabel = &view->gemsLabel->gameObject();
     return bar;
 }
 
