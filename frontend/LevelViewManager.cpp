@@ -18,6 +18,7 @@
 #include "frontend/CoverTexture.h"
 #include "frontend/Utils/Common.h"
 #include "frontend/Utils/Extensions.h"
+#include "gameplay/GameTrace.h"
 #include "shop/Gems.h"
 #include "shop/GemsShopManager.h"
 #include "shop/Purchase.h"
@@ -241,7 +242,9 @@ void LevelViewManager::UnlockByAd() {
         Log::Debug(TAG, "Reward for level {0} received, unlock it", id);
         // The reward may come on the ad network's thread; the card is the main thread's.
         engine::MainThreadDispatcher::Instance().Enqueue([this, alive] {
-            if (auto live = alive.lock(); live && *live) UnlockStep();
+            if (auto live = alive.lock(); !live || !*live) return;
+            GameTrace::Event("unlock").Text("kind", "level").Int("id", levelId_).Text("by", "ads");
+            UnlockStep();
         });
     });
     _helper->OnRewardFailed.Subscribe([this, alive, id](const void*, const AdsEventArgs&) {
@@ -258,6 +261,7 @@ void LevelViewManager::UnlockByGems() {
     }
     if (UI::Purchase::Level(*mLevel)) {
         Log::Debug(TAG, "Reward for level {0} received, unlock it", levelId_);
+        GameTrace::Event("unlock").Text("kind", "level").Int("id", levelId_).Text("by", "gems");
         std::weak_ptr<bool> alive = alive_;
         engine::MainThreadDispatcher::Instance().Enqueue([this, alive] {
             if (auto live = alive.lock(); live && *live) UnlockStep();

@@ -18,6 +18,7 @@
 #include "shop/BladeViewManager.h"
 #include "shop/BundleInfoExt.h"
 #include "shop/Gems.h"
+#include "shop/GemsShopManager.h"
 #include "shop/Purchase.h"
 #include "tasks/TaskManager.h"
 
@@ -300,12 +301,7 @@ void BladeShopManager::GemsPressed() {
     DisposeHelper();
     const BundleInfo blade = _current;
     if (!UI::Purchase::Blade(blade)) {
-        // Until the gems shop is merged; then GemsShopManager::Show().
-        if (engine::SceneManager::IsRegistered("GemsShop")) {
-            engine::SceneManager::LoadScene("GemsShop", engine::LoadSceneMode::Additive);
-            return;
-        }
-        Log::Debug(TAG, "Not enough gems for blade {0}; the gems shop is not there yet", blade.id);
+        UI::GemsShopManager::Show(); // too few gems; nothing is unlocked
         return;
     }
     Interactable(AdsBuyBtn, false);
