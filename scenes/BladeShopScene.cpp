@@ -18,6 +18,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
+#include "scenes/GemsCounter.h"
 #include "scenes/UiArt.h"
 #include "scenes/Widgets.h"
 #include "shop/BladeShopManager.h"
@@ -109,8 +110,7 @@ GameObject& TopBar(GameObject& parent, BladeShopManager& shop) {
     RectOf(close).Pin({0.0f, 1.0f}, {210.0f, 96.0f}, {28.0f, -62.0f});
     shop.CloseBtn = &close;
 
-    // The shared gems counter goes here.
-    RectOf(Element(bar, "GemsCounter").gameObject()).Pin({1.0f, 1.0f}, {250.0f, 96.0f}, {-28.0f, -62.0f});
+    BuildGemsCounter(bar, {1.0f, 1.0f}, {-28.0f, -62.0f});
     return bar;
 }
 

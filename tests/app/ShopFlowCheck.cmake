@@ -1,0 +1,83 @@
+# The game's economy walked through the game binary with input scripts (headless), as a new
+# player would:
+#   1. the gems shop gives the daily 100 once, then 300 for a video; a blade too dear opens the
+#      gems shop and unlocks nothing; a blade bought with gems is equipped, and the next level's
+#      results add its bonus
+#   2. a blade priced in three videos: two watched on one visit, the third on the next unlocks
+#      and equips it; the daily gift is not offered again the same day
+# The content is the build's, with an ad network that always fills and plays short videos.
+# Run as: cmake -DPLEXA=<game> -DCONTENT=<build content folder> -DWORK=<folder> -P ShopFlowCheck.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${CONTENT}/ DESTINATION ${WORK}/content)
+file(APPEND ${WORK}/content/settings.ini
+     "\nads.network.init_seconds = 0.05\nads.network.load_seconds = 0.05\nads.network.fill_rate = 1\n"
+     "ads.network.rewarded_seconds = 0.5\n")
+
+set(PLAY_ARGS --data-dir ${WORK}/data --content-dir ${WORK}/content --pref GDPR_APPLIED=i:1)
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptedRun.cmake)
+
+# A rewarded video from frame F: tapped, watched to its end, closed.
+function(video_at frame button result)
+  math(EXPR wait "${frame} + 3")
+  math(EXPR close "${frame} + 4")
+  set(${result} "${frame} tap ${button}\n${wait} wait Reward earned\n${close} tap AdScreen/Close\n" PARENT_SCOPE)
+endfunction()
+
+# 1. Daily gift, a video gift, a blade too dear (void_saber, 600), ember_edge (200, +10 %)
+#    bought and carried into level 0, which the bot plays to the end.
+string(CONCAT buy
+       "1 wait AddGemButton\n2 tap AddGemButton\n5 wait FreeGemsBtn\n6 tap FreeGemsBtn\n"
+       # with the bot on, a video watched to its end closes by itself
+       "60 tap FreeAdsButton\n63 wait 400\n72 tap ShopPanel/CloseBtn\n"
+       "130 tap BladeShopButton\n133 wait void_saber\n134 tap void_saber\n"
+       "190 tap GemsBuyBtn\n193 wait FreeAdsButton\n194 dump ${WORK}/too_dear.json\n196 tap ShopPanel/CloseBtn\n"
+       "250 tap ember_edge\n310 tap GemsBuyBtn\n370 tap TopBar/CloseBtn\n")
+play(buy "${buy}" --autoplay)
+scenes_of("${trace}" seen)
+if(NOT seen STREQUAL "Intro,MainScene,GemsShop,BladeShop,GemsShop,GameScene")
+  message(FATAL_ERROR "buy: scenes ${seen}")
+endif()
+set(gifts)
+foreach(line IN LISTS trace)
+  if(line MATCHES "\"event\":\"gift\",\"kind\":\"([a-z]+)\",\"amount\":([0-9]+)")
+    list(APPEND gifts "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+if(NOT gifts STREQUAL "daily 100;video 300")
+  message(FATAL_ERROR "buy: gifts ${gifts}")
+endif()
+file(READ ${WORK}/too_dear.json too_dear)
+expect_in("${too_dear}" "\"name\":\"FreeAdsButton\",[^}]*\"active\":true" "buy: the gems shop over the blade shop")
+count_of("${trace}" "\"event\":\"unlock\"" unlocks)
+if(NOT unlocks EQUAL 1)
+  message(FATAL_ERROR "buy: ${unlocks} unlocks, one expected (the dear blade stays locked)")
+endif()
+expect_in("${trace}" "\"event\":\"unlock\",\"kind\":\"blade\",\"id\":1,\"by\":\"gems\"" "buy: ember_edge by gems")
+expect_in("${trace}" "\"event\":\"gems\",\"balance\":200" "buy: the payment")
+expect_in("${trace}" "\"event\":\"equip\",\"blade\":1" "buy: equipped")
+expect_in("${out}" "^level=0 result=won " "buy: the level")
+expect_in("${trace}" "\"event\":\"results\",[^}]*\"stars\":3,\"gems\":110" "buy: 100 gems and the blade's 10 %")
+
+# 2. frost_fang (three videos): two on this visit, the third on the next.
+video_at(60 AdsBuyBtn first)
+video_at(120 AdsBuyBtn second)
+string(CONCAT videos "1 wait BladeShopButton\n2 tap BladeShopButton\n5 wait frost_fang\n6 tap frost_fang\n"
+       "${first}${second}130 dump ${WORK}/two_of_three.json\n")
+play(videos "${videos}")
+count_of("${trace}" "\"event\":\"unlock\"" unlocks)
+if(NOT unlocks EQUAL 0)
+  message(FATAL_ERROR "videos: unlocked after two of three videos")
+endif()
+file(READ ${WORK}/two_of_three.json two)
+expect_in("${two}" "\"name\":\"AdsCounter\",\"text\":\"2/3\"" "videos: the counter")
+video_at(60 AdsBuyBtn third)
+string(CONCAT again "1 wait BladeShopButton\n2 tap BladeShopButton\n5 wait frost_fang\n6 tap frost_fang\n"
+       "${third}70 wait EQUIPPED\n71 tap TopBar/CloseBtn\n"
+       "80 tap AddGemButton\n83 wait FreeAdsButton\n84 dump ${WORK}/same_day.json\n")
+play(again "${again}")
+expect_in("${trace}" "\"event\":\"unlock\",\"kind\":\"blade\",\"id\":2,\"by\":\"ads\"" "again: frost_fang by videos")
+expect_in("${trace}" "\"event\":\"equip\",\"blade\":2" "again: equipped")
+file(READ ${WORK}/same_day.json same_day)
+expect_not_in("${same_day}" "\"name\":\"FreeGemsBtn\",[^}]*\"active\":true" "again: the daily gift twice in a day")
+message(STATUS "shops: gifts, a blade bought and carried into a level, a blade opened by videos over two visits")
