@@ -23,6 +23,7 @@ GameObject& BuildGemsCounter(GameObject& parent, glm::vec2 anchor, glm::vec2 pos
     ui::Text& count = Label(counter, "GemsLabel", UI::Gems::ToGemsString(UI::Gems::Count()), 44.0f, true,
                             palette::kText, ui::TextAnchor::MiddleRight, true);
     Place(RectOf(count), {0.0f, 0.0f}, {1.0f, 1.0f}, {84.0f, 0.0f}, {-96.0f, 0.0f});
+    count.minFontSize = 20.0f; // a balance of nine digits still shows whole
     count.gameObject().AddComponent<CounterAnimator>();
     view.gemsLabel = &count;
 

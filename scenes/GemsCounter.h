@@ -12,7 +12,7 @@ class GameObject;
 namespace scenes {
 
 // Width and height of the counter, in canvas units of a 1080 x 1920 canvas.
-inline constexpr glm::vec2 kGemsCounterSize{280.0f, 96.0f};
+inline constexpr glm::vec2 kGemsCounterSize{320.0f, 96.0f};
 
 // A counter under `parent`: its `anchor` point (0..1 on each axis) sits `position` away from the
 // same point of the parent, as RectTransform::Pin places it.

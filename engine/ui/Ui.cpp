@@ -35,8 +35,22 @@ void Text::Populate(QuadBuilder& out, const GraphicPlacement& placement) {
     key.settings.ellipsis = ellipsis;
     key.settings.lineSpacing = lineSpacing;
     key.rectSize = placement.rect.size();
+    key.minPixelSize = minFontSize > 0.0f ? std::max(1, static_cast<int>(std::lround(minFontSize * placement.scale.y))) : 0;
     if (!laidOut_ || !(key == key_) || laidOutText_ != text) {
-        layout_ = LayoutText(glyphs, text, key.settings, key.rectSize, quads_);
+        TextSettings settings = key.settings;
+        if (key.minPixelSize > 0 && key.minPixelSize < px && key.rectSize.x > 0.0f) {
+            // Measured on one unbroken line at the full size, then shrunk in proportion.
+            TextSettings probe = settings;
+            probe.wrap = false;
+            probe.ellipsis = false;
+            probe.truncate = false;
+            const float width = LayoutText(glyphs, text, probe, {1.0e6f, key.rectSize.y}, quads_).extent.x;
+            if (width > key.rectSize.x) {
+                const int fitted = static_cast<int>(std::floor(static_cast<float>(px) * key.rectSize.x / width));
+                settings.pixelSize = std::max(key.minPixelSize, fitted);
+            }
+        }
+        layout_ = LayoutText(glyphs, text, settings, key.rectSize, quads_);
         key_ = key;
         laidOutText_ = text;  // reuses the string's capacity
         laidOut_ = true;

@@ -56,6 +56,9 @@ public:
     // A one-line label: a line wider than the rectangle ends in "…" within it. Like
     // clipToRect, nothing of the text shows outside the rectangle.
     bool ellipsis = false;
+    // Above 0: a line wider than the rectangle first shrinks, down to this size, to fit it
+    // (a balance that grows by digits stays whole in its counter).
+    float minFontSize = 0.0f;
     bool clipToRect = false;  // glyphs are cut to the rectangle
     float lineSpacing = 1.0f;
 
@@ -69,10 +72,12 @@ private:
     struct LayoutKey {
         std::uint64_t generation = 0;
         int pixelSize = 0;
+        int minPixelSize = 0;
         TextSettings settings;
         glm::vec2 rectSize{0.0f};
         bool operator==(const LayoutKey& o) const {
-            return generation == o.generation && pixelSize == o.pixelSize && rectSize == o.rectSize &&
+            return generation == o.generation && pixelSize == o.pixelSize && minPixelSize == o.minPixelSize &&
+                   rectSize == o.rectSize &&
                    settings.style == o.settings.style && settings.alignment == o.settings.alignment &&
                    settings.wrap == o.settings.wrap && settings.truncate == o.settings.truncate &&
                    settings.ellipsis == o.settings.ellipsis &&

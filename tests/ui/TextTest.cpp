@@ -346,6 +346,36 @@ TEST_F(UiTest, AClippedTextShowsNothingOutsideItsRectangle) {
     EXPECT_EQ(author.glyphQuads().back().codepoint, U'…');
 }
 
+TEST_F(UiTest, ALabelWithAMinimumSizeShrinksToShowItsWholeLineBeforeItEndsInTheMark) {
+    auto& canvas = MakeCanvas();
+    auto& rt = Element(canvas, "GemsLabel", {160, 96});
+    auto& count = rt.gameObject().AddComponent<engine::ui::Text>();
+    count.fontSize = 44;
+    count.bold = true;
+    count.wrap = false;
+    count.ellipsis = true;
+    count.minFontSize = 20;
+    engine::ui::DrawList list;
+    struct Case {
+        const char* text;
+        bool whole; // every character laid out, no mark
+    };
+    for (const Case c : {Case{"250", true}, Case{"123 456 789", true}, Case{"1234 567 890 123 456 789", false}}) {
+        count.text = c.text;
+        engine::ui::BuildDrawList(list);
+        ASSERT_FALSE(count.glyphQuads().empty()) << c.text;
+        const bool marked = count.glyphQuads().back().codepoint == U'…';
+        EXPECT_EQ(!marked, c.whole) << c.text;
+        for (const auto& q : count.glyphQuads()) EXPECT_LE(q.position.x + q.size.x, 160.5f) << c.text;
+    }
+    count.text = "250";
+    engine::ui::BuildDrawList(list);
+    const float full = count.glyphQuads().front().size.y;
+    count.text = "123 456 789";
+    engine::ui::BuildDrawList(list);
+    EXPECT_LT(count.glyphQuads().front().size.y, full) << "shrunk to fit";
+}
+
 TEST_F(UiTest, TextOnACanvasDrawsFromTheAtlas) {
     auto& canvas = MakeCanvas();
     auto& rt = Element(canvas, "Title", {800, 100});
