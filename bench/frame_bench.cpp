@@ -111,9 +111,14 @@ Result Measure(int notes) {
         result.microsPerFrame = std::chrono::duration<double, std::micro>(end - began).count() / kMeasuredFrames;
         if (gm.gameEnd) std::printf("warning: the %d-note level ended during the measurement\n", notes);
 
-        for (; !gm.gameEnd && frames < 10'000'000; ++frames) engine.Step(kFrame);
+        // The frame in which the level ends belongs to the level end.
+        long endBegan = AllocationCounter::Total();
+        for (; !gm.gameEnd && frames < 10'000'000; ++frames) {
+            endBegan = AllocationCounter::Total();
+            engine.Step(kFrame);
+        }
         AllocationCounter::SetHook(nullptr);
-        const long endBegan = AllocationCounter::Total();
+        if (gm.gameEnd) --frames;
         result.playFrames = frames;
         result.allocationsPerFrame = static_cast<double>(endBegan - playBegan) / static_cast<double>(frames);
 
