@@ -7,13 +7,16 @@
 namespace {
 std::atomic<long> g_allocations{0};
 std::atomic<AllocationCounter::Hook> g_hook{nullptr};
-thread_local bool t_inHook = false;
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 bool AllocationCounter::Available() { return false; }
 #else
 bool AllocationCounter::Available() { return true; }
+
+namespace {
+thread_local bool t_inHook = false;
+}
 
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
