@@ -32,6 +32,7 @@
 #include "ads/RewardAdsDispatcher.h"
 #include "frontend/MenuManager.h"
 #include "frontend/WinDataProvider.h"
+#include "gameplay/DestroyMe.h"
 #include "gameplay/GameTrace.h"
 #include "gameplay/LevelChart.h"
 #include "gameplay/LowPassFilter.h"
@@ -82,6 +83,19 @@ glm::vec3 SlerpVector(const glm::vec3& a, const glm::vec3& b, float f) {
 }
 
 bool NearlyZero(float v) { return std::abs(v) <= 1e-6f; }
+
+constexpr const char* kLowerHullPool = "LowerHull";
+constexpr const char* kUpperHullPool = "UpperHull";
+constexpr float kFragmentLifeSlack = 1.1f; // the track may run ahead of frame time when it follows the song
+
+// The track distances (target z) of one kind of target, in order.
+std::vector<float> TargetZs(const std::vector<GameManager::Target>& targets, std::string_view type) {
+    std::vector<float> zs;
+    for (const GameManager::Target& target : targets)
+        if (target.type == type) zs.push_back(target.position.z);
+    std::sort(zs.begin(), zs.end());
+    return zs;
+}
 
 template <class T>
 bool Showing(const engine::Ref<T>& ref) {
@@ -255,7 +269,37 @@ void GameManager::LoadLevel() {
     }
     _catches.clear();
     _catches.reserve(_targets.size());
+    WarmPools();
     Instatiate();
+}
+
+// Every pool as large as the chart's busiest stretch needs, so that play copies nothing: a target
+// is out from its spawn at the render depth until it passes the avatar, a fragment from its
+// catch for its lifetime.
+void GameManager::WarmPools() {
+    const float blockScale = PlayerPrefs::GetFloat(Prefs::BLOCK_SCALE_F, Defaults::BLOCK_SCALE);
+    const float avatarZ = player ? player->transform().position().z : 0.0f;
+    const float reach = (std::max(playerPhxScale, armPhxScale) + blockScale) / 2.0f;
+    // Spawned within the render depth of |track z| (the track starts ahead of the avatar), kept
+    // until a reach past the avatar, a second's travel more for a revive's step back.
+    const float onTrack =
+        initDistance + 2.0f * std::max(trackZ(), 0.0f) + std::abs(avatarZ) + reach + gameSpeed;
+    const std::vector<float> cubes = TargetZs(_targets, TAGS::Cube);
+    const std::vector<float> bombs = TargetZs(_targets, TAGS::Bomb);
+    PoolManager::Warm(TAGS::Cube, MostOutAtOnce(cubes, onTrack));
+    PoolManager::Warm(TAGS::Bomb, MostOutAtOnce(bombs, onTrack));
+
+    // Two halves per caught cube, each out for the fragment's lifetime, which the track covers
+    // at gameSpeed; plus the slicer's warm-up cuts, still out when play begins.
+    const PoolPart* lower = PoolManager::Find(kLowerHullPool);
+    const DestroyMe* life = lower && lower->prefab ? lower->prefab->GetComponent<DestroyMe>() : nullptr;
+    if (!life) return; // fragments that never go back can't be counted ahead
+    const SliceController* slicer = Cube ? Cube->GetComponent<SliceController>() : nullptr;
+    const int warmUpCuts = slicer ? static_cast<int>(slicer->randomSlice.size()) : 0;
+    const float fragmentTrack = life->deathtimer * gameSpeed * kFragmentLifeSlack + reach;
+    const int fragments = MostOutAtOnce(cubes, fragmentTrack) + warmUpCuts;
+    PoolManager::Warm(kLowerHullPool, fragments);
+    PoolManager::Warm(kUpperHullPool, fragments);
 }
 
 engine::Routine GameManager::FetchSong(std::string source) {

@@ -156,6 +156,8 @@ public:
 
     // Level session.
     void LoadLevel();
+    // Grows the pools to the most targets and fragments the loaded chart can have out at once.
+    void WarmPools();
     void Instatiate();
     engine::Routine StartInstatiate();
     void UpdateLevel();

@@ -1,5 +1,6 @@
 #include "gameplay/LowPassFilter.h"
 
+#include "engine/GameObject.h"
 #include "platform/audio/AudioSource.h"
 
 void LowPassFilter::SetCutoffFrequency(float hz) {

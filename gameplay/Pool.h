@@ -1,8 +1,12 @@
 #pragma once
 // Object pools: targets and slice fragments are recycled, never destroyed during play.
-// A pooled object is free while its object is inactive.
+// A pooled object is free while its object is inactive. The level's load warms each pool to
+// the most objects its chart can have out at once; a pool that still runs dry grows by one
+// copy (logged), so a wrong estimate costs a copy during play, never a missing object.
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -25,6 +29,12 @@ public:
     void Initialize(int count, PoolObject& sample, engine::Transform& parent);
     PoolObject* GetObject();
     PoolObject* AddObject(PoolObject& sample, engine::Transform& parent);
+    // Copies `sample` until the pool holds `count` objects.
+    void Reserve(int count, PoolObject& sample);
+
+private:
+    // A copy of `sample` under `parent`, in the pool and still active.
+    PoolObject* Copy(PoolObject& sample, engine::Transform& parent);
 };
 
 struct PoolPart {
@@ -41,8 +51,16 @@ public:
 
     static void Initialize(std::vector<PoolPart> newPools, engine::GameObject* parent);
     static engine::GameObject* GetObject(std::string_view name, const glm::vec3& position, const glm::quat& rotation);
+    // The part named `name` (null when there is none).
+    static PoolPart* Find(std::string_view name);
+    // Grows pool `name` to at least `count` objects before play; false when there is no such pool.
+    static bool Warm(std::string_view name, int count);
     static void Reset();
 };
+
+// The most objects out at once when one is taken at each of `takenAt` (ascending) and each
+// stays out for `stay` (the same unit): the count of the busiest stretch of that length.
+int MostOutAtOnce(std::span<const float> takenAt, float stay);
 
 // Scene component: builds the pools at creation.
 class PoolSetup : public engine::Component {

@@ -31,6 +31,13 @@ void ReadRange(std::string_view minKey, float minDefault, std::string_view maxKe
     hi = std::max(a, b);
 }
 
+// One cut at a time on the main thread, its halves copied out at once: every cube cuts into the
+// same buffers, grown by the warm-up before play. Never freed, so no exit order can outlive it.
+engine::render::SlicedHull& CutBuffers() {
+    static auto* hull = new engine::render::SlicedHull();
+    return *hull;
+}
+
 void Push(GameObject& fragment, const glm::vec3& impulse, const glm::vec3& spin) {
     if (auto* body = fragment.GetComponent<RigidBody>()) {
         body->AddForce(impulse);
@@ -40,7 +47,7 @@ void Push(GameObject& fragment, const glm::vec3& impulse, const glm::vec3& spin)
 
 } // namespace
 
-// A copy keeps the settings; its cut buffers and subscription are its own.
+// A copy keeps the settings; its subscription is its own.
 SliceController::SliceController(const SliceController& other)
     : engine::Cloneable<SliceController>(other), solidMesh(other.solidMesh), insideMaterial(other.insideMaterial),
       sliceX_min(other.sliceX_min), sliceX_max(other.sliceX_max), sliceY_min(other.sliceY_min),
@@ -57,13 +64,16 @@ void SliceController::ReadTuning() {
     tuningRead_ = true;
 }
 
-void SliceController::Start() {
+// At creation, not at the first frame: a pooled cube's first frame comes during play.
+void SliceController::Awake() {
+    if (killSubscription_ != 0) return;
     if (auto* target = GetComponent<TargetController>()) {
         target_ = target;
         killSubscription_ = target->Kill.Subscribe([this] { Slice(); });
     }
-    ReadTuning();
 }
+
+void SliceController::Start() { ReadTuning(); }
 
 void SliceController::OnEnable() {
     if (solidMesh) solidMesh->SetActive(true);
@@ -89,7 +99,8 @@ void SliceController::Slice(int t) {
         return;
     }
     const glm::vec3 p = transform().position();
-    if (!MeshSlicer::Cut(*solid, p, randomSlice[static_cast<std::size_t>(t)], hull_)) return;
+    engine::render::SlicedHull& hull = CutBuffers();
+    if (!MeshSlicer::Cut(*solid, p, randomSlice[static_cast<std::size_t>(t)], hull)) return;
 
     const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
     GameObject* lower = PoolManager::GetObject(kLowerPool, p, identity);
@@ -103,8 +114,8 @@ void SliceController::Slice(int t) {
     // Off the track: the halves fly on their own.
     lower->transform().SetParent(nullptr);
     upper->transform().SetParent(nullptr);
-    MeshSlicer::FillLowerHull(hull_, *solid, insideMaterial, *lower);
-    MeshSlicer::FillUpperHull(hull_, *solid, insideMaterial, *upper);
+    MeshSlicer::FillLowerHull(hull, *solid, insideMaterial, *lower);
+    MeshSlicer::FillUpperHull(hull, *solid, insideMaterial, *upper);
     lower->transform().SetPosition(p);
     upper->transform().SetPosition(p);
     for (GameObject* fragment : {lower, upper})
@@ -126,9 +137,10 @@ void SliceController::Slice(int t) {
 
 void SliceController::WarmUp() {
     for (int t = 0; t < static_cast<int>(randomSlice.size()); ++t) Slice(t);
+    const engine::render::SlicedHull& hull = CutBuffers();
     int vertices = 0;
-    if (hull_.lower) vertices = std::max(hull_.lower->vertexCount(), vertices);
-    if (hull_.upper) vertices = std::max(hull_.upper->vertexCount(), vertices);
+    if (hull.lower) vertices = std::max(hull.lower->vertexCount(), vertices);
+    if (hull.upper) vertices = std::max(hull.upper->vertexCount(), vertices);
     // Room for the largest hull of any plane, with a margin for uneven cuts.
     vertices *= 2;
     for (const PoolPart& part : PoolManager::pools) {

@@ -3,8 +3,9 @@
 // two along one of four planes, and the halves (taken from the "LowerHull" and "UpperHull"
 // pools) part sideways, rise and tumble on down the track.
 //
-// First frame: Slice() is subscribed to the TargetController's Kill, and the push ranges are
-// read from the tuning preferences, each pair ordered so that a reversed pair still works.
+// Creation (a pooled copy is made at the level's load): Slice() is subscribed to the
+// TargetController's Kill. First frame: the push ranges are read from the tuning
+// preferences, each pair ordered so that a reversed pair still works.
 // When enabled (each time the pool hands the cube out): the solid mesh is shown again.
 #include <vector>
 
@@ -35,19 +36,19 @@ public:
     // Cuts along a plane drawn at random, or along plane `t` (nothing when there is none).
     void Slice();
     void Slice(int t);
-    // Every plane once, so that the first catches of a level find the cuts and both fragment
-    // pools ready; the fragments' meshes get their room here too.
+    // Every plane once, so that the first catches of a level find the cut buffers (shared by
+    // every cube) and both fragment pools ready; the fragments' meshes get their room here too.
     void WarmUp();
     // Reads the push ranges from the preferences (done at the first frame, or by the first cut).
     void ReadTuning();
 
+    void Awake() override;
     void Start() override;
     void OnEnable() override;
     void OnDestroy() override;
     void RemapReferences(const engine::CloneMap& map) override { map(solidMesh); }
 
 private:
-    engine::render::SlicedHull hull_; // reused by every cut of this cube
     engine::SubscriptionId killSubscription_ = 0;
     engine::Ref<TargetController> target_;
     bool tuningRead_ = false;

@@ -88,7 +88,17 @@ VoiceId MixingBackend::StartVoice(std::shared_ptr<const AudioClip> clip, double 
         }
         return StartSourceVoice(std::move(stream), startSeconds, params);
     }
-    return StartSourceVoice(std::make_shared<ClipSource>(std::move(clip)), startSeconds, params);
+    return StartSourceVoice(SourceFor(std::move(clip)), startSeconds, params);
+}
+
+// A clip's source keeps no place of its own, so every voice of the clip reads through one: a hit
+// sound played again allocates nothing. A source no voice holds, of a clip nobody else holds,
+// goes when another clip comes.
+std::shared_ptr<ClipSource> MixingBackend::SourceFor(std::shared_ptr<const AudioClip> clip) {
+    for (const auto& source : clipSources_)
+        if (source->clip() == clip.get()) return source;
+    std::erase_if(clipSources_, [](const auto& source) { return source.use_count() == 1 && source->clipHolders() == 1; });
+    return clipSources_.emplace_back(std::make_shared<ClipSource>(std::move(clip)));
 }
 
 VoiceId MixingBackend::StartSourceVoice(std::shared_ptr<ISampleSource> source, double startSeconds,

@@ -96,6 +96,7 @@ private:
         std::uint64_t releaseSeq = 0;
     };
 
+    std::shared_ptr<ClipSource> SourceFor(std::shared_ptr<const AudioClip> clip);
     Entry* Find(VoiceId id);
     const Entry* Find(VoiceId id) const;
     int TakeSlot();
@@ -111,6 +112,7 @@ private:
     const Snapshot* snapshot_ = nullptr; // the mixer's latest report, as last taken
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
+    std::vector<std::shared_ptr<ClipSource>> clipSources_; // one per clip played, shared by its voices
     VoiceId nextId_ = 1;
     float listenerVolume_ = 1.0f;
     bool listenerPaused_ = false;

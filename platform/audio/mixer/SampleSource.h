@@ -45,6 +45,10 @@ public:
     std::int64_t frames() const override { return frames_; }
     std::int64_t Read(std::int64_t first, std::int64_t count, float* out) override;
 
+    const AudioClip* clip() const { return clip_.get(); }
+    // Holders of the clip, this source included.
+    long clipHolders() const { return clip_.use_count(); }
+
 private:
     std::shared_ptr<const AudioClip> clip_;
     std::int64_t frames_;
