@@ -282,25 +282,13 @@ GameObject& CardTemplate(GameObject& parent) {
 void Cards(GameObject& panel, BladeShopManager& shop) {
     GameObject& scrollObject = Element(panel, "ArmorScroll").gameObject();
     Place(RectOf(scrollObject), {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 110.0f}, {0.0f, 110.0f + kCardHeight + 40.0f});
-    auto& scroll = scrollObject.AddComponent<ui::ScrollRect>();
-    scroll.vertical = false;
-    GameObject& viewport = Element(scrollObject, "Viewport").gameObject();
-    RectOf(viewport).Stretch();
-    viewport.AddComponent<ui::RectMask2D>();
-    auto& hit = viewport.AddComponent<ui::Image>(); // drags between the cards move the row too
-    hit.color = {1.0f, 1.0f, 1.0f, 0.0f};
-    auto& content = Element(viewport, kArmorListName);
-    content.SetAnchors({0.0f, 0.0f}, {0.0f, 1.0f});
-    content.pivot = {0.0f, 0.5f};
-    content.sizeDelta = {0.0f, 0.0f};
+    auto [scroll, viewport, content] = MakeScrollView(scrollObject, kArmorListName, true);
     auto& row = content.gameObject().AddComponent<ui::HorizontalLayoutGroup>();
     row.spacing = 26.0f;
     row.padding = {40.0f, 40.0f, 20.0f, 20.0f};
     row.childAlignment = ui::TextAnchor::MiddleLeft;
     row.childControlHeight = false;
     content.gameObject().AddComponent<ui::ContentSizeFitter>().horizontalFit = ui::FitMode::PreferredSize;
-    scroll.content = &content;
-    scroll.viewport = &RectOf(viewport);
     shop.ArmorList = &content.transform();
     shop.Scroll = &scroll;
     shop.ArmorView = &CardTemplate(panel);

@@ -16,7 +16,6 @@ namespace ui = engine::ui;
 using engine::GameObject;
 using namespace widgets;
 
-glm::vec4 Alpha(glm::vec4 colour, float a) { return {colour.r, colour.g, colour.b, a}; }
 
 // The video button: the camera while idle, the spinner while a video is waited for.
 ui::Button& VideoButton(GameObject& parent) {
@@ -81,9 +80,9 @@ void BuildGemsShopScene(engine::Scene&) {
     RectOf(Panel(panel, "Underline", palette::kCyan, true)).Pin({0.5f, 1.0f}, {240.0f, 10.0f}, {0.0f, -186.0f});
 
     // The free slot: the gem, the amount on offer and the way to take it.
-    GameObject& slot = Panel(panel, "FreeSlot", Alpha(palette::kNight, 0.7f), true);
+    GameObject& slot = Panel(panel, "FreeSlot", palette::Alpha(palette::kNight, 0.7f), true);
     RectOf(slot).Pin({0.5f, 1.0f}, {760.0f, 640.0f}, {0.0f, -240.0f});
-    ui::Image& glow = Icon(slot, "Glow", art::Glow(), Alpha(palette::kMagenta, 0.45f));
+    ui::Image& glow = Icon(slot, "Glow", art::Glow(), palette::Alpha(palette::kMagenta, 0.45f));
     RectOf(glow).Pin({0.5f, 1.0f}, {460.0f, 460.0f}, {0.0f, 20.0f});
     RectOf(Icon(slot, "GemIcon", art::Gem(), palette::kMagenta)).Pin({0.5f, 1.0f}, {200.0f, 200.0f}, {0.0f, -80.0f});
     ui::Text& amount = Label(slot, "FreeGemsLabel", "+100", 96.0f, true, palette::kSun);
@@ -99,7 +98,7 @@ void BuildGemsShopScene(engine::Scene&) {
     video.gameObject().SetActive(false);
     shop.FreeAdsButton = &video;
 
-    ui::Button& close = TextButton(panel, "CloseBtn", "CLOSE", Alpha(palette::kMagenta, 0.9f), palette::kText, 52.0f);
+    ui::Button& close = TextButton(panel, "CloseBtn", "CLOSE", palette::Alpha(palette::kMagenta, 0.9f), palette::kText, 52.0f);
     RectOf(close).Pin({0.5f, 0.0f}, {420.0f, 120.0f}, {0.0f, 60.0f});
     shop.CloseBtn = &close;
 

@@ -30,7 +30,6 @@ using engine::GameObject;
 using namespace widgets;
 
 
-glm::vec4 Alpha(glm::vec4 colour, float a) { return {colour.r, colour.g, colour.b, a}; }
 
 // The game-over overlay fades in while its animation plays.
 class OverlayFade : public engine::Cloneable<OverlayFade> {
@@ -99,7 +98,7 @@ AdsButtonManager& VideoLook(GameObject& button, glm::vec2 at, glm::vec4 colour, 
 
 GameObject& PauseScreen(GameObject& root, GameManager& manager) {
     GameObject& screen = Screen(root, kPauseScreenName);
-    ui::Image& glow = Icon(screen, "Glow", art::Glow(), Alpha(palette::kMagenta, 0.3f));
+    ui::Image& glow = Icon(screen, "Glow", art::Glow(), palette::Alpha(palette::kMagenta, 0.3f));
     RectOf(glow).Pin({0.5f, 0.6f}, {1100.0f, 1100.0f});
     RectOf(Label(screen, "Title", "PAUSED", 120.0f, true, palette::kMagenta)).Pin({0.5f, 0.72f}, {900.0f, 160.0f});
     GameObject& underline = Panel(screen, "Underline", palette::kCyan, true);
@@ -123,14 +122,14 @@ GameObject& PauseScreen(GameObject& root, GameManager& manager) {
 GameObject& ReviveScreen(GameObject& root, GameManager& manager) {
     GameObject& screen = Screen(root, kReviveScreenName);
     auto& revive = screen.AddComponent<ReviveScreenManager>();
-    ui::Image& glow = Icon(screen, "Glow", art::Glow(), Alpha(palette::kMagenta, 0.35f));
+    ui::Image& glow = Icon(screen, "Glow", art::Glow(), palette::Alpha(palette::kMagenta, 0.35f));
     RectOf(glow).Pin({0.5f, 0.62f}, {1100.0f, 1100.0f});
     RectOf(Label(screen, "Title", "CONTINUE?", 110.0f, true, palette::kText)).Pin({0.5f, 0.8f}, {900.0f, 150.0f});
 
     // The count-down: a number in a turning ring.
     GameObject& progress = Element(screen, "Progress").gameObject();
     RectOf(progress).Pin({0.5f, 0.6f}, {340.0f, 340.0f});
-    Icon(progress, "Disc", art::Circle(), Alpha(palette::kCard, 1.0f)).GetComponent<ui::RectTransform>()->Stretch();
+    Icon(progress, "Disc", art::Circle(), palette::Alpha(palette::kCard, 1.0f)).GetComponent<ui::RectTransform>()->Stretch();
     ui::Image& ring = Icon(progress, "Ring", art::SpinnerArc(), palette::kCyan);
     RectOf(ring).Stretch();
     ring.gameObject().AddComponent<RingSpin>();
@@ -188,10 +187,10 @@ StatBox Stat(GameObject& parent, const char* name, const char* caption, glm::vec
 GameObject& ResultsPanel(GameObject& root, GameManager& manager) {
     GameObject& panel = Screen(root, kResultsPanelName, palette::kNight);
     auto& win = panel.AddComponent<WinScreenManager>();
-    ui::Image& glow = Icon(panel, "Glow", art::Glow(), Alpha(palette::kMagenta, 0.32f));
+    ui::Image& glow = Icon(panel, "Glow", art::Glow(), palette::Alpha(palette::kMagenta, 0.32f));
     glow.preserveAspect = false;
     RectOf(glow).Pin({0.5f, 1.0f}, {1700.0f, 1100.0f}, {0.0f, 150.0f});
-    ui::Image& low = Icon(panel, "LowGlow", art::Glow(), Alpha(palette::kCyan, 0.12f));
+    ui::Image& low = Icon(panel, "LowGlow", art::Glow(), palette::Alpha(palette::kCyan, 0.12f));
     low.preserveAspect = false;
     RectOf(low).Pin({0.5f, 0.0f}, {1800.0f, 900.0f}, {0.0f, -380.0f});
 
@@ -309,7 +308,7 @@ void BuildLevelScreens(GameManager& manager) {
     RectOf(pause).Pin({0.0f, 1.0f}, {120.0f, 120.0f}, {90.0f, -190.0f});
     pause.onClick.Subscribe([&manager] { manager.SetPauseDelegate(); });
 
-    GameObject& die = Panel(root, kDieScreenName, Alpha(palette::kMagenta, 0.22f));
+    GameObject& die = Panel(root, kDieScreenName, palette::Alpha(palette::kMagenta, 0.22f));
     RectOf(die).Stretch();
     die.GetComponent<ui::Image>()->raycastTarget = false;
     RectOf(Label(die, "Label", "BOOM!", 150.0f, true, palette::kText)).Pin({0.5f, 0.62f}, {900.0f, 200.0f});

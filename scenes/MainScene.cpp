@@ -137,23 +137,11 @@ void BuildMainScene(engine::Scene&) {
     // The scrolling list; its lower edge leaves room for the banner (the list's banner check).
     GameObject& scrollObject = Element(uiRoot, "LevelScroll").gameObject();
     Place(RectOf(scrollObject), {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 100.0f}, {0.0f, -kTopBarHeight});
-    auto& scroll = scrollObject.AddComponent<ui::ScrollRect>();
-    scroll.horizontal = false;
-    GameObject& viewport = Element(scrollObject, "Viewport").gameObject();
-    RectOf(viewport).Stretch();
-    viewport.AddComponent<ui::RectMask2D>();
-    auto& hit = viewport.AddComponent<ui::Image>(); // the list takes drags between its cards too
-    hit.color = {1.0f, 1.0f, 1.0f, 0.0f};
-    auto& content = Element(viewport, kLevelListName);
-    content.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
-    content.pivot = {0.5f, 1.0f};
-    content.sizeDelta = {0.0f, 0.0f};
+    auto [scroll, viewport, content] = MakeScrollView(scrollObject, kLevelListName, false);
     auto& list = content.gameObject().AddComponent<ui::VerticalLayoutGroup>();
     list.spacing = 28.0f;
     list.padding = {40.0f, 40.0f, 24.0f, 40.0f};
     content.gameObject().AddComponent<ui::ContentSizeFitter>().verticalFit = ui::FitMode::PreferredSize;
-    scroll.content = &content;
-    scroll.viewport = RectOf(viewport).GetComponent<ui::RectTransform>();
     menu.LevelList = &content.transform();
     menu.Scroll = &scroll;
 

@@ -81,6 +81,29 @@ ui::Button& TextButton(engine::GameObject& parent, const char* name, const std::
     return button;
 }
 
+ScrollView MakeScrollView(engine::GameObject& object, const char* contentName, bool horizontal) {
+    auto& scroll = object.AddComponent<engine::ui::ScrollRect>();
+    scroll.horizontal = horizontal;
+    scroll.vertical = !horizontal;
+    engine::GameObject& viewport = Element(object, "Viewport").gameObject();
+    RectOf(viewport).Stretch();
+    viewport.AddComponent<engine::ui::RectMask2D>();
+    auto& hit = viewport.AddComponent<engine::ui::Image>(); // drags between the children move it too
+    hit.color = {1.0f, 1.0f, 1.0f, 0.0f};
+    auto& content = Element(viewport, contentName);
+    if (horizontal) {
+        content.SetAnchors({0.0f, 0.0f}, {0.0f, 1.0f});
+        content.pivot = {0.0f, 0.5f};
+    } else {
+        content.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+        content.pivot = {0.5f, 1.0f};
+    }
+    content.sizeDelta = {0.0f, 0.0f};
+    scroll.content = &content;
+    scroll.viewport = RectOf(viewport).GetComponent<engine::ui::RectTransform>();
+    return {scroll, viewport, content};
+}
+
 engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name) {
     engine::GameObject& overlay = Panel(parent, name, palette::kShade);
     overlay.GetComponent<ui::RectTransform>()->Stretch();

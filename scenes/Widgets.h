@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Ui.h"
 
 namespace scenes::widgets {
@@ -23,6 +24,8 @@ inline const glm::vec4 kText{1.0f, 1.0f, 1.0f, 1.0f};
 inline const glm::vec4 kDimText{0.74f, 0.7f, 0.88f, 1.0f};
 inline const glm::vec4 kInk{0.06f, 0.03f, 0.14f, 1.0f};  // text on a bright button
 inline const glm::vec4 kShade{0.02f, 0.01f, 0.06f, 0.9f};
+// A colour of the palette with another opacity.
+inline glm::vec4 Alpha(glm::vec4 colour, float a) { return {colour.r, colour.g, colour.b, a}; }
 } // namespace palette
 
 // The element's own rectangle.
@@ -46,6 +49,16 @@ engine::ui::Text& Label(engine::GameObject& parent, const char* name, const std:
 // A rounded button with a centred caption; pressing darkens it.
 engine::ui::Button& TextButton(engine::GameObject& parent, const char* name, const std::string& caption, glm::vec4 colour,
                                glm::vec4 textColour, float textSize = 48.0f);
+// A scroll view filling `parent`'s rectangle as placed by the caller: a masked viewport that
+// takes drags between its children too, and a content element named `contentName` that the
+// caller lays out (a horizontal view's content grows rightwards from the left, a vertical one's
+// downwards from the top).
+struct ScrollView {
+    engine::ui::ScrollRect& scroll;
+    engine::GameObject& viewport;
+    engine::ui::RectTransform& content;
+};
+ScrollView MakeScrollView(engine::GameObject& object, const char* contentName, bool horizontal);
 // A full-screen overlay that stops the pointer: a shade with a turning spinner and a caption.
 engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name);
 // Marks `object` as a screen of its own: its showing and hiding are traced.
