@@ -202,6 +202,7 @@ struct Renderer::Impl {
     MsTarget msScene;
     bool targetsBroken = false; // off-screen targets failed once: draw straight to the window
 
+    std::vector<GpuVertex> uploadVertices;
     std::unordered_map<std::uint32_t, GpuMesh> meshes;
     std::unordered_map<std::uint32_t, GpuTexture> textures;
     long frame = 0;
@@ -349,7 +350,8 @@ GpuMesh* Renderer::Impl::Upload(const Mesh& m) {
     }
     gpu.owner = m.weak_from_this();
     gpu.version = m.version();
-    std::vector<GpuVertex> vertices(m.positions.size());
+    std::vector<GpuVertex>& vertices = uploadVertices; // merged meshes come every frame: no allocation
+    vertices.resize(m.positions.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         GpuVertex& v = vertices[i];
         std::memcpy(v.position, &m.positions[i], sizeof v.position);
