@@ -153,6 +153,8 @@ struct GpuTexture {
     std::weak_ptr<const Texture> owner;
     std::uint64_t version = 0;
     GLuint id = 0;
+    bool mipmapped = false;
+    int anisotropy = 1; // the level its filtering was last set to
 };
 
 // An off-screen colour target, optionally with depth.
@@ -196,6 +198,8 @@ struct Renderer::Impl {
     GLsizeiptr uiVboCapacity = 0, uiIboCapacity = 0;
     GLuint white = 0;
     bool anisotropic = false;
+    int maxAnisotropy = 1;
+    int anisotropy = 1; // the preset's level within the device's, for mipmapped textures
     int maxSamples = 0;
 
     Target scene, bloomA, bloomB;
@@ -213,6 +217,7 @@ struct Renderer::Impl {
     void Release();
     GpuMesh* Upload(const Mesh& m);
     GLuint TextureFor(const engine::render::TextureHandle& texture);
+    void SetAnisotropy(GpuTexture& gpu, int level);
     void Sweep();
     bool EnsureTargets(int width, int height, int samples, bool bloom);
     void UploadInstances(const RenderList& list);
@@ -260,6 +265,11 @@ bool Renderer::Impl::Init() {
 
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     anisotropic = extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic");
+    if (anisotropic) {
+        GLfloat most = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+        maxAnisotropy = std::max(1, static_cast<int>(most));
+    }
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
 
     glGenBuffers(1, &instanceBuffer);
@@ -387,7 +397,11 @@ GpuMesh* Renderer::Impl::Upload(const Mesh& m) {
 GLuint Renderer::Impl::TextureFor(const engine::render::TextureHandle& texture) {
     if (!texture) return white;
     GpuTexture& gpu = textures[texture->id()];
-    if (gpu.id && gpu.version == texture->version()) return gpu.id;
+    if (gpu.id && gpu.version == texture->version()) {
+        // The preset changed since the upload: only the filtering follows, the pixels stay.
+        if (gpu.mipmapped && gpu.anisotropy != anisotropy) SetAnisotropy(gpu, anisotropy);
+        return gpu.id;
+    }
     if (!gpu.id) glGenTextures(1, &gpu.id);
     gpu.owner = texture;
     gpu.version = texture->version();
@@ -409,9 +423,17 @@ GLuint Renderer::Impl::TextureFor(const engine::render::TextureHandle& texture) 
     const GLint wrap = texture->wrap == engine::render::TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (anisotropic && mips) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::max(1.0f, texture->anisotropy));
+    gpu.mipmapped = mips;
+    SetAnisotropy(gpu, mips ? anisotropy : 1); // a texture keeps its filtering through a new upload
     ++stats.textureUploads;
     return gpu.id;
+}
+
+void Renderer::Impl::SetAnisotropy(GpuTexture& gpu, int level) {
+    if (!anisotropic) return;
+    glBindTexture(GL_TEXTURE_2D, gpu.id);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<GLfloat>(level));
+    gpu.anisotropy = level;
 }
 
 void Renderer::Impl::Sweep() {
@@ -717,6 +739,7 @@ void Renderer::Render(const RenderList& list, int width, int height) {
     Impl& r = *impl_;
     r.stats = FrameStats{};
     if (++r.frame % kSweepEveryFrames == 0) r.Sweep();
+    r.anisotropy = r.anisotropic ? std::clamp(list.quality.anisotropy, 1, r.maxAnisotropy) : 1;
     width = std::max(width, 1);
     height = std::max(height, 1);
 
@@ -785,6 +808,21 @@ void Renderer::RenderUi(const engine::render::UiDrawList& uiList, int width, int
 }
 
 const FrameStats& Renderer::stats() const { return impl_->stats; }
+
+float Renderer::TextureAnisotropy(const engine::render::Texture& texture) const {
+    const auto it = impl_->textures.find(texture.id());
+    if (it == impl_->textures.end() || !it->second.id) return 0.0f;
+    if (!impl_->anisotropic) return 1.0f;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, it->second.id);
+    GLfloat level = 0.0f;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &level);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return level;
+}
+
+int Renderer::MaxAnisotropy() const { return impl_->maxAnisotropy; }
 std::string Renderer::description() const { return impl_->description; }
 
 bool Renderer::ReadPixels(int width, int height, std::vector<std::uint8_t>& rgba) const {

@@ -276,6 +276,20 @@ TEST_F(DrawListTest, PostProcessingNeedsTheSwitchThePresetALayerOnTheCameraAndAV
     }
 }
 
+// Anisotropic filtering costs most on the slanted floor and ground: none on the two cheap
+// presets, more samples on each preset above.
+TEST(QualitySettingsTest, AnisotropyIsOffOnTheCheapPresetsAndGrowsAboveThem) {
+    struct Row {
+        const char* name;
+        int anisotropy;
+    };
+    const Row rows[QualitySettings::kLevelCount] = {{"Low", 1}, {"Medium", 1}, {"High", 2}, {"Ultra", 4}};
+    for (int level = 0; level < QualitySettings::kLevelCount; ++level) {
+        EXPECT_EQ(QualitySettings::Preset(level).name, rows[level].name);
+        EXPECT_EQ(QualitySettings::Preset(level).anisotropy, rows[level].anisotropy) << rows[level].name;
+    }
+}
+
 TEST(QualitySettingsTest, PresetsStepWithinTheirRangeAndGetCheaperDownward) {
     QualitySettings::Reset();
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 3);

@@ -156,6 +156,37 @@ TEST_F(ScreenshotTest, MergedSlicesLookAsWhenDrawnOneByOne) {
     EXPECT_LT(differing, 20) << "of " << merged.rgba.size() << " channels";
 }
 
+// The preset's anisotropy reaches every mipmapped texture, also one uploaded at another preset,
+// and never a texture without mipmaps.
+TEST_F(ScreenshotTest, MipmappedTexturesAreFilteredWithThePresetsAnisotropy) {
+    BuildStage();
+    auto floor = engine::render::MakeTexture("Stripes", 32, 32);
+    auto flat = engine::render::MakeTexture("Flat", 32, 32);
+    flat->mipmaps = false;
+    for (const auto& texture : {floor, flat}) {
+        engine::GameObject& panel = engine::GameObject::Create(texture->name);
+        panel.transform().SetPosition({0.0f, 0.5f, 8.0f});
+        panel.AddComponent<engine::render::MeshFilter>().mesh = engine::render::shapes::Quad(glm::vec2(2.0f));
+        auto material = engine::render::MakeMaterial(texture->name, engine::render::Shading::Unlit, glm::vec4(1.0f));
+        material->texture = texture;
+        material->cull = engine::render::CullMode::None;
+        panel.AddComponent<engine::render::MeshRenderer>().materials = {material};
+    }
+    const int most = gl->renderer->MaxAnisotropy();
+    bool uploaded = false;
+    for (int level : {3, 0, 2, 1, 3}) {
+        engine::render::QualitySettings::SetQualityLevel(level);
+        Draw(1);
+        const int wanted = std::min(engine::render::QualitySettings::Preset(level).anisotropy, most);
+        EXPECT_FLOAT_EQ(gl->renderer->TextureAnisotropy(*floor), static_cast<float>(wanted)) << "level " << level;
+        EXPECT_FLOAT_EQ(gl->renderer->TextureAnisotropy(*flat), 1.0f) << "level " << level;
+        if (uploaded) {
+            EXPECT_EQ(gl->renderer->stats().textureUploads, 0) << "a new preset sets the filtering, no pixels";
+        }
+        uploaded = true;
+    }
+}
+
 TEST_F(ScreenshotTest, GradingSkipsObjectsExcludedFromPostProcessing) {
     BuildStage();
     auto* volume = engine::FindObjectOfType<engine::render::PostProcessVolume>();
