@@ -204,6 +204,16 @@ MaterialHandle AdditiveSprite(const char* name, const engine::render::TextureHan
     return m;
 }
 
+// The round glows of the pillars' lamps and the bombs' embers: one look, so all go in one draw.
+const MaterialHandle& SoftGlowMaterial() {
+    static const MaterialHandle m = [] {
+        MaterialHandle glow = AdditiveSprite("SoftGlow", SoftDotTexture(), glm::vec4(1.0f), true);
+        glow->queue = 1; // added light needs no depth order: after the rest of the blended things
+        return glow;
+    }();
+    return m;
+}
+
 engine::render::SpriteRenderer& Sprite(GameObject& object, const MaterialHandle& material, const glm::vec2& size,
                                        const glm::vec4& color, bool billboard) {
     auto& sprite = object.AddComponent<engine::render::SpriteRenderer>();
@@ -472,8 +482,7 @@ void BuildScenery(GameObject* track, FX_Control* fx) {
     // Pillars: dark towers with a neon band and a lamp on top, in two rows of varying height.
     MaterialHandle pillarMaterial = Lit("Pillar", glm::vec4(0.16f, 0.13f, 0.3f, 1.0f), 0.35f);
     MaterialHandle bandMaterial = Glow("PillarBand", kNeonPink, 0.8f);
-    MaterialHandle lampMaterial = AdditiveSprite("PillarLamp", SoftDotTexture(), glm::vec4(1.0f), true);
-    lampMaterial->queue = 1; // added light needs no depth order: all lamps go in one batch, after the rest
+    const MaterialHandle& lampMaterial = SoftGlowMaterial();
     MeshHandle pillar = engine::render::MakeMesh("Pillar");
     shapes::AddBox(*pillar, At({0.0f, 0.5f, 0.0f}), {1.0f, 1.0f, 1.0f}, glm::vec4(1.0f));
     MeshHandle band = engine::render::MakeMesh("PillarBand");
@@ -564,15 +573,7 @@ void DressBomb(GameObject& bomb) {
     filter.lods.push_back({45.0f, BombFarMesh()});
     GameObject& ember = Child(bomb, "Ember", {-0.03f, 0.46f, 0.0f});
     auto& glow = ember.AddComponent<engine::render::SpriteRenderer>();
-    static const MaterialHandle emberGlow = [] {
-        MaterialHandle m = engine::render::MakeMaterial("EmberGlow", engine::render::Shading::Unlit, glm::vec4(1.0f));
-        m->blend = engine::render::BlendMode::Additive;
-        m->depthWrite = false;
-        m->cull = engine::render::CullMode::None;
-        m->texture = SoftDotTexture();
-        return m;
-    }();
-    glow.material = emberGlow;
+    glow.material = SoftGlowMaterial();
     glow.color = {1.0f, 0.6f, 0.2f, 0.9f};
     glow.size = {0.4f, 0.4f};
 }

@@ -70,7 +70,9 @@ void RenderList::Clear() {
     opaqueOrder_.clear();
     transparentOrder_.clear();
     particleOrder_.clear();
+    mergedUsed_ = 0;
     culledCount = 0;
+    mergedCount = 0;
     hasCamera = false;
 }
 
@@ -144,8 +146,8 @@ bool RenderList::Build(const Camera& camera, int width, int height) {
         if (a.depth != b.depth) return a.depth > b.depth;
         return a.key < b.key;
     });
-    Emit(opaqueOrder_, opaque);
-    Emit(transparentOrder_, transparent);
+    Emit(opaqueOrder_, opaque, true);
+    Emit(transparentOrder_, transparent, false); // blended things keep their back-to-front order
     GatherParticles();
     return true;
 }
@@ -254,9 +256,42 @@ void RenderList::GatherSprites() {
     }
 }
 
-void RenderList::Emit(std::vector<SortEntry>& order, std::vector<DrawBatch>& out) {
+bool RenderList::Small(const SortEntry& entry) const {
+    const Item& item = items_[entry.item];
+    const Mesh& mesh = *item.mesh;
+    const std::size_t n = mesh.positions.size();
+    if (n > static_cast<std::size_t>(kMergeVertexLimit) || mesh.normals.size() != n || mesh.colors.size() != n ||
+        mesh.uvs.size() != n)
+        return false;
+    // A broken mesh is left to the renderer, which says what is wrong with it.
+    const SubMesh sub = mesh.subMesh(item.subMesh);
+    if (static_cast<std::size_t>(sub.firstIndex) + sub.indexCount > mesh.indices.size()) return false;
+    for (std::uint32_t k = sub.firstIndex; k < sub.firstIndex + sub.indexCount; ++k)
+        if (mesh.indices[k] >= n) return false;
+    return true;
+}
+
+void RenderList::Emit(std::vector<SortEntry>& order, std::vector<DrawBatch>& out, bool mergeSmall) {
+    const std::size_t n = order.size();
+    // Drawn once: no other entry has its mesh, sub-mesh and material.
+    auto single = [&](std::size_t i) {
+        return (i == 0 || order[i - 1].key != order[i].key) && (i + 1 == n || order[i + 1].key != order[i].key);
+    };
+    // Same material and post-processing (the key's top bits and its lowest), any mesh.
+    auto sameLook = [](std::uint64_t a, std::uint64_t b) { return (a >> 39) == (b >> 39) && (a & 1u) == (b & 1u); };
     std::uint64_t lastKey = ~0ull;
-    for (const SortEntry& entry : order) {
+    for (std::size_t i = 0; i < n;) {
+        if (mergeSmall && single(i) && Small(order[i])) {
+            std::size_t end = i + 1;
+            while (end < n && sameLook(order[end].key, order[i].key) && single(end) && Small(order[end])) ++end;
+            if (end - i >= static_cast<std::size_t>(kMergeMinimum)) {
+                EmitMerged(order.data() + i, order.data() + end, out);
+                lastKey = ~0ull;
+                i = end;
+                continue;
+            }
+        }
+        const SortEntry& entry = order[i];
         const Item& item = items_[entry.item];
         if (out.empty() || entry.key != lastKey) {
             out.push_back({item.mesh, item.subMesh, item.material, static_cast<std::uint32_t>(instances.size()), 0,
@@ -265,7 +300,45 @@ void RenderList::Emit(std::vector<SortEntry>& order, std::vector<DrawBatch>& out
         }
         instances.push_back({item.model, item.color});
         ++out.back().count;
+        ++i;
     }
+}
+
+void RenderList::EmitMerged(const SortEntry* first, const SortEntry* last, std::vector<DrawBatch>& out) {
+    if (mergedUsed_ == merged_.size()) merged_.push_back(MakeMesh("Merged"));
+    Mesh& merged = *merged_[mergedUsed_++];
+    merged.positions.clear();
+    merged.normals.clear();
+    merged.colors.clear();
+    merged.uvs.clear();
+    merged.indices.clear();
+    merged.subMeshes.clear();
+    for (const SortEntry* entry = first; entry != last; ++entry) {
+        const Item& item = items_[entry->item];
+        const Mesh& mesh = *item.mesh;
+        const SubMesh sub = mesh.subMesh(item.subMesh);
+        const glm::mat3 a(item.model);
+        // The normals as the mesh shader turns them: by the cofactors, flipped with the handedness.
+        const glm::mat3 cofactor(glm::cross(a[1], a[2]), glm::cross(a[2], a[0]), glm::cross(a[0], a[1]));
+        const float handedness = glm::dot(a[0], glm::cross(a[1], a[2])) < 0.0f ? -1.0f : 1.0f;
+        remap_.assign(mesh.positions.size(), ~0u);
+        for (std::uint32_t k = sub.firstIndex; k < sub.firstIndex + sub.indexCount; ++k) {
+            const std::uint32_t v = mesh.indices[k];
+            if (remap_[v] == ~0u) {
+                remap_[v] = static_cast<std::uint32_t>(merged.positions.size());
+                merged.positions.push_back(glm::vec3(item.model * glm::vec4(mesh.positions[v], 1.0f)));
+                merged.normals.push_back(cofactor * mesh.normals[v] * handedness);
+                merged.colors.push_back(mesh.colors[v] * item.color);
+                merged.uvs.push_back(mesh.uvs[v]);
+            }
+            merged.indices.push_back(remap_[v]);
+        }
+    }
+    merged.MarkChanged();
+    const Item& look = items_[first->item];
+    out.push_back({&merged, 0, look.material, static_cast<std::uint32_t>(instances.size()), 1, look.postProcessing});
+    instances.push_back({glm::mat4(1.0f), glm::vec4(1.0f)});
+    mergedCount += static_cast<int>(last - first);
 }
 
 void RenderList::GatherParticles() {

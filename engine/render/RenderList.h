@@ -6,6 +6,8 @@
 // Opaque objects are grouped by mesh, sub-mesh and material: each group is one instanced
 // draw, however many pooled copies of a cube are on the track. Blended meshes and sprites
 // follow, back to front, merged where neighbours share a mesh and material; particles last.
+// Small opaque meshes drawn once each that share a material (the halves of sliced cubes) are
+// moved into world space on the CPU and drawn together as one mesh of the list's own.
 // The lists are kept between frames so that a steady scene allocates nothing.
 #include <cstdint>
 #include <vector>
@@ -99,6 +101,12 @@ public:
     std::vector<DrawBatch> particles;
 
     int culledCount = 0; // renderers skipped as outside the view this frame
+    int mergedCount = 0; // small meshes drawn inside merged ones this frame
+
+    // A small mesh drawn once has at most this many vertices to be merged with others.
+    static constexpr int kMergeVertexLimit = 512;
+    // Merging copies vertices every frame: only worth it when it saves this many draws or more.
+    static constexpr int kMergeMinimum = 4;
     std::size_t batchCount() const { return opaque.size() + transparent.size() + particles.size(); }
 
     // The built-in quad that sprites are drawn with.
@@ -127,7 +135,9 @@ private:
     void GatherMeshes();
     void GatherSprites();
     void GatherParticles();
-    void Emit(std::vector<SortEntry>& order, std::vector<DrawBatch>& out);
+    void Emit(std::vector<SortEntry>& order, std::vector<DrawBatch>& out, bool mergeSmall);
+    bool Small(const SortEntry& entry) const;
+    void EmitMerged(const SortEntry* first, const SortEntry* last, std::vector<DrawBatch>& out);
     bool Visible(const Mesh& mesh, const glm::mat4& model) const;
     bool Fogged(const Mesh& mesh, const glm::mat4& model) const;
 
@@ -136,6 +146,9 @@ private:
     std::vector<SortEntry> opaqueOrder_;
     std::vector<SortEntry> transparentOrder_;
     std::vector<SortEntry> particleOrder_;
+    std::vector<MeshHandle> merged_; // reused from frame to frame
+    std::size_t mergedUsed_ = 0;
+    std::vector<std::uint32_t> remap_;
     Ref<Camera> camera_;
     long lookedUpAt_ = -1000;
 };

@@ -6,10 +6,10 @@
 namespace engine::render {
 namespace {
 const std::array<QualityPreset, QualitySettings::kLevelCount> kPresets = {{
-    {"Low", 0.6f, AntiAliasing::None, 96, 0.5f, false},
-    {"Medium", 0.75f, AntiAliasing::Fxaa, 192, 1.0f, true},
-    {"High", 1.0f, AntiAliasing::Fxaa, 384, 1.5f, true},
-    {"Ultra", 1.0f, AntiAliasing::Msaa4, 768, 2.0f, true},
+    {"Low", 0.6f, AntiAliasing::None, 96, 0.5f, false, 1},
+    {"Medium", 0.75f, AntiAliasing::Fxaa, 192, 1.0f, true, 1},
+    {"High", 1.0f, AntiAliasing::Fxaa, 384, 1.5f, true, 2},
+    {"Ultra", 1.0f, AntiAliasing::Msaa4, 768, 2.0f, true, 4},
 }};
 
 int g_level = QualitySettings::kLevelCount - 1;

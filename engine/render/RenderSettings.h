@@ -31,6 +31,9 @@ struct QualityPreset {
     int particleBudget = 256;    // particles alive at once, over all effects
     float lodBias = 1.0f;        // larger keeps detailed meshes further away
     bool postProcessing = true;  // whether the preset can afford the post-processing layer
+    // Samples of anisotropic filtering for mipmapped textures seen at a slant (the floor and the
+    // ground down the track), where the device offers it; 1 is plain trilinear filtering.
+    int anisotropy = 1;
 };
 
 // Numbered presets, 0 the cheapest; setting a level applies all of its values at once.

@@ -1,6 +1,7 @@
 #pragma once
 // An RGBA8 image the renderer samples. By default it gets a full mip chain and trilinear
-// filtering, so that stripes receding down the track stay smooth instead of shimmering.
+// filtering, so that stripes receding down the track stay smooth instead of shimmering, and the
+// quality preset's anisotropic filtering (see QualityPreset::anisotropy).
 // Edit `pixels` then call MarkChanged to have the renderer upload it again.
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,6 @@ public:
     TextureFilter filter = TextureFilter::Trilinear;
     TextureWrap wrap = TextureWrap::Repeat;
     bool mipmaps = true;
-    float anisotropy = 4.0f; // used when the device offers it
 
     int width() const { return width_; }
     int height() const { return height_; }

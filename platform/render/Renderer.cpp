@@ -153,6 +153,8 @@ struct GpuTexture {
     std::weak_ptr<const Texture> owner;
     std::uint64_t version = 0;
     GLuint id = 0;
+    bool mipmapped = false;
+    int anisotropy = 1; // the level its filtering was last set to
 };
 
 // An off-screen colour target, optionally with depth.
@@ -196,12 +198,15 @@ struct Renderer::Impl {
     GLsizeiptr uiVboCapacity = 0, uiIboCapacity = 0;
     GLuint white = 0;
     bool anisotropic = false;
+    int maxAnisotropy = 1;
+    int anisotropy = 1; // the preset's level within the device's, for mipmapped textures
     int maxSamples = 0;
 
     Target scene, bloomA, bloomB;
     MsTarget msScene;
     bool targetsBroken = false; // off-screen targets failed once: draw straight to the window
 
+    std::vector<GpuVertex> uploadVertices;
     std::unordered_map<std::uint32_t, GpuMesh> meshes;
     std::unordered_map<std::uint32_t, GpuTexture> textures;
     long frame = 0;
@@ -212,6 +217,7 @@ struct Renderer::Impl {
     void Release();
     GpuMesh* Upload(const Mesh& m);
     GLuint TextureFor(const engine::render::TextureHandle& texture);
+    void SetAnisotropy(GpuTexture& gpu, int level);
     void Sweep();
     bool EnsureTargets(int width, int height, int samples, bool bloom);
     void UploadInstances(const RenderList& list);
@@ -259,6 +265,11 @@ bool Renderer::Impl::Init() {
 
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     anisotropic = extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic");
+    if (anisotropic) {
+        GLfloat most = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+        maxAnisotropy = std::max(1, static_cast<int>(most));
+    }
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
 
     glGenBuffers(1, &instanceBuffer);
@@ -349,7 +360,8 @@ GpuMesh* Renderer::Impl::Upload(const Mesh& m) {
     }
     gpu.owner = m.weak_from_this();
     gpu.version = m.version();
-    std::vector<GpuVertex> vertices(m.positions.size());
+    std::vector<GpuVertex>& vertices = uploadVertices; // merged meshes come every frame: no allocation
+    vertices.resize(m.positions.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         GpuVertex& v = vertices[i];
         std::memcpy(v.position, &m.positions[i], sizeof v.position);
@@ -385,7 +397,11 @@ GpuMesh* Renderer::Impl::Upload(const Mesh& m) {
 GLuint Renderer::Impl::TextureFor(const engine::render::TextureHandle& texture) {
     if (!texture) return white;
     GpuTexture& gpu = textures[texture->id()];
-    if (gpu.id && gpu.version == texture->version()) return gpu.id;
+    if (gpu.id && gpu.version == texture->version()) {
+        // The preset changed since the upload: only the filtering follows, the pixels stay.
+        if (gpu.mipmapped && gpu.anisotropy != anisotropy) SetAnisotropy(gpu, anisotropy);
+        return gpu.id;
+    }
     if (!gpu.id) glGenTextures(1, &gpu.id);
     gpu.owner = texture;
     gpu.version = texture->version();
@@ -407,9 +423,17 @@ GLuint Renderer::Impl::TextureFor(const engine::render::TextureHandle& texture) 
     const GLint wrap = texture->wrap == engine::render::TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (anisotropic && mips) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::max(1.0f, texture->anisotropy));
+    gpu.mipmapped = mips;
+    SetAnisotropy(gpu, mips ? anisotropy : 1); // a texture keeps its filtering through a new upload
     ++stats.textureUploads;
     return gpu.id;
+}
+
+void Renderer::Impl::SetAnisotropy(GpuTexture& gpu, int level) {
+    if (!anisotropic) return;
+    glBindTexture(GL_TEXTURE_2D, gpu.id);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<GLfloat>(level));
+    gpu.anisotropy = level;
 }
 
 void Renderer::Impl::Sweep() {
@@ -715,6 +739,7 @@ void Renderer::Render(const RenderList& list, int width, int height) {
     Impl& r = *impl_;
     r.stats = FrameStats{};
     if (++r.frame % kSweepEveryFrames == 0) r.Sweep();
+    r.anisotropy = r.anisotropic ? std::clamp(list.quality.anisotropy, 1, r.maxAnisotropy) : 1;
     width = std::max(width, 1);
     height = std::max(height, 1);
 
@@ -783,6 +808,21 @@ void Renderer::RenderUi(const engine::render::UiDrawList& uiList, int width, int
 }
 
 const FrameStats& Renderer::stats() const { return impl_->stats; }
+
+float Renderer::TextureAnisotropy(const engine::render::Texture& texture) const {
+    const auto it = impl_->textures.find(texture.id());
+    if (it == impl_->textures.end() || !it->second.id) return 0.0f;
+    if (!impl_->anisotropic) return 1.0f;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, it->second.id);
+    GLfloat level = 0.0f;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &level);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return level;
+}
+
+int Renderer::MaxAnisotropy() const { return impl_->maxAnisotropy; }
 std::string Renderer::description() const { return impl_->description; }
 
 bool Renderer::ReadPixels(int width, int height, std::vector<std::uint8_t>& rgba) const {

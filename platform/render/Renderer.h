@@ -11,7 +11,8 @@
 // Each opaque group of the list is one instanced draw. The scene is drawn into an off-screen
 // target at the quality preset's render scale (with 4× multisampling on the top preset),
 // then composed onto the window: with the post-processing layer (glow and colour grading)
-// when the list asks for it, with FXAA when the preset asks for it.
+// when the list asks for it, with FXAA when the preset asks for it. Mipmapped textures are
+// filtered with the preset's anisotropy, within what the device offers.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ public:
     void RenderUi(const engine::render::UiDrawList& ui, int width, int height);
 
     const FrameStats& stats() const;
+    // The anisotropy the texture is filtered with now, read back from the device: 1 when none,
+    // 0 when the texture was never drawn.
+    float TextureAnisotropy(const engine::render::Texture& texture) const;
+    int MaxAnisotropy() const; // 1 when the device has no anisotropic filtering
     std::string description() const; // GL version and renderer
 
     // The window framebuffer's pixels, top row first, RGBA with opaque alpha.

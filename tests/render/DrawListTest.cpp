@@ -80,6 +80,51 @@ TEST_F(DrawListTest, ACopiedMaterialOrMeshIsAnotherBatch) {
     EXPECT_EQ(list.opaque.size(), 3u);
 }
 
+// The halves of sliced cubes: each a mesh of its own, drawn once, with the cube's material.
+TEST_F(DrawListTest, SmallMeshesDrawnOnceWithOneMaterialAreMergedIntoOneDraw) {
+    const float s = static_cast<float>(RenderList::kMergeMinimum);
+    std::vector<GameObject*> slices;
+    for (int i = 0; i < RenderList::kMergeMinimum + 1; ++i)
+        slices.push_back(&Object(std::make_shared<Mesh>(*box), {red}, {static_cast<float>(i) - s * 0.5f, 0, 5}));
+    slices[1]->transform().SetEulerAngles({0.0f, 90.0f, 0.0f});
+    slices[1]->transform().SetLocalScale({2.0f, 1.0f, 1.0f});
+    slices[2]->GetComponent<MeshRenderer>()->color = {0.5f, 0.5f, 0.5f, 1.0f};
+    // Too few to be worth merging: drawn one by one.
+    for (int i = 0; i < RenderList::kMergeMinimum - 1; ++i) Object(std::make_shared<Mesh>(*box), {blue}, {0, 2, 5.0f + i});
+    // Too big to copy every frame.
+    MeshHandle big = shapes::Sphere(1.0f, 40, 40);
+    ASSERT_GT(big->vertexCount(), RenderList::kMergeVertexLimit);
+    Object(big, {red}, {0, -2, 5});
+    Object(std::make_shared<Mesh>(*big), {red}, {0, -2, 6});
+    Build();
+
+    EXPECT_EQ(list.mergedCount, RenderList::kMergeMinimum + 1);
+    EXPECT_EQ(list.opaque.size(), 1u + (RenderList::kMergeMinimum - 1) + 2u);
+    const DrawBatch* merged = nullptr;
+    for (const DrawBatch& b : list.opaque)
+        if (b.material == red.get() && b.mesh->vertexCount() <= RenderList::kMergeVertexLimit) merged = &b;
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->count, 1u);
+    EXPECT_EQ(merged->mesh->vertexCount(), box->vertexCount() * (RenderList::kMergeMinimum + 1));
+    EXPECT_EQ(list.instances[merged->first].model, glm::mat4(1.0f)) << "the vertices are in world space already";
+    // The slices stand where their objects are, the turned and stretched one 2 deep and 1 wide.
+    const glm::vec3 boxSize = box->boundsMax() - box->boundsMin();
+    EXPECT_NEAR(merged->mesh->boundsMin().x, -s * 0.5f - boxSize.x * 0.5f, 1e-4f);
+    EXPECT_NEAR(merged->mesh->boundsMax().z, 5.0f + boxSize.z, 1e-4f);
+    // Slice by slice, the merged triangles follow the box's own.
+    const std::size_t corners = box->indices.size();
+    ASSERT_EQ(merged->mesh->indices.size(), corners * (RenderList::kMergeMinimum + 1));
+    for (std::size_t k = 0; k < corners; ++k) {
+        const glm::vec3 p = box->positions[box->indices[k]], n = box->normals[box->indices[k]];
+        const std::uint32_t turned = merged->mesh->indices[corners + k], tinted = merged->mesh->indices[2 * corners + k];
+        const glm::vec3 expected(p.z + 1.0f - s * 0.5f, p.y, -2.0f * p.x + 5.0f);
+        EXPECT_NEAR(glm::length(merged->mesh->positions[turned] - expected), 0.0f, 1e-4f) << k;
+        // The normal turns with the slice; stretching along x leaves it pointing the same way.
+        EXPECT_NEAR(glm::length(glm::normalize(merged->mesh->normals[turned]) - glm::vec3(n.z, n.y, -n.x)), 0.0f, 1e-4f) << k;
+        EXPECT_EQ(merged->mesh->colors[tinted], box->colors[box->indices[k]] * glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+    }
+}
+
 TEST_F(DrawListTest, OnlyActiveEnabledRenderersAreListed) {
     GameObject& a = Object(box, {red}, {0, 0, 5});
     GameObject& b = Object(box, {red}, {1, 0, 5});
@@ -228,6 +273,20 @@ TEST_F(DrawListTest, PostProcessingNeedsTheSwitchThePresetALayerOnTheCameraAndAV
         if (c.expected) {
             EXPECT_FLOAT_EQ(list.post.bloomIntensity, 0.7f);
         }
+    }
+}
+
+// Anisotropic filtering costs most on the slanted floor and ground: none on the two cheap
+// presets, more samples on each preset above.
+TEST(QualitySettingsTest, AnisotropyIsOffOnTheCheapPresetsAndGrowsAboveThem) {
+    struct Row {
+        const char* name;
+        int anisotropy;
+    };
+    const Row rows[QualitySettings::kLevelCount] = {{"Low", 1}, {"Medium", 1}, {"High", 2}, {"Ultra", 4}};
+    for (int level = 0; level < QualitySettings::kLevelCount; ++level) {
+        EXPECT_EQ(QualitySettings::Preset(level).name, rows[level].name);
+        EXPECT_EQ(QualitySettings::Preset(level).anisotropy, rows[level].anisotropy) << rows[level].name;
     }
 }
 

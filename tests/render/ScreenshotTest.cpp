@@ -6,6 +6,7 @@
 #include "engine/Screen.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/Shapes.h"
 #include "render/RenderFixture.h"
 #include "scenes/GameSceneVisuals.h"
 
@@ -122,6 +123,67 @@ TEST_F(ScreenshotTest, EveryQualityPresetDrawsTheSameScene) {
         // Grading and vignette may shift the sky a little, never to another colour.
         EXPECT_LT(glm::length(image.Mean(0.3f, 0.0f, 0.7f, 0.06f) - background), 0.06f) << "level " << level;
         EXPECT_GT(glm::length(image.Mean(0.35f, 0.88f, 0.65f, 1.0f) - background), 0.05f) << "level " << level;
+    }
+}
+
+// Slices of a cube, each a mesh of its own, turned and scaled every way: merged into one mesh
+// they light and place exactly as when each is its own draw.
+TEST_F(ScreenshotTest, MergedSlicesLookAsWhenDrawnOneByOne) {
+    BuildStage();
+    const engine::render::MaterialHandle& look = scenes::visuals::CubeMaterial();
+    std::vector<engine::render::MeshRenderer*> slices;
+    for (int i = 0; i < 6; ++i) {
+        engine::GameObject& slice = engine::GameObject::Create("Slice");
+        slice.transform().SetPosition({-1.5f + 0.6f * static_cast<float>(i), 0.8f + 0.2f * static_cast<float>(i % 2), 4.0f});
+        slice.transform().SetEulerAngles({25.0f * static_cast<float>(i), 40.0f, 10.0f * static_cast<float>(i)});
+        // One slice mirrored, so the cut faces turn inside out.
+        slice.transform().SetLocalScale({i == 3 ? -0.5f : 0.5f, 0.3f + 0.1f * static_cast<float>(i), 0.5f});
+        auto& filter = slice.AddComponent<engine::render::MeshFilter>();
+        filter.mesh = std::make_shared<engine::render::Mesh>(*scenes::visuals::CubeMesh());
+        auto& renderer = slice.AddComponent<engine::render::MeshRenderer>();
+        renderer.materials = {look};
+        renderer.color = i == 2 ? glm::vec4(0.5f, 1.0f, 0.8f, 1.0f) : glm::vec4(1.0f);
+        slices.push_back(&renderer);
+    }
+    const Image merged = Draw();
+    ASSERT_EQ(list.mergedCount, 7) << "the six slices and the cube on the track";
+    for (auto* renderer : slices) renderer->materials = {std::make_shared<engine::render::Material>(*look)};
+    const Image apart = Draw(0);
+    ASSERT_EQ(list.mergedCount, 0);
+    int differing = 0;
+    for (std::size_t i = 0; i < merged.rgba.size(); ++i)
+        if (std::abs(merged.rgba[i] - apart.rgba[i]) > 2) ++differing;
+    EXPECT_LT(differing, 20) << "of " << merged.rgba.size() << " channels";
+}
+
+// The preset's anisotropy reaches every mipmapped texture, also one uploaded at another preset,
+// and never a texture without mipmaps.
+TEST_F(ScreenshotTest, MipmappedTexturesAreFilteredWithThePresetsAnisotropy) {
+    BuildStage();
+    auto floor = engine::render::MakeTexture("Stripes", 32, 32);
+    auto flat = engine::render::MakeTexture("Flat", 32, 32);
+    flat->mipmaps = false;
+    for (const auto& texture : {floor, flat}) {
+        engine::GameObject& panel = engine::GameObject::Create(texture->name);
+        panel.transform().SetPosition({0.0f, 0.5f, 8.0f});
+        panel.AddComponent<engine::render::MeshFilter>().mesh = engine::render::shapes::Quad(glm::vec2(2.0f));
+        auto material = engine::render::MakeMaterial(texture->name, engine::render::Shading::Unlit, glm::vec4(1.0f));
+        material->texture = texture;
+        material->cull = engine::render::CullMode::None;
+        panel.AddComponent<engine::render::MeshRenderer>().materials = {material};
+    }
+    const int most = gl->renderer->MaxAnisotropy();
+    bool uploaded = false;
+    for (int level : {3, 0, 2, 1, 3}) {
+        engine::render::QualitySettings::SetQualityLevel(level);
+        Draw(1);
+        const int wanted = std::min(engine::render::QualitySettings::Preset(level).anisotropy, most);
+        EXPECT_FLOAT_EQ(gl->renderer->TextureAnisotropy(*floor), static_cast<float>(wanted)) << "level " << level;
+        EXPECT_FLOAT_EQ(gl->renderer->TextureAnisotropy(*flat), 1.0f) << "level " << level;
+        if (uploaded) {
+            EXPECT_EQ(gl->renderer->stats().textureUploads, 0) << "a new preset sets the filtering, no pixels";
+        }
+        uploaded = true;
     }
 }
 
