@@ -42,10 +42,6 @@
 #include "platform/window/Window.h"
 #include "scenes/GameScene.h"
 
-// The level's low-pass filter looks its sound up from a file that doesn't see the lookup's body;
-// optimised builds inline every other use, so one copy is emitted here for the link.
-template platform::AudioSource* engine::Component::GetComponent<platform::AudioSource>() const;
-
 namespace {
 using engine::render::QualitySettings;
 constexpr int kGoal = 40;
