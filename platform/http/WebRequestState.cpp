@@ -1,6 +1,7 @@
 #include "platform/http/WebRequestState.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,18 @@ std::string WebRequest::State::Refusal(const Outcome& outcome) const {
                                             receivedBytes.load(std::memory_order_relaxed), rangeAsked);
     if (!why.empty()) return why;
     if (!DownloadCheck::ChecksContent(outputPath)) return {}; // no need to read it all back
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && info.st_size > 0) {
+        // Mapped, not copied: the bytes are still in memory from the transfer.
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (mapped != MAP_FAILED) {
+            ::madvise(mapped, size, MADV_SEQUENTIAL);
+            why = DownloadCheck::Content(outputPath, {static_cast<const std::uint8_t*>(mapped), size});
+            ::munmap(mapped, size);
+            return why;
+        }
+    }
     const std::optional<std::vector<std::uint8_t>> bytes = FileSystem::ReadBytes(tempPath_);
     if (!bytes) return "the downloaded file can't be read back";
     return DownloadCheck::Content(outputPath, *bytes);
