@@ -26,6 +26,7 @@ PACKAGES=(
   libtinygltf-dev
   libsimdjson-dev
   nginx
+  curl
   nlohmann-json3-dev
   fonts-dejavu-core
   libsdl2-dev

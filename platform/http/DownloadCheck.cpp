@@ -30,6 +30,14 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
+// ".ogg" for "Songs/level1.OGG"; empty when the name has none.
+std::string Extension(std::string_view fileName) {
+    const std::size_t dot = fileName.find_last_of('.');
+    const std::size_t slash = fileName.find_last_of('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    return Lower(fileName.substr(dot));
+}
+
 // Content-Length as a number; several copies of the header must agree. Nothing when it is not one.
 bool ParseLength(std::string_view text, std::uint64_t& length) {
     bool any = false;
@@ -96,15 +104,18 @@ std::string DownloadCheck::Answer(long status, const std::map<std::string, std::
 }
 
 std::string DownloadCheck::Content(std::string_view fileName, Bytes bytes) {
-    const std::size_t dot = fileName.find_last_of('.');
-    const std::size_t slash = fileName.find_last_of('/');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-    const std::string extension = Lower(fileName.substr(dot));
+    const std::string extension = Extension(fileName);
     if (extension == ".ogg") return Ogg(bytes);
     if (extension == ".png") return Png(bytes);
     if (extension == ".jpg" || extension == ".jpeg") return Jpeg(bytes);
     if (extension == ".glb") return Glb(bytes);
     return {};
+}
+
+bool DownloadCheck::ChecksContent(std::string_view fileName) {
+    const std::string extension = Extension(fileName);
+    return extension == ".ogg" || extension == ".png" || extension == ".jpg" || extension == ".jpeg" ||
+           extension == ".glb";
 }
 
 std::string DownloadCheck::Ogg(Bytes bytes) {

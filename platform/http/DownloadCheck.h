@@ -25,6 +25,8 @@ public:
                               bool rangeAsked);
     // Keyed by the extension of `fileName`, in any case.
     static std::string Content(std::string_view fileName, std::span<const std::uint8_t> bytes);
+    // Whether Content looks at the bytes of a file of this name at all.
+    static bool ChecksContent(std::string_view fileName);
 
     static std::string Ogg(std::span<const std::uint8_t> bytes);
     static std::string Png(std::span<const std::uint8_t> bytes);

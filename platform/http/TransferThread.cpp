@@ -22,6 +22,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr long kMaxRedirects = 32;
 constexpr long kConnectionsPerHost = 6; // further transfers to the same host wait for a free one
+constexpr long kFileReceiveBuffer = 512 * 1024; // a download to a file takes the network's bytes in large pieces
 constexpr int kIdleWaitMs = 1000; // libcurl wakes the thread sooner when a transfer needs it
 constexpr const char* kAborted = "Request aborted";
 
@@ -167,6 +168,8 @@ bool Configure(Transfer& transfer) {
 #endif
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+    // Only for files: an answer kept in memory is small, and many of them run at once.
+    if (!request.outputPath.empty()) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kFileReceiveBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);

@@ -13,6 +13,8 @@
 // when the whole request succeeded with a whole body of the kind the target's name says
 // (DownloadCheck.h), so a failed, cut-off or foreign download never leaves a file behind; a
 // refused body is a network error saying why. A 304 (not modified) keeps the file already there.
+// The new file is on the disk before it takes the name and the folder is synced after, so a
+// power cut leaves the old file or the whole new one; a full disk fails with "Can't write ...".
 // Addresses: http://, https:// (certificates verified), file:// (read from disk) and
 // jar:file://<archive>!/<entry> (an entry inside a package archive).
 #include <atomic>

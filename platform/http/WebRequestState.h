@@ -6,9 +6,10 @@
 // so the owner reads it without locking once it has seen `done`. Whoever finishes first wins:
 // the transfer thread with the transfer's outcome, or the owner with an abort; the loser's
 // writes are dropped.
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +19,15 @@
 #include "platform/http/WebRequest.h"
 
 namespace platform {
+
+// The calls that put a downloaded body on the disk, as the system names them; tests put in
+// their own to cut writes short, fill the disk or watch what is synced when.
+struct DiskCalls {
+    ssize_t (*write)(int fd, const void* bytes, std::size_t size);
+    int (*syncData)(int fd);   // the temporary file's bytes, before it takes the target's name
+    int (*syncFolder)(int fd); // the folder, so that the new name survives a power cut
+    static DiskCalls System();
+};
 
 struct WebRequest::State {
     explicit State(std::string address) : url(std::move(address)) {}
@@ -33,6 +43,7 @@ struct WebRequest::State {
     long stalledTimeoutSeconds = 30;
     bool post = false;      // POST `postBody` instead of a GET
     std::string postBody;
+    DiskCalls disk = DiskCalls::System();
 
     // Live, readable from any thread.
     std::atomic<bool> done{false};
@@ -72,14 +83,23 @@ struct WebRequest::State {
 private:
     void Publish(Outcome&& outcome); // with the mutex held
     void DiscardFile();              // with the mutex held
+    // Writes the gathered block at the end of the file and starts its write-back; false, with
+    // writeFailure_ set, when the disk refused it.
+    bool FlushBlock(); // with the mutex held
     // Why the body in the temporary file must not take the target's name; empty when it may.
     std::string Refusal(const Outcome& outcome) const; // with the mutex held
+    // True when the file took the target's name; `failure` says why not, or, when it did, why
+    // its folder could not be synced.
     bool CommitFile(const Outcome& outcome, std::string& failure); // with the mutex held
+    std::string SyncFolder() const; // why the target's folder could not be synced; empty when it was
 
     std::mutex mutex_;
     bool finished_ = false;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1; // the temporary file
     std::string tempPath_;
+    // Pieces of the body gathered into one large write; allocated once per download.
+    std::vector<std::uint8_t> block_;
+    std::uint64_t written_ = 0; // bytes of the body already in the file
     std::string writeFailure_; // why the body could not be stored, overrides the transfer's text
 };
 

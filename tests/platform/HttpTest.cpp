@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -24,6 +27,7 @@
 #include "engine/Routine.h"
 #include "platform/analytics/CollectorOutbox.h"
 #include "platform/http/WebRequest.h"
+#include "platform/http/WebRequestState.h"
 
 namespace {
 
@@ -506,5 +510,118 @@ TEST(HttpExitTest, ExitWithRequestsInFlightIsClean) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
 }
+
+// ---- the body on the disk ----
+
+// A disk that takes short writes, is interrupted or fills up, and notes at each sync whether
+// the target already holds the new body. Only the test's own thread drives the request.
+struct FakeDisk {
+    std::size_t piece = 0;         // most bytes one write takes; 0: all it is given
+    bool interrupts = false;       // every other write is interrupted before it writes anything
+    std::size_t room = std::numeric_limits<std::size_t>::max();
+    std::size_t taken = 0;
+    bool interruptNext = false;
+    std::string target;
+    std::string newBody;
+    std::vector<std::string> syncs;
+};
+FakeDisk fakeDisk;
+
+ssize_t FakeWrite(int fd, const void* bytes, std::size_t size) {
+    if (fakeDisk.interrupts && (fakeDisk.interruptNext = !fakeDisk.interruptNext)) {
+        errno = EINTR;
+        return -1;
+    }
+    if (fakeDisk.taken >= fakeDisk.room) {
+        errno = ENOSPC;
+        return -1;
+    }
+    size = std::min({size, fakeDisk.piece > 0 ? fakeDisk.piece : size, fakeDisk.room - fakeDisk.taken});
+    const ssize_t wrote = ::write(fd, bytes, size);
+    if (wrote > 0) fakeDisk.taken += static_cast<std::size_t>(wrote);
+    return wrote;
+}
+
+std::string NoteSync(const char* what) {
+    return std::string(what) + (ReadAll(fakeDisk.target) == fakeDisk.newBody ? " after the rename" : " before the rename");
+}
+int FakeSyncData(int fd) {
+    fakeDisk.syncs.push_back(NoteSync("file"));
+    return ::fdatasync(fd);
+}
+int FakeSyncFolder(int fd) {
+    fakeDisk.syncs.push_back(NoteSync("folder"));
+    return ::fsync(fd);
+}
+
+struct DiskCase {
+    const char* name;
+    std::size_t piece;
+    bool interrupts;
+    std::size_t room;
+    const char* failure; // the reason a full disk gives; null when the download is kept
+};
+void PrintTo(const DiskCase& disk, std::ostream* out) { *out << disk.name; }
+
+class HttpDiskTest : public ::testing::TestWithParam<DiskCase> {};
+
+constexpr std::size_t kMiB = 1 << 20;
+
+// The transfer side's calls, as the transfer thread makes them, for a body of a few blocks and
+// a part block, handed over in uneven pieces: the file holds every byte, synced before its
+// rename and its folder after; a full disk fails with the reason and keeps the old file.
+TEST_P(HttpDiskTest, TheWholeBodyReachesTheDiskOrTheOldFileStays) {
+    const DiskCase& disk = GetParam();
+    Scratch scratch;
+    const std::string target = scratch.File("level1.song");
+    WriteAll(target, "old song");
+    std::string body(2 * kMiB + kMiB / 2 + 123, '\0');
+    std::mt19937 random(3);
+    for (char& byte : body) byte = static_cast<char>(random());
+    fakeDisk = FakeDisk{disk.piece, disk.interrupts, disk.room};
+    fakeDisk.target = target;
+    fakeDisk.newBody = body;
+
+    auto request = std::make_shared<WebRequest::State>("http://content.test/level1.song");
+    request->outputPath = target;
+    request->disk = {&FakeWrite, &FakeSyncData, &FakeSyncFolder};
+    ASSERT_TRUE(request->Begin());
+    bool stopped = false;
+    for (std::size_t at = 0, piece = 1; at < body.size() && !stopped; at += piece, piece = piece * 3 + 7) {
+        piece = std::min(piece % (300 * 1024), body.size() - at);
+        stopped = !request->Write(body.data() + at, piece);
+    }
+    WebRequest::State::Outcome outcome;
+    outcome.responseCode = 200;
+    outcome.headers["content-length"] = std::to_string(body.size());
+    if (stopped) {
+        outcome.failed = true;
+        outcome.error = "Failure writing output to destination";
+    }
+    request->Finish(std::move(outcome));
+
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"level1.song"});
+    if (!disk.failure) {
+        EXPECT_FALSE(request->networkError) << request->error;
+        EXPECT_TRUE(ReadAll(target) == body) << "the file holds " << fs::file_size(target) << " bytes";
+        EXPECT_EQ(fakeDisk.syncs, (std::vector<std::string>{"file before the rename", "folder after the rename"}));
+    } else {
+        EXPECT_TRUE(request->networkError);
+        EXPECT_EQ(request->error, "Can't write '" + target + "': " + disk.failure);
+        EXPECT_EQ(ReadAll(target), "old song");
+        EXPECT_TRUE(fakeDisk.syncs.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, HttpDiskTest,
+    ::testing::Values(DiskCase{"WholeWrites", 0, false, std::numeric_limits<std::size_t>::max(), nullptr},
+                      DiskCase{"ShortWrites", 1000, false, std::numeric_limits<std::size_t>::max(), nullptr},
+                      DiskCase{"InterruptedWrites", 0, true, std::numeric_limits<std::size_t>::max(), nullptr},
+                      DiskCase{"ShortAndInterrupted", 70001, true, std::numeric_limits<std::size_t>::max(), nullptr},
+                      // Full in the middle of a block, then in the part block written at the end.
+                      DiskCase{"FullDuringTheTransfer", 0, false, kMiB + kMiB / 2, "No space left on device"},
+                      DiskCase{"FullAtTheLastBlock", 0, false, 2 * kMiB + 1000, "No space left on device"}),
+    [](const auto& disk) { return std::string(disk.param.name); });
 
 } // namespace

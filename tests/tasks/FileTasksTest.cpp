@@ -1,7 +1,11 @@
 // Downloads, package copies and archive extraction against real files and a real HTTP server.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -464,6 +468,51 @@ TEST_F(FileTaskTest, PausedDownloadLeavesNoFileAndRunsAgainOnResume) {
     ASSERT_TRUE(StepUntil([&] { return done.size() == 1; }));
     EXPECT_EQ(done.entries[0].result, Result::Success);
     EXPECT_EQ(ReadFile(target), Song());
+}
+
+// ---- large downloads on the disk ----
+
+// The whole answer of a server sending a level package.
+std::string PackageReply(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(FileTaskTest, ALargeDownloadIsWholeUnderItsNameAndAloneInItsFolder) {
+    const std::string body = RandomBytes(3 * kMiB + 4321); // whole blocks of the writer and a part block
+    RawReplyServer server(PackageReply(body));
+    const fs::path levelPackage = target.parent_path() / "level1.bin";
+    WriteFile(levelPackage, "old copy");
+    ASSERT_EQ(RunToEnd(std::make_shared<DownloadFileTask>(server.Url("/level1.bin"), levelPackage.string())),
+              Result::Success);
+    EXPECT_TRUE(ReadFile(levelPackage) == body) << "the file holds " << fs::file_size(levelPackage) << " bytes";
+    EXPECT_THAT(FolderEntries(), ElementsAre("level1.bin"));
+}
+
+void LimitFileSize(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// The file-size limit stands in for a full disk: the real writes come up short, then fail.
+TEST_F(FileTaskTest, FullDiskFailsTheDownloadWithTheReasonAndKeepsTheOldFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string body = RandomBytes(3 * kMiB + 4321);
+    const fs::path levelPackage = target.parent_path() / "level1.bin";
+    EXPECT_EXIT(
+        {
+            RawReplyServer server(PackageReply(body));
+            WriteFile(levelPackage, "old copy");
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead of ending the game
+            LimitFileSize(kMiB + kMiB / 2);
+            LogCapture::Take();
+            const Result result =
+                RunToEnd(std::make_shared<DownloadFileTask>(server.Url("/level1.bin"), levelPackage.string()));
+            for (const std::string& line : LogCapture::Take()) std::fprintf(stderr, "%s\n", line.c_str());
+            std::_Exit(result == Result::Failed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "WebRequest: Can't write '" + levelPackage.string() + "': File too large");
+    EXPECT_EQ(ReadFile(levelPackage), "old copy");
+    EXPECT_THAT(FolderEntries(), ElementsAre("level1.bin"));
 }
 
 } // namespace
