@@ -44,7 +44,7 @@ const char* Usage() {
     return "usage: plexa [--headless] [--level ID] [--autoplay] [--dt SECONDS] [--input FILE]\n"
            "             [--trace FILE] [--record FILE] [--frames N] [--pref KEY=i:N|KEY=f:X|KEY=s:TEXT]...\n"
            "             [--content-dir DIR] [--data-dir DIR] [--log console] [--seed N] [--smoke]\n"
-           "             [--window] [--size WxH] [--screenshot FILE --at-frame N] [--frame-time] [--reward-at-frame N]\n";
+           "             [--window] [--size WxH] [--screenshot FILE --at-frame N] [--frame-time] [--no-frame-limit] [--reward-at-frame N]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error) {
@@ -73,6 +73,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
         else if (arg == "--screenshot") { if (!value(v)) return {}; cl.screenshot = v; }
         else if (arg == "--window") cl.window = true;
         else if (arg == "--frame-time") cl.showFrameTime = true;
+        else if (arg == "--no-frame-limit") cl.unlimitedFrames = true;
         else if (arg == "--reward-at-frame") {
             if (!value(v) || !ParseNumber(v, cl.rewardAtFrame) || cl.rewardAtFrame < 1) { error = "--reward-at-frame needs a frame number from 1"; return {}; }
         }

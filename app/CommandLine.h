@@ -31,6 +31,7 @@ struct CommandLine {
     long atFrame = 0;
     bool window = false;    // open the window even without a display variable (e.g. offscreen)
     bool showFrameTime = false;
+    bool unlimitedFrames = false; // --no-frame-limit: frames as fast as they come (measuring)
     long rewardAtFrame = 0; // asks for a rewarded ad at that frame (windowed runs)
     long frames = 0; // 0: until the level ends
     unsigned long long seed = 1;

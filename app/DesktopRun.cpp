@@ -113,7 +113,7 @@ int RunWindowed(const CommandLine& cl) {
         platform::window::WindowConfig window;
         window.width = cl.windowWidth;
         window.height = cl.windowHeight;
-        window.vsync = PerfManager::vSync() && PerfManager::targetFrameRate() <= 0;
+        window.vsync = !cl.unlimitedFrames && PerfManager::vSync() && PerfManager::targetFrameRate() <= 0;
         platform::window::FrameOptions frames;
         frames.targetFrameRate = [] { return PerfManager::targetFrameRate() > 0 ? PerfManager::targetFrameRate() : 60; };
         if (!cl.screenshot.empty()) {
@@ -123,6 +123,7 @@ int RunWindowed(const CommandLine& cl) {
         if (frameClock) frames.fixedDeltaTime = cl.dt; // a reproducible run steps by dt, not real time
         if (cl.frames > 0) frames.maxFrames = cl.frames;
         frames.showFrameTime = cl.showFrameTime;
+        frames.unlimited = cl.unlimitedFrames;
         frames.beforeStep = [&bot, &menuBot, &probe, &cl, &script, &engine](long frame) {
             script.Run(frame, engine);
             if (frame == cl.rewardAtFrame) probe.Request();

@@ -94,7 +94,7 @@ int FrameDriver::Run(const FrameOptions& options) {
             engine::Screen::SetSize(window_->drawableWidth(), window_->drawableHeight());
         }
         const int fps = options.targetFrameRate ? options.targetFrameRate() : kDefaultFrameRate;
-        limiter_.SetTarget(fps > 0 ? fps : kDefaultFrameRate);
+        limiter_.SetTarget(options.unlimited ? 0 : (fps > 0 ? fps : kDefaultFrameRate));
 
         const double begin = Now();
         const double realDt = limiter_.BeginFrame(begin);

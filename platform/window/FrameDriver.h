@@ -40,6 +40,8 @@ struct FrameOptions {
     // Frames per second to hold, asked every frame (so a setting applied in a scene takes
     // effect); none or a value of 0 or less: 60.
     std::function<int()> targetFrameRate;
+    // No pacing at all: each frame starts when the last one is drawn (measuring frame times).
+    bool unlimited = false;
     // Step by this many seconds per frame instead of real time (reproducible screenshots).
     std::optional<float> fixedDeltaTime;
     long maxFrames = 0;          // 0: until the window closes or Stop is called
