@@ -13,6 +13,8 @@ namespace engine {
 namespace {
 constexpr const char* TAG = "Transform";
 
+long worldRecomputes = 0;
+
 float WrapDegrees(float d) {
     d = std::fmod(d, 360.0f);
     if (d < 0.0f) d += 360.0f;
@@ -47,7 +49,39 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
 std::weak_ptr<void> Transform::LifetimeToken() const { return gameObject_->LifetimeToken(); }
 
 glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation_); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+    localRotation_ = EulerToQuat(degrees);
+    MarkMoved();
+}
+
+long Transform::WorldRecomputes() { return worldRecomputes; }
+
+void Transform::MarkMoved() {
+    // A stale transform's subtree is stale already: the walk stops there.
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (Transform* child : children_) child->MarkMoved();
+}
+
+void Transform::RefreshWorld() const {
+    if (!worldStale_) return;
+    ++worldRecomputes;
+    // The same arithmetic as a walk up the chain would do, so that cached and fresh values agree to the bit.
+    if (parent_) {
+        parent_->RefreshWorld();
+        world_ = parent_->world_ * localMatrix();
+        worldPosition_ = glm::vec3(parent_->world_ * glm::vec4(localPosition_, 1.0f));
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        world_ = localMatrix();
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    worldStale_ = false;
+    inverseStale_ = true;
+}
 
 glm::mat4 Transform::localMatrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
@@ -56,27 +90,46 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    return parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
+    RefreshWorld();
+    return world_;
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const {
+    RefreshWorld();
+    if (inverseStale_) {
+        worldInverse_ = glm::inverse(world_);
+        inverseStale_ = false;
+    }
+    return worldInverse_;
 }
 
 glm::vec3 Transform::position() const {
-    return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f)) : localPosition_;
+    RefreshWorld();
+    return worldPosition_;
 }
 
 void Transform::SetPosition(const glm::vec3& worldPosition) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPosition) : worldPosition;
+    MarkMoved();
 }
 
-glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+glm::quat Transform::rotation() const {
+    RefreshWorld();
+    return worldRotation_;
+}
 
 void Transform::SetRotation(const glm::quat& worldRotation) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * worldRotation : worldRotation);
+    MarkMoved();
 }
 
 glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
 
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+glm::vec3 Transform::lossyScale() const {
+    RefreshWorld();
+    return worldScale_;
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
@@ -121,6 +174,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (parent_) parent_->RemoveChild(this);
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    MarkMoved();
 
     if (worldPositionStays) {
         SetPosition(worldPos);
@@ -132,6 +186,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         } else {
             localScale_ = worldScale;
         }
+        MarkMoved();
     }
     if (Engine* engine = Engine::TryCurrent()) engine->Reparented(*gameObject_);
 }
@@ -178,7 +233,10 @@ void Transform::SetAsLastSibling() {
 
 void Transform::RemoveChild(Transform* child) {
     auto it = std::find(children_.begin(), children_.end(), child);
-    if (it != children_.end()) children_.erase(it);
+    if (it == children_.end()) return;
+    children_.erase(it);
+    // Its placement no longer goes through this one (re-parented, or destroyed and cut loose).
+    child->MarkMoved();
 }
 
 } // namespace engine
