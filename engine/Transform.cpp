@@ -57,30 +57,10 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
 long Transform::WorldRecomputes() { return worldRecomputes; }
 
 void Transform::MarkMoved() {
-    // A stale transform's subtree is stale already: the walk stops there.
-    if (worldStale_) return;
-    worldStale_ = true;
+    // A wholly stale transform's subtree is wholly stale already: the walk stops there.
+    if (stale_ == kAll) return;
+    stale_ = kAll;
     for (Transform* child : children_) child->MarkMoved();
-}
-
-void Transform::RefreshWorld() const {
-    if (!worldStale_) return;
-    ++worldRecomputes;
-    // The same arithmetic as a walk up the chain would do, so that cached and fresh values agree to the bit.
-    if (parent_) {
-        parent_->RefreshWorld();
-        world_ = parent_->world_ * localMatrix();
-        worldPosition_ = glm::vec3(parent_->world_ * glm::vec4(localPosition_, 1.0f));
-        worldRotation_ = parent_->worldRotation_ * localRotation_;
-        worldScale_ = parent_->worldScale_ * localScale_;
-    } else {
-        world_ = localMatrix();
-        worldPosition_ = localPosition_;
-        worldRotation_ = localRotation_;
-        worldScale_ = localScale_;
-    }
-    worldStale_ = false;
-    inverseStale_ = true;
 }
 
 glm::mat4 Transform::localMatrix() const {
@@ -89,22 +69,35 @@ glm::mat4 Transform::localMatrix() const {
     return glm::scale(m, localScale_);
 }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-    RefreshWorld();
+// Each value is computed with the same arithmetic as a walk up the chain, so kept and walked
+// values agree to the bit.
+const glm::mat4& Transform::WorldMatrix() const {
+    if (stale_ & kMatrix) {
+        ++worldRecomputes;
+        world_ = parent_ ? parent_->WorldMatrix() * localMatrix() : localMatrix();
+        stale_ &= static_cast<std::uint8_t>(~kMatrix);
+    }
     return world_;
 }
 
+glm::mat4 Transform::localToWorldMatrix() const { return WorldMatrix(); }
+
 glm::mat4 Transform::worldToLocalMatrix() const {
-    RefreshWorld();
-    if (inverseStale_) {
-        worldInverse_ = glm::inverse(world_);
-        inverseStale_ = false;
+    if (stale_ & kInverse) {
+        ++worldRecomputes;
+        worldInverse_ = glm::inverse(WorldMatrix());
+        stale_ &= static_cast<std::uint8_t>(~kInverse);
     }
     return worldInverse_;
 }
 
 glm::vec3 Transform::position() const {
-    RefreshWorld();
+    if (!parent_) return localPosition_;
+    if (stale_ & kPosition) {
+        ++worldRecomputes;
+        worldPosition_ = glm::vec3(parent_->WorldMatrix() * glm::vec4(localPosition_, 1.0f));
+        stale_ &= static_cast<std::uint8_t>(~kPosition);
+    }
     return worldPosition_;
 }
 
@@ -114,7 +107,16 @@ void Transform::SetPosition(const glm::vec3& worldPosition) {
 }
 
 glm::quat Transform::rotation() const {
-    RefreshWorld();
+    // Cleared on a root too: a child's kept rotation came from it.
+    if (!parent_) {
+        stale_ &= static_cast<std::uint8_t>(~kRotation);
+        return localRotation_;
+    }
+    if (stale_ & kRotation) {
+        ++worldRecomputes;
+        worldRotation_ = parent_->rotation() * localRotation_;
+        stale_ &= static_cast<std::uint8_t>(~kRotation);
+    }
     return worldRotation_;
 }
 
@@ -127,7 +129,15 @@ glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
 
 glm::vec3 Transform::lossyScale() const {
-    RefreshWorld();
+    if (!parent_) {
+        stale_ &= static_cast<std::uint8_t>(~kScale);
+        return localScale_;
+    }
+    if (stale_ & kScale) {
+        ++worldRecomputes;
+        worldScale_ = parent_->lossyScale() * localScale_;
+        stale_ &= static_cast<std::uint8_t>(~kScale);
+    }
     return worldScale_;
 }
 

@@ -3,8 +3,10 @@
 // Axes: +X right, +Y up, +Z forward. Euler angles are degrees, applied Z, then X, then Y.
 //
 // The world placement is kept between reads: every local change, re-parenting and removal
-// from a parent marks the transform and its whole subtree stale, and the next world read
-// recomputes it once, from the parent's kept placement. Main thread only.
+// from a parent marks the transform and its whole subtree stale, and the next read of each
+// world value (matrix, position, rotation, scale, inverse) recomputes that value once, from
+// the parent's kept ones. A root's world values are its local ones. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -94,24 +96,27 @@ private:
     void RemoveChild(Transform* child);
     // Marks this transform's world placement, and its subtree's, as needing a recompute.
     void MarkMoved();
-    // Recomputes the world placement when it is stale, the parents' first.
-    void RefreshWorld() const;
+    // The world matrix, recomputed (the parents' first) when stale.
+    const glm::mat4& WorldMatrix() const;
 
+    // Which kept world values need a recompute. A value is kept only while the parent's values
+    // it came from are, so a wholly stale transform has a wholly stale subtree.
+    enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kPosition = 4, kRotation = 8, kScale = 16, kAll = 31 };
+
+    // What a move and a physics step touch comes first, the matrices last, so that a step
+    // reads as few cache lines as the uncached transform did.
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    mutable std::uint8_t stale_ = kAll;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 localScale_{1.0f};
-
-    // The world placement as last computed; stale implies every descendant is stale too.
-    mutable bool worldStale_ = true;
-    mutable bool inverseStale_ = true;
-    mutable glm::mat4 world_{1.0f};
-    mutable glm::mat4 worldInverse_{1.0f};
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<Transform*> children_;
+    glm::vec3 localScale_{1.0f};
     mutable glm::vec3 worldScale_{1.0f};
+    mutable glm::mat4 world_{1.0f};
+    mutable glm::mat4 worldInverse_{1.0f};
 };
 
 // Euler angles (degrees, Z then X then Y) to a rotation and back.
