@@ -205,6 +205,26 @@ TEST_F(TransformTest, UnchangedPlacementsAreComputedOnceAndOnlyTheMovedSubtreeAg
     EXPECT_TRUE(Near(cube.transform().position(), {0, 1, 3}));
 }
 
+// Only one world value read between two turns of the root: each read must see the latest turn.
+TEST_F(TransformTest, ASingleWorldValueReadFollowsEveryTurnOfTheRoot) {
+    auto& track = GameObject::Create("track");
+    auto& hull = GameObject::Create("hull", &track.transform());
+    hull.transform().SetLocalPosition({0, 0, 1});
+    for (const float yaw : {90.0f, 180.0f, 270.0f}) {
+        SCOPED_TRACE(yaw);
+        track.transform().SetLocalEulerAngles({0, yaw, 0});
+        EXPECT_TRUE(Near(hull.transform().forward(), glm::vec3(EulerToQuat({0, yaw, 0}) * glm::vec3(0, 0, 1))));
+    }
+    for (const float size : {2.0f, 3.0f}) {
+        track.transform().SetLocalScale(glm::vec3(size));
+        EXPECT_TRUE(Near(hull.transform().lossyScale(), glm::vec3(size)));
+    }
+    for (const float z : {5.0f, 7.0f}) {
+        track.transform().SetLocalPosition({0, 0, z});
+        EXPECT_TRUE(Near(hull.transform().position(), track.transform().TransformPoint({0, 0, 1})));
+    }
+}
+
 TEST_F(TransformTest, FindByNameAndPath) {
     auto& root = GameObject::Create("Canvas");
     auto& panel = GameObject::Create("Panel", &root.transform());
