@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "caching/CacheManager.h"
 #include "content/Prefs.h"
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
@@ -81,6 +82,8 @@ int RunHeadless(const CommandLine& cl) {
     engine::Input::Reset();
     platform::AudioSystem::Instance().Bind(engine);
     StartServices();
+    // Nothing shows covers and icons here: they stay as loaded, without the scaling work.
+    Caching::CacheManager::TextureCache().SetResizeOnLoad(false);
     AdOverlayView::Create().autoCloseWatched = cl.autoplay;
     RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, true} : scenes::IntroOptions{});
     if (shortcut) {

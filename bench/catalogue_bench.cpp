@@ -6,19 +6,26 @@
 //                      (goal: 10x or more)
 //   records/raw-parse  simdjson's own full parse of the same bytes, building no records
 //                      (goal: 0.8x or more)
+//   refresh/records    the server refresh's reading: the body as the request received it,
+//                      read on the refresh worker, against the records read in place (goal:
+//                      1.2x or less)
 // and, for reference, against an on-demand walk that touches every value but keeps none.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <map>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "content/JsonHandler.h"
 #include "content/RecordReader.h"
 #include "content/Records.h"
 
@@ -97,6 +104,23 @@ void BM_Records(benchmark::State& state) {
     }
     state.counters["notes"] = static_cast<double>(notes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// ---- the same records, by the server refresh ----
+
+void BM_Refresh(benchmark::State& state) {
+    // As the request holds a body: bytes without spare room after them, byte-order mark first.
+    const auto body = std::make_shared<const std::vector<std::uint8_t>>(Catalogue().begin(), Catalogue().end());
+    for (auto _ : state) {
+        const std::shared_ptr<JsonHandler::ServerCopyRead> read = JsonHandler::ReadServerCopy(body);
+        read->done.wait(false, std::memory_order_acquire);
+        if (!read->levels || read->levels->levels.size() != kLevels) {
+            state.SkipWithError("the catalogue did not read on the refresh worker");
+            break;
+        }
+        benchmark::DoNotOptimize(read->levels);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body->size()));
 }
 
 // ---- the same records, from a general-purpose library's tree ----
@@ -212,6 +236,7 @@ public:
 } // namespace
 
 BENCHMARK(BM_Records)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_OnDemandWalk)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_Nlohmann)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -248,6 +273,7 @@ int main(int argc, char** argv) {
     std::printf("\nrecords: %.0f MB/s\n", megabytes / (records / 1000.0));
     if (const double t = time("BM_Nlohmann"); t > 0) std::printf("records/nlohmann = %.1fx (goal >= 10x)\n", t / records);
     if (const double t = time("BM_RawParse"); t > 0) std::printf("records/raw-parse = %.2fx (goal >= 0.8x)\n", t / records);
+    if (const double t = time("BM_Refresh"); t > 0) std::printf("refresh/records = %.2fx (goal <= 1.2x)\n", t / records);
     if (const double t = time("BM_OnDemandWalk"); t > 0) std::printf("records/on-demand-walk = %.2fx\n", t / records);
     return 0;
 }

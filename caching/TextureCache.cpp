@@ -67,7 +67,7 @@ void TextureCache::Load(const std::string& url, int h, int w) {
         return;
     }
     const std::string local = LocalPath(url);
-    auto load = std::make_shared<Caching::Tasks::LRULoadTextureTask>(url, local, h, w);
+    auto load = std::make_shared<Caching::Tasks::LRULoadTextureTask>(url, local, h, w, resizeOnLoad_);
     load->WithPriority(Priority::Hight);
     auto& manager = TaskManager::TaskManager::GetInstance();
     if (Tools::FileExists(local)) {

@@ -2,6 +2,10 @@
 // Cover and icon images by address and size (height, then width). The same image at two
 // sizes is two entries. Screens ask Get, and on a miss subscribe to OnObjectAdded and call
 // Load; the texture arrives through the event in the frame the load finished.
+//
+// Loaded images are scaled to the size they were asked at, unless the cache is told to keep
+// them as loaded (a headless run, where nothing shows them): they then arrive at their own
+// size, under the same key and through the same event.
 #include <memory>
 #include <optional>
 #include <set>
@@ -37,6 +41,10 @@ public:
     //   a cached copy that fails to open is set aside as ".bad" and fetched again once a run.
     void Load(const std::string& url, int h, int w);
 
+    // Whether Load scales images to the size asked; on until the run says otherwise.
+    void SetResizeOnLoad(bool resize) { resizeOnLoad_ = resize; }
+    bool ResizesOnLoad() const { return resizeOnLoad_; }
+
     // True the first time it is asked for `url` in this run: a cached image that fails to
     // open is downloaded again once, not over and over.
     bool RefetchOnce(const std::string& url);
@@ -51,6 +59,7 @@ protected:
 
 private:
     std::set<std::string> refetched_;
+    bool resizeOnLoad_ = true;
 };
 
 } // namespace Caching

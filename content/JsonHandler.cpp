@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -124,28 +126,80 @@ std::shared_ptr<const Levels> JsonHandler::LoadConfig(const std::string& path) {
 
 namespace {
 
-// A parse handed to a worker thread. Shared with it, so that a routine stopped while it waits
-// (its screen went away) leaves the worker nothing dangling.
-struct ServerParse {
-    std::string text;
-    std::optional<Levels> levels;
-    std::string reason;
-    std::atomic<bool> done{false};
+// The one thread that reads server copies. It lives as long as the process, so that its
+// reader keeps the parser and the padded copy sized for the last catalogue from one refresh
+// to the next instead of growing them again on a cold thread.
+class RefreshWorker {
+public:
+    static RefreshWorker& Instance() {
+        static RefreshWorker worker;
+        return worker;
+    }
+    ~RefreshWorker() {
+        {
+            std::lock_guard guard(mutex_);
+            stopping_ = true;
+        }
+        woken_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    void Post(std::shared_ptr<JsonHandler::ServerCopyRead> job) {
+        {
+            std::lock_guard guard(mutex_);
+            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+            queue_.push_back(std::move(job));
+        }
+        woken_.notify_one();
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            std::shared_ptr<JsonHandler::ServerCopyRead> job;
+            {
+                std::unique_lock lock(mutex_);
+                woken_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            Read(*job);
+        }
+    }
+    static void Read(JsonHandler::ServerCopyRead& job) {
+        try {
+            job.levels = RecordReader::ForThisThread().ReadLevels(job.document(), "server config", &job.reason);
+        } catch (const std::exception& e) {
+            job.levels.reset();
+            job.reason = e.what();
+        }
+        job.done.store(true, std::memory_order_release);
+        job.done.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    std::deque<std::shared_ptr<JsonHandler::ServerCopyRead>> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
-void ParseOnWorker(const std::shared_ptr<ServerParse>& job) {
-    std::thread([job] {
-        try {
-            job->levels = RecordReader::ForThisThread().ReadLevels(job->text, "server config", &job->reason);
-        } catch (const std::exception& e) {
-            job->levels.reset();
-            job->reason = e.what();
-        }
-        job->done.store(true, std::memory_order_release);
-    }).detach();
+} // namespace
+
+std::string_view JsonHandler::ServerCopyRead::document() const {
+    if (!body) return {};
+    // Server copies carry a byte-order mark; one without it is taken as it is.
+    return RecordReader::DropByteOrderMark(
+        std::string_view(reinterpret_cast<const char*>(body->data()), body->size()));
 }
 
-} // namespace
+std::shared_ptr<JsonHandler::ServerCopyRead> JsonHandler::ReadServerCopy(
+    std::shared_ptr<const std::vector<std::uint8_t>> body) {
+    auto job = std::make_shared<ServerCopyRead>();
+    job->body = std::move(body);
+    RefreshWorker::Instance().Post(job);
+    return job;
+}
 
 std::string JsonHandler::GetEtag() { return Extensions::FormatWith("CONFIG_ETAG_V{0}", CONFIG_VERSION); }
 
@@ -215,15 +269,15 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
         co_return;
     }
 
-    auto job = std::make_shared<ServerParse>();
+    std::shared_ptr<ServerCopyRead> job;
     std::string failure;
     try {
-        // Server copies carry a byte-order mark; one without it is taken as it is.
-        job->text = std::string(RecordReader::DropByteOrderMark(request->text()));
-        Log::Debug(TAG, "Loaded {0} bytes from server config", job->text.size());
-        ParseOnWorker(job);
+        // The body stays where the request received it, kept alive by the read.
+        job = ReadServerCopy(std::shared_ptr<const std::vector<std::uint8_t>>(request, &request->data()));
+        Log::Debug(TAG, "Loaded {0} bytes from server config", job->document().size());
     } catch (const std::exception& e) {
         failure = e.what();
+        job = std::make_shared<ServerCopyRead>();
         job->done.store(true);
     }
     // A big catalogue takes a while to read: the frames go on meanwhile.
@@ -242,7 +296,7 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
             Log::Debug(TAG, "Loaded {0} levels from server config '{1}'", job->levels->levels.size(), url);
             // The tag goes in only after the new file is whole on disk: a crash in between
             // leaves the old file with the old tag, never a half file that a 304 would keep.
-            if (!platform::FileSystem::WriteAtomic(cachedConfig(), job->text))
+            if (!platform::FileSystem::WriteAtomic(cachedConfig(), job->document()))
                 throw std::runtime_error("the cache file '" + cachedConfig() + "' could not be written");
             const std::string etag = request->GetResponseHeader("ETag");
             Log::Debug(TAG, "Receiving E-TAG from server: {0}", etag);

@@ -9,8 +9,9 @@
 // given: the records they hold stay alive and unchanged after a replacement.
 //
 // Server refresh: LoadDataFromServer asks the CDN for a newer catalogue with the cached
-// copy's entity tag. A new copy is parsed on a worker thread (the routine waits for it frame
-// by frame), written over the cache through a temporary file, and only then is its tag
+// copy's entity tag. A new copy is read where the request received it, on the refresh worker
+// (one thread for the run, whose reader stays warm; the routine waits for it frame by frame),
+// written over the cache through a temporary file, and only then is its tag
 // stored; it becomes the catalogue in use and ConfigChangedEvent is raised. An unchanged
 // catalogue (304) costs one request without a body and reports false.
 //
@@ -19,6 +20,8 @@
 //
 // Failures: a copy that can't be read or parsed, or a song that can't be fetched or decoded,
 // is logged with a "Can't ..." line and gives nothing.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,6 +71,20 @@ public:
     static engine::Event<const std::shared_ptr<const Levels>&> ConfigChangedEvent;
     static engine::SubscriptionId SubscribeConfigChanged(ConfigChangedEventHandler handler);
     static bool UnsubscribeConfigChanged(engine::SubscriptionId id);
+
+    // A server copy being read into its records on the refresh worker. Shared with the worker,
+    // so that a routine stopped while it waits (its screen went away) leaves it nothing dangling.
+    struct ServerCopyRead {
+        std::shared_ptr<const std::vector<std::uint8_t>> body; // as downloaded
+        std::optional<Levels> levels; // nothing when it did not read: `reason` says why
+        std::string reason;
+        std::atomic<bool> done{false}; // set, and notified, once `levels` and `reason` are final
+
+        std::string_view document() const; // the body without its byte-order mark
+    };
+    // Queues the reading of `body` on the refresh worker and returns at once. The worker is one
+    // thread for the whole run and reads with the same reader every time.
+    static std::shared_ptr<ServerCopyRead> ReadServerCopy(std::shared_ptr<const std::vector<std::uint8_t>> body);
 
     // Forgets the catalogue in use, so that the next GetData() reads the copies again. Tests.
     void Reset();

@@ -13,6 +13,8 @@ namespace engine {
 namespace {
 constexpr const char* TAG = "Transform";
 
+long worldRecomputes = 0;
+
 float WrapDegrees(float d) {
     d = std::fmod(d, 360.0f);
     if (d < 0.0f) d += 360.0f;
@@ -47,7 +49,19 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
 std::weak_ptr<void> Transform::LifetimeToken() const { return gameObject_->LifetimeToken(); }
 
 glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation_); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+    localRotation_ = EulerToQuat(degrees);
+    MarkMoved();
+}
+
+long Transform::WorldRecomputes() { return worldRecomputes; }
+
+void Transform::MarkMoved() {
+    // A wholly stale transform's subtree is wholly stale already: the walk stops there.
+    if (stale_ == kAll) return;
+    stale_ = kAll;
+    for (Transform* child : children_) child->MarkMoved();
+}
 
 glm::mat4 Transform::localMatrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
@@ -55,28 +69,77 @@ glm::mat4 Transform::localMatrix() const {
     return glm::scale(m, localScale_);
 }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-    return parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
+// Each value is computed with the same arithmetic as a walk up the chain, so kept and walked
+// values agree to the bit.
+const glm::mat4& Transform::WorldMatrix() const {
+    if (stale_ & kMatrix) {
+        ++worldRecomputes;
+        world_ = parent_ ? parent_->WorldMatrix() * localMatrix() : localMatrix();
+        stale_ &= static_cast<std::uint8_t>(~kMatrix);
+    }
+    return world_;
+}
+
+glm::mat4 Transform::localToWorldMatrix() const { return WorldMatrix(); }
+
+glm::mat4 Transform::worldToLocalMatrix() const {
+    if (stale_ & kInverse) {
+        ++worldRecomputes;
+        worldInverse_ = glm::inverse(WorldMatrix());
+        stale_ &= static_cast<std::uint8_t>(~kInverse);
+    }
+    return worldInverse_;
 }
 
 glm::vec3 Transform::position() const {
-    return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f)) : localPosition_;
+    if (!parent_) return localPosition_;
+    if (stale_ & kPosition) {
+        ++worldRecomputes;
+        worldPosition_ = glm::vec3(parent_->WorldMatrix() * glm::vec4(localPosition_, 1.0f));
+        stale_ &= static_cast<std::uint8_t>(~kPosition);
+    }
+    return worldPosition_;
 }
 
 void Transform::SetPosition(const glm::vec3& worldPosition) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPosition) : worldPosition;
+    MarkMoved();
 }
 
-glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+glm::quat Transform::rotation() const {
+    // Cleared on a root too: a child's kept rotation came from it.
+    if (!parent_) {
+        stale_ &= static_cast<std::uint8_t>(~kRotation);
+        return localRotation_;
+    }
+    if (stale_ & kRotation) {
+        ++worldRecomputes;
+        worldRotation_ = parent_->rotation() * localRotation_;
+        stale_ &= static_cast<std::uint8_t>(~kRotation);
+    }
+    return worldRotation_;
+}
 
 void Transform::SetRotation(const glm::quat& worldRotation) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * worldRotation : worldRotation);
+    MarkMoved();
 }
 
 glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
 
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+glm::vec3 Transform::lossyScale() const {
+    if (!parent_) {
+        stale_ &= static_cast<std::uint8_t>(~kScale);
+        return localScale_;
+    }
+    if (stale_ & kScale) {
+        ++worldRecomputes;
+        worldScale_ = parent_->lossyScale() * localScale_;
+        stale_ &= static_cast<std::uint8_t>(~kScale);
+    }
+    return worldScale_;
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
@@ -121,6 +184,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (parent_) parent_->RemoveChild(this);
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    MarkMoved();
 
     if (worldPositionStays) {
         SetPosition(worldPos);
@@ -132,6 +196,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         } else {
             localScale_ = worldScale;
         }
+        MarkMoved();
     }
     if (Engine* engine = Engine::TryCurrent()) engine->Reparented(*gameObject_);
 }
@@ -178,7 +243,10 @@ void Transform::SetAsLastSibling() {
 
 void Transform::RemoveChild(Transform* child) {
     auto it = std::find(children_.begin(), children_.end(), child);
-    if (it != children_.end()) children_.erase(it);
+    if (it == children_.end()) return;
+    children_.erase(it);
+    // Its placement no longer goes through this one (re-parented, or destroyed and cut loose).
+    child->MarkMoved();
 }
 
 } // namespace engine

@@ -1,6 +1,12 @@
 #pragma once
 // Placement of a game object: local position, rotation and scale relative to its parent.
 // Axes: +X right, +Y up, +Z forward. Euler angles are degrees, applied Z, then X, then Y.
+//
+// The world placement is kept between reads: every local change, re-parenting and removal
+// from a parent marks the transform and its whole subtree stale, and the next read of each
+// world value (matrix, position, rotation, scale, inverse) recomputes that value once, from
+// the parent's kept ones. A root's world values are its local ones. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -25,11 +31,20 @@ public:
     std::weak_ptr<void> LifetimeToken() const;
 
     glm::vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        MarkMoved();
+    }
     glm::quat localRotation() const { return localRotation_; }
-    void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const glm::quat& q) {
+        localRotation_ = glm::normalize(q);
+        MarkMoved();
+    }
     glm::vec3 localScale() const { return localScale_; }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        MarkMoved();
+    }
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
@@ -47,7 +62,7 @@ public:
 
     glm::mat4 localMatrix() const;
     glm::mat4 localToWorldMatrix() const;
-    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    glm::mat4 worldToLocalMatrix() const;
     glm::vec3 TransformPoint(const glm::vec3& p) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
     glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
@@ -71,17 +86,37 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling();
 
+    // How many times a world placement has been recomputed in this process; tests count
+    // through it that unchanged transforms are not recomputed.
+    static long WorldRecomputes();
+
 private:
     friend class GameObject;
     friend class Engine;
     void RemoveChild(Transform* child);
+    // Marks this transform's world placement, and its subtree's, as needing a recompute.
+    void MarkMoved();
+    // The world matrix, recomputed (the parents' first) when stale.
+    const glm::mat4& WorldMatrix() const;
 
+    // Which kept world values need a recompute. A value is kept only while the parent's values
+    // it came from are, so a wholly stale transform has a wholly stale subtree.
+    enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kPosition = 4, kRotation = 8, kScale = 16, kAll = 31 };
+
+    // What a move and a physics step touch comes first, the matrices last, so that a step
+    // reads as few cache lines as the uncached transform did.
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    mutable std::uint8_t stale_ = kAll;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 worldPosition_{0.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<Transform*> children_;
     glm::vec3 localScale_{1.0f};
+    mutable glm::vec3 worldScale_{1.0f};
+    mutable glm::mat4 world_{1.0f};
+    mutable glm::mat4 worldInverse_{1.0f};
 };
 
 // Euler angles (degrees, Z then X then Y) to a rotation and back.

@@ -1,6 +1,7 @@
 #pragma once
 // Loads a local image like LoadTextureTask and puts the result into the texture cache under
-// the address it was asked for, which raises the cache's OnObjectAdded in that frame.
+// the address and size it was asked for, which raises the cache's OnObjectAdded in that
+// frame. Without `resize` the image keeps the size it was loaded at; the key stays the same.
 #include <optional>
 #include <string>
 
@@ -10,7 +11,7 @@ namespace Caching::Tasks {
 
 class LRULoadTextureTask : public TaskManager::Tasks::LoadTextureTask {
 public:
-    LRULoadTextureTask(std::string url, std::string path, int h, int w);
+    LRULoadTextureTask(std::string url, std::string path, int h, int w, bool resize = true);
 
     std::optional<std::string> GetKey() const override;
     engine::Routine Start() override;
@@ -21,6 +22,8 @@ private:
     engine::Routine LoadAndPut();
 
     std::string _url;
+    int _askedH; // the size in the cache's key, whether or not the image is scaled to it
+    int _askedW;
 };
 
 } // namespace Caching::Tasks

@@ -9,12 +9,11 @@
 
 namespace Caching::Tasks {
 
-LRULoadTextureTask::LRULoadTextureTask(std::string url, std::string path, int h, int w)
-    : LoadTextureTask(std::move(path), h, w), _url(std::move(url)) {}
+LRULoadTextureTask::LRULoadTextureTask(std::string url, std::string path, int h, int w, bool resize)
+    : LoadTextureTask(std::move(path), resize ? h : -1, resize ? w : -1), _url(std::move(url)), _askedH(h), _askedW(w) {}
 
 std::optional<std::string> LRULoadTextureTask::GetKey() const {
-    std::optional<std::string> key = LoadTextureTask::GetKey();
-    return "LRU" + key.value_or(std::string());
+    return "LRU" + std::string(LoadTextureTask::TAG) + _path + "_" + std::to_string(_askedH) + "_" + std::to_string(_askedW);
 }
 
 engine::Routine LRULoadTextureTask::Start() { return LoadAndPut(); }
@@ -22,7 +21,7 @@ engine::Routine LRULoadTextureTask::Start() { return LoadAndPut(); }
 engine::Routine LRULoadTextureTask::LoadAndPut() {
     co_await LoadTextureTask::Start();
     if (_texture) {
-        CacheManager::TextureCache().Put(_texture, _url, _h, _w);
+        CacheManager::TextureCache().Put(_texture, _url, _askedH, _askedW);
         co_return;
     }
     // A downloaded copy that fails to open is set aside and fetched again, once per run; a
@@ -32,7 +31,7 @@ engine::Routine LRULoadTextureTask::LoadAndPut() {
     const std::string aside = file + ".bad";
     if (std::rename(file.c_str(), aside.c_str()) != 0 && !platform::FileSystem::Remove(file)) co_return;
     Log::Error(TAG, "Can't open the cached image '" + file + "' of '" + _url + "': set aside as '" + aside + "'");
-    if (CacheManager::TextureCache().RefetchOnce(_url)) CacheManager::TextureCache().Load(_url, _h, _w);
+    if (CacheManager::TextureCache().RefetchOnce(_url)) CacheManager::TextureCache().Load(_url, _askedH, _askedW);
 }
 
 LRULoadAssetBundleTask::LRULoadAssetBundleTask(std::string url, std::string target, int version,

@@ -102,6 +102,32 @@ TEST_F(CacheManagerTest, OneCoverAtTwoSizesIsTwoEntriesFromOneDownload) {
     EXPECT_EQ(http.Count("/covers/level1.png"), 1);
 }
 
+// A headless run keeps covers as loaded; the window scales them. Either way the cover
+// arrives through the same event, under the size it was asked at.
+TEST_F(CacheManagerTest, ACoverIsScaledOnlyWhenTheCacheResizes) {
+    const std::string url = http.Url("/covers/level1.png");
+    for (const bool resize : {false, true}) {
+        SCOPED_TRACE(resize ? "window" : "headless");
+        CacheManager::ResetForTests();
+        auto& cache = CacheManager::TextureCache();
+        cache.SetResizeOnLoad(resize);
+        std::vector<Caching::TextureAddedEventArgs> heard;
+        engine::Subscription added = engine::Subscribe(
+            cache.OnObjectAdded, [&](const void*, const Caching::TextureAddedEventArgs& a) { heard.push_back(a); });
+        cache.Load(url, 225, 200);
+        ASSERT_TRUE(StepUntil([&] { return !heard.empty(); }));
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].URL, url);
+        EXPECT_EQ(heard[0].H, 225);
+        EXPECT_EQ(heard[0].W, 200);
+        ASSERT_NE(heard[0].Texture, nullptr);
+        EXPECT_EQ(heard[0].Texture->height, resize ? 225 : demo::kCoverSize);
+        EXPECT_EQ(heard[0].Texture->width, resize ? 200 : demo::kCoverSize);
+        EXPECT_EQ(cache.Get(url, 225, 200), heard[0].Texture);
+    }
+    EXPECT_EQ(http.Count("/covers/level1.png"), 1);
+}
+
 TEST_F(CacheManagerTest, APackagedCoverLoadsWithoutTheNetwork) {
     WriteFile(package / "Cover" / "level1.png", cover);
     const std::string url = http.Url("/covers/level1.png?size=big");
@@ -179,6 +205,8 @@ TEST_F(CacheManagerTest, LoadTaskKeysBeginWithLRU) {
     Caching::Tasks::LRULoadTextureTask texture("u", "/p/a.png", 225, 225);
     TaskManager::Tasks::LoadTextureTask plain("/p/a.png", 225, 225);
     EXPECT_EQ(texture.GetKey(), "LRU" + plain.GetKey().value_or(""));
+    Caching::Tasks::LRULoadTextureTask asLoaded("u", "/p/a.png", 225, 225, false);
+    EXPECT_EQ(asLoaded.GetKey(), texture.GetKey()) << "the key keeps the size asked";
     Caching::Tasks::LRULoadAssetBundleTask model("u", "target", 1);
     EXPECT_EQ(model.GetKey(), "LRUTaskManager.DownloadAssetBundleTask:u");
 }

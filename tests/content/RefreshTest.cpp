@@ -76,9 +76,10 @@ protected:
         http.server.Get(kPath, [this](const httplib::Request& request, httplib::Response& response) {
             http.Note(request);
             if (cutOff) {
+                // A copy: the provider may still be sending when the test has moved on to its next body.
                 response.set_content_provider(body.size() + 1000, "application/json",
-                                              [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                                  if (offset == 0) sink.write(body.data(), body.size() / 2);
+                                              [served = body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                                  if (offset == 0) sink.write(served.data(), served.size() / 2);
                                                   return offset == 0;
                                               });
                 return;
