@@ -137,7 +137,7 @@ bool Reads(const GameObject& object, std::string_view name) {
 
 // Its name or a text it shows. A name with '/' names the control last and some of its
 // ancestors before it, in order ("LevelView_3/Play"), which tells apart the same control on
-// the cards of a list.
+// the cards of a list, unless a text reads it whole.
 bool NamedBy(const GameObject& object, std::string_view path, std::string_view name, bool ownTextOnly = false) {
     if (name.find('/') == std::string_view::npos) {
         if (object.name() == name) return true;
@@ -145,6 +145,8 @@ bool NamedBy(const GameObject& object, std::string_view path, std::string_view n
         const Text* own = Own<Text>(object);
         return own && Alive(*own) && own->text == name;
     }
+    // A text with a slash of its own ("2/3") is read as a whole too.
+    if (const Text* own = Own<Text>(object); own && Alive(*own) && own->text == name) return true;
     std::vector<std::string_view> wanted;
     for (std::size_t at = 0; at <= name.size();) {
         const std::size_t slash = std::min(name.find('/', at), name.size());

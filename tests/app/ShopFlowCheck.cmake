@@ -64,7 +64,7 @@ video_at(60 AdsBuyBtn first)
 # the next video loads in real time while the frames race on: it gets a few hundred of them
 video_at(400 AdsBuyBtn second)
 string(CONCAT videos "1 wait BladeShopButton\n2 tap BladeShopButton\n5 wait frost_fang\n6 tap frost_fang\n"
-       "${first}${second}410 dump ${WORK}/two_of_three.json\n")
+       "${first}${second}410 wait 2/3\n411 dump ${WORK}/two_of_three.json\n")
 play(videos "${videos}")
 count_of("${trace}" "\"event\":\"unlock\"" unlocks)
 if(NOT unlocks EQUAL 0)

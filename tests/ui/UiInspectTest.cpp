@@ -72,6 +72,12 @@ TEST_F(UiInspectTest, ANameWithASlashNamesTheControlAndSomeOfItsAncestors) {
     EXPECT_NE(FindControl("Menu/Play").control, nullptr);
     EXPECT_EQ(FindControl("Card_1/Menu/Play").control, nullptr);
     EXPECT_EQ(FindControl("ard_2/Play").control, nullptr);
+    // A counter reading "2/3" is found by what it reads.
+    auto& counter = Element(*canvas, "Counter", {200, 80}, {0, -700});
+    counter.gameObject().AddComponent<engine::ui::Text>().text = "2/3";
+    Step();
+    EXPECT_TRUE(engine::ui::IsShowing("2/3"));
+    EXPECT_FALSE(engine::ui::IsShowing("1/3"));
 }
 
 struct Unreachable {
