@@ -295,20 +295,8 @@ void Cards(GameObject& panel, BladeShopManager& shop) {
 }
 
 GameObject& NoAds(GameObject& parent, BladeShopManager& shop) {
-    GameObject& screen = Panel(parent, "NoAdsScreen", palette::kShade);
-    RectOf(screen).Stretch();
-    GameObject& box = Panel(screen, "Box", palette::kCard, true);
-    RectOf(box).Pin({0.5f, 0.5f}, {880.0f, 600.0f});
-    ui::Text& title = Label(box, "Title", "NO VIDEO RIGHT NOW", 56.0f, true, palette::kSun);
-    RectOf(title).Pin({0.5f, 1.0f}, {800.0f, 90.0f}, {0.0f, -60.0f});
-    ui::Text& text = Label(box, "Message", "We couldn't show a video. Check your connection and try again in a moment.",
-                           40.0f, false, palette::kDimText);
-    RectOf(text).Pin({0.5f, 0.5f}, {760.0f, 200.0f}, {0.0f, 20.0f});
-    ui::Button& ok = TextButton(box, "NoAdsButton", "OK", palette::kCyan, palette::kInk, 52.0f);
-    RectOf(ok).Pin({0.5f, 0.0f}, {320.0f, 120.0f}, {0.0f, 50.0f});
+    auto [screen, ok] = NoVideoPanel(parent, "NoAdsScreen", "NoAdsButton");
     shop.NoAdsButton = &ok;
-    TraceAsScreen(screen);
-    screen.SetActive(false);
     return screen;
 }
 

@@ -104,6 +104,23 @@ ScrollView MakeScrollView(engine::GameObject& object, const char* contentName, b
     return {scroll, viewport, content};
 }
 
+MessagePanel NoVideoPanel(engine::GameObject& parent, const char* screenName, const char* okName) {
+    engine::GameObject& screen = Panel(parent, screenName, palette::kShade);
+    RectOf(screen).Stretch();
+    engine::GameObject& box = Panel(screen, "Box", palette::kCard, true);
+    RectOf(box).Pin({0.5f, 0.5f}, {880.0f, 600.0f});
+    engine::ui::Text& title = Label(box, "Title", "NO VIDEO RIGHT NOW", 56.0f, true, palette::kSun);
+    RectOf(title).Pin({0.5f, 1.0f}, {800.0f, 90.0f}, {0.0f, -60.0f});
+    engine::ui::Text& text = Label(box, "Message", "We couldn't show a video. Check your connection and try again in a moment.",
+                                   40.0f, false, palette::kDimText);
+    RectOf(text).Pin({0.5f, 0.5f}, {760.0f, 200.0f}, {0.0f, 20.0f});
+    engine::ui::Button& ok = TextButton(box, okName, "OK", palette::kCyan, palette::kInk, 52.0f);
+    RectOf(ok).Pin({0.5f, 0.0f}, {320.0f, 120.0f}, {0.0f, 50.0f});
+    TraceAsScreen(screen);
+    screen.SetActive(false);
+    return {screen, ok};
+}
+
 engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name) {
     engine::GameObject& overlay = Panel(parent, name, palette::kShade);
     overlay.GetComponent<ui::RectTransform>()->Stretch();

@@ -59,6 +59,13 @@ struct ScrollView {
     engine::ui::RectTransform& content;
 };
 ScrollView MakeScrollView(engine::GameObject& object, const char* contentName, bool horizontal);
+// The message that no rewarded video could be shown: a full-screen shade with a box, hidden,
+// traced as a screen; `okName` is its button's name.
+struct MessagePanel {
+    engine::GameObject& screen;
+    engine::ui::Button& ok;
+};
+MessagePanel NoVideoPanel(engine::GameObject& parent, const char* screenName, const char* okName);
 // A full-screen overlay that stops the pointer: a shade with a turning spinner and a caption.
 engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name);
 // Marks `object` as a screen of its own: its showing and hiding are traced.

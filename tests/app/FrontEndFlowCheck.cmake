@@ -75,12 +75,7 @@ expect_in("${list}" "${card}0/CoverFrame/Cover\",[^}]*\"image\":\"texture\"" "la
 # 3. The last played level's preview starts by itself; another card's preview replaces it, and
 #    its stop button stops it.
 play(preview "280 wait LevelView_0/Stop\n290 tap LevelView_3/Preview\n295 wait LevelView_3/Stop\n300 tap LevelView_3/Stop\n305 dump ${WORK}/preview.json\n")
-set(previews)
-foreach(line IN LISTS trace)
-  if(line MATCHES "\"event\":\"preview\",\"level\":([0-9]+),\"state\":\"([a-z]+)\"")
-    list(APPEND previews "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
-  endif()
-endforeach()
+pairs_of("${trace}" "\"event\":\"preview\",\"level\":([0-9]+),\"state\":\"([a-z]+)\"" previews)
 if(NOT previews STREQUAL "0 started;0 stopped;3 started;3 stopped")
   message(FATAL_ERROR "preview: ${previews}")
 endif()
