@@ -112,7 +112,7 @@ TEST_F(PoolWarmUpLevel, APoolThatRunsDryStillGivesAnObjectAndSaysSo) {
 // not the first dense stretch, where every path runs for the first time (the song's start, a
 // voice's first hit sound, an animator's first trigger and state, the first combo-hide timer,
 // the first spectrum reading), nor the second.
-TEST_F(PoolWarmUpLevel, ALevelPlayedFromTheFirstTouchToTheResultsAllocatesNothingOnceEachPathRan) {
+TEST_F(PoolWarmUpLevel, ALevelPlayedFromTheFirstTouchToTheResultsAllocatesNothing) {
     if (!AllocationCounter::Available()) GTEST_SKIP() << "allocations are not counted under a sanitizer";
     int denseCubes = 0, denseBombs = 0;
     std::vector<NoteData> chart = DenseStretchChart(denseCubes, denseBombs);
