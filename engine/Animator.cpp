@@ -6,47 +6,70 @@
 namespace engine {
 namespace {
 const std::string kNoState;
+
+template <class List>
+auto Named(List& list, std::string_view name) {
+    auto it = list.begin();
+    while (it != list.end() && it->name != name) ++it;
+    return it;
+}
+} // namespace
+
+Animator::Animator() { MakeRoom(); }
+
+Animator::Animator(const Animator& other)
+    : Cloneable(other), changed(other.changed), bools_(other.bools_), triggers_(other.triggers_),
+      layers_(other.layers_), playback_(other.playback_) {
+    MakeRoom();
+}
+
+void Animator::MakeRoom() {
+    bools_.reserve(kRoomForParameters);
+    triggers_.reserve(kRoomForParameters);
+    layers_.reserve(kRoomForLayers);
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-    auto it = bools_.find(name);
-    if (it == bools_.end()) bools_.emplace(std::string(name), value);
-    else it->second = value;
+    auto it = Named(bools_, name);
+    if (it == bools_.end()) bools_.push_back({std::string(name), value});
+    else it->value = value;
 }
 
 bool Animator::GetBool(std::string_view name) const {
-    auto it = bools_.find(name);
-    return it != bools_.end() && it->second;
+    auto it = Named(bools_, name);
+    return it != bools_.end() && it->value;
 }
 
 void Animator::SetTrigger(std::string_view name) {
-    auto it = triggers_.find(name);
-    if (it == triggers_.end()) triggers_.emplace(std::string(name), 1);
-    else it->second = 1;
+    auto it = Named(triggers_, name);
+    if (it == triggers_.end()) triggers_.push_back({std::string(name), true});
+    else it->value = true;
     changed.Raise(std::string(name), -1);
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-    auto it = triggers_.find(name);
-    if (it != triggers_.end()) it->second = 0;
+    auto it = Named(triggers_, name);
+    if (it != triggers_.end()) it->value = false;
 }
 
 bool Animator::IsTriggerSet(std::string_view name) const {
-    auto it = triggers_.find(name);
-    return it != triggers_.end() && it->second != 0;
+    auto it = Named(triggers_, name);
+    return it != triggers_.end() && it->value;
 }
 
 bool Animator::ConsumeTrigger(std::string_view name) {
-    auto it = triggers_.find(name);
-    if (it == triggers_.end() || it->second == 0) return false;
-    it->second = 0;
+    auto it = Named(triggers_, name);
+    if (it == triggers_.end() || !it->value) return false;
+    it->value = false;
     return true;
 }
 
 void Animator::Play(std::string_view state, int layer) {
     if (layer < 0) layer = 0;
     if (static_cast<std::size_t>(layer) >= layers_.size()) layers_.resize(static_cast<std::size_t>(layer) + 1);
-    layers_[static_cast<std::size_t>(layer)] = Layer{std::string(state), 0.0f};
+    Layer& playing = layers_[static_cast<std::size_t>(layer)];
+    playing.state.assign(state); // into the string's own room: a short state name allocates nothing
+    playing.time = 0.0f;
     changed.Raise(std::string(state), layer);
 }
 

@@ -2,6 +2,10 @@
 // A state-machine animator as the game drives it: bool parameters, triggers, and states played
 // by name on layers. The renderer's procedural clips read the current states and consume the
 // triggers; without a renderer the state is kept so that tests and traces can read it.
+//
+// Creation (and a copy from a template) makes room for a few parameters and layers, so that
+// the first trigger, bool or state of a level allocates nothing; a disabled animator forgets
+// its parameters and states but keeps that room.
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,6 +18,12 @@ namespace engine {
 
 class Animator : public Cloneable<Animator> {
 public:
+    static constexpr std::size_t kRoomForParameters = 8;
+    static constexpr std::size_t kRoomForLayers = 4;
+
+    Animator();
+    Animator(const Animator& other);
+
     void SetBool(std::string_view name, bool value);
     bool GetBool(std::string_view name) const;
     void SetTrigger(std::string_view name);
@@ -40,8 +50,14 @@ private:
         std::string state;
         float time = 0.0f;
     };
-    std::map<std::string, bool, std::less<>> bools_;
-    std::map<std::string, int, std::less<>> triggers_;
+    struct Parameter {
+        std::string name;
+        bool value = false; // a bool's value, or whether a trigger is pending
+    };
+    void MakeRoom();
+    // A few names each, so a flat list is quicker to search than a tree and can be kept.
+    std::vector<Parameter> bools_;
+    std::vector<Parameter> triggers_;
     std::vector<Layer> layers_;
     bool playback_ = false;
 };

@@ -37,6 +37,7 @@ Engine::Engine() {
     ddol->loaded_ = true;
     dontDestroyScene_ = ddol.get();
     scenes_.push_back(std::move(ddol));
+    for (int i = 0; i < kRoutineStatesMadeAhead; ++i) MakeRoutineState();
 }
 
 Engine::~Engine() {
@@ -563,14 +564,10 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine, std::strin
     Routine::Handle handle = routine.Release();
     if (!handle) return {};
     handle.promise().leaf = handle;
-    std::unique_ptr<RoutineState> state;
-    if (freeRoutineStates_.empty()) {
-        state = std::make_unique<RoutineState>();
-    } else {
-        state = std::move(freeRoutineStates_.back());
-        freeRoutineStates_.pop_back();
-        *state = RoutineState{};
-    }
+    if (freeRoutineStates_.empty()) MakeRoutineState();
+    std::unique_ptr<RoutineState> state = std::move(freeRoutineStates_.back());
+    freeRoutineStates_.pop_back();
+    *state = RoutineState{};
     state->id = nextRoutineId_++;
     state->owner = &owner;
     state->name = std::move(name);
@@ -579,6 +576,17 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine, std::strin
     routines_.push_back(std::move(state));
     Resume(s);
     return RoutineHandle{s.id};
+}
+
+// Both lists have room for every state made, so starting, finishing and compacting routines
+// allocate nothing until more run at once than ever before.
+void Engine::MakeRoutineState() {
+    ++routineStatesMade_;
+    if (routineStatesMade_ > freeRoutineStates_.capacity())
+        freeRoutineStates_.reserve(std::max(routineStatesMade_, 2 * freeRoutineStates_.capacity()));
+    if (routineStatesMade_ > routines_.capacity())
+        routines_.reserve(std::max(routineStatesMade_, 2 * routines_.capacity()));
+    freeRoutineStates_.push_back(std::make_unique<RoutineState>());
 }
 
 void Engine::Resume(RoutineState& s) {

@@ -154,6 +154,7 @@ private:
     void Resume(RoutineState& state);
     void FinishRoutine(RoutineState& state);
     void CompactRoutines();
+    void MakeRoutineState();
 
     TimeState time_;
     std::vector<std::unique_ptr<GameObject>> objects_;
@@ -184,6 +185,9 @@ private:
 
     std::vector<std::unique_ptr<RoutineState>> routines_;
     std::vector<std::unique_ptr<RoutineState>> freeRoutineStates_; // reused, not reallocated
+    // Made with the engine, so that the first routines of play find a state without allocating.
+    static constexpr int kRoutineStatesMadeAhead = 16;
+    std::size_t routineStatesMade_ = 0;
     std::uint64_t nextRoutineId_ = 1;
     bool routinesDirty_ = false;
     bool inEndOfFramePhase_ = false;

@@ -1,8 +1,8 @@
 #include "engine/Routine.h"
 
 #include <chrono>
+#include <new>
 #include <thread>
-#include <vector>
 
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
@@ -12,23 +12,30 @@ namespace {
 
 // Free lists of frames by size class (64-byte steps up to 4 KiB); larger frames go straight to
 // the heap. Per thread, so no locks: a frame freed on another thread joins that thread's list.
+// A free frame holds the link to the next one, so giving a frame back never allocates.
 class FramePool {
 public:
     static constexpr std::size_t kStep = 64;
     static constexpr std::size_t kClasses = 64;
 
+    FramePool() = default;
+    FramePool(const FramePool&) = delete;
+    FramePool& operator=(const FramePool&) = delete;
     ~FramePool() {
-        for (auto& list : free_)
-            for (void* block : list) ::operator delete(block);
+        for (FreeFrame*& list : free_)
+            while (FreeFrame* frame = list) {
+                list = frame->next;
+                ::operator delete(frame);
+            }
     }
     void* Take(std::size_t size) {
         const std::size_t c = Class(size);
         if (c >= kClasses) return ::operator new(size);
-        auto& list = free_[c];
-        if (list.empty()) return ::operator new((c + 1) * kStep);
-        void* block = list.back();
-        list.pop_back();
-        return block;
+        FreeFrame* frame = free_[c];
+        if (!frame) return ::operator new((c + 1) * kStep);
+        free_[c] = frame->next;
+        frame->~FreeFrame();
+        return frame;
     }
     void Give(void* block, std::size_t size) {
         const std::size_t c = Class(size);
@@ -36,12 +43,15 @@ public:
             ::operator delete(block);
             return;
         }
-        free_[c].push_back(block);
+        free_[c] = new (block) FreeFrame{free_[c]};
     }
 
 private:
+    struct FreeFrame {
+        FreeFrame* next;
+    };
     static std::size_t Class(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
-    std::vector<void*> free_[kClasses];
+    FreeFrame* free_[kClasses] = {};
 };
 
 FramePool& Pool() {

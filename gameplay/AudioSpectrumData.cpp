@@ -2,6 +2,8 @@
 
 #include "platform/audio/AudioListener.h"
 
+void AudioSpectrumData::Awake() { Reload(); }
+
 void AudioSpectrumData::Reload() {
     platform::AudioListener::GetSpectrumData(aLSamplesL, 0);
     soundPowerLow = aLSamplesL[kLowBin];

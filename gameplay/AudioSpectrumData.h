@@ -2,8 +2,9 @@
 // What the stage effects hear of the music: 64 frequency bins of the mixed output (after the
 // master volume), channel 0, rectangular window.
 //
-// Lifecycle: nothing of its own each frame; Reload() takes a reading when its user asks
-// (FX_Control, in the fixed step). Main thread; a reading allocates nothing.
+// Lifecycle: Awake takes a first reading, which sets the analysis up at the level's load; then
+// nothing of its own each frame; Reload() takes a reading when its user asks (FX_Control, in
+// the fixed step). Main thread; a reading after the first allocates nothing.
 #include <array>
 
 #include "engine/Component.h"
@@ -18,5 +19,6 @@ public:
     float soundPowerLow = 0.0f;            // bin kLowBin at the last reading
     float soundPowerHight = 0.0f;          // bin kHighBin at the last reading
 
+    void Awake() override;
     void Reload();
 };

@@ -289,6 +289,14 @@ void GameManager::WarmPools() {
     PoolManager::Warm(TAGS::Cube, MostOutAtOnce(cubes, onTrack));
     PoolManager::Warm(TAGS::Bomb, MostOutAtOnce(bombs, onTrack));
 
+    // The combo's hide timer started and stopped once, as a catch does: its routine frame is
+    // then in the routine pool before the first catch.
+    if (!_autoHide) {
+        AutoHideCombo();
+        StopCoroutine(_autoHide);
+        _autoHide = {};
+    }
+
     // Two halves per caught cube, each out for the fragment's lifetime, which the track covers
     // at gameSpeed; plus the slicer's warm-up cuts, still out when play begins.
     const PoolPart* lower = PoolManager::Find(kLowerHullPool);

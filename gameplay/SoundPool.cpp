@@ -7,6 +7,7 @@ void SoundPool::Awake() {
     for (int i = 0; i < PoolSize; ++i) {
         auto& source = gameObject().AddComponent<platform::AudioSource>();
         source.playOnAwake = false;
+        source.PrepareOneShots(Clip, 1); // a voice of the pool sounds one hit at a time
         Sources.emplace_back(&source);
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/render/Renderers.h"
 
+#include <algorithm>
+
 #include "engine/GameObject.h"
 
 namespace engine::render {
@@ -17,9 +19,26 @@ const Mesh* MeshFilter::MeshAt(float distance, float lodBias) const {
     return chosen;
 }
 
+namespace {
+void MeshRendererMade() {
+    RenderLists& lists = Lists();
+    const std::size_t made = ++lists.meshRenderersMade;
+    if (made > lists.meshes.capacity()) lists.meshes.reserve(std::max(made, 2 * lists.meshes.capacity()));
+}
+} // namespace
+
+MeshRenderer::MeshRenderer() { MeshRendererMade(); }
+
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
     : Cloneable<MeshRenderer>(other), materials(other.materials), color(other.color),
-      postProcessing(other.postProcessing), frustumCulling(other.frustumCulling) {}
+      postProcessing(other.postProcessing), frustumCulling(other.frustumCulling) {
+    MeshRendererMade();
+}
+
+MeshRenderer::~MeshRenderer() {
+    OnDisable();
+    --Lists().meshRenderersMade;
+}
 
 const MaterialHandle& MeshRenderer::MaterialFor(int subMesh) const {
     static const MaterialHandle kNone;

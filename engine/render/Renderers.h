@@ -41,9 +41,9 @@ public:
 
 class MeshRenderer : public Cloneable<MeshRenderer> {
 public:
-    MeshRenderer() = default;
+    MeshRenderer();
     MeshRenderer(const MeshRenderer& other);
-    ~MeshRenderer() override { OnDisable(); }
+    ~MeshRenderer() override;
 
     std::vector<MaterialHandle> materials; // one per sub-mesh; the last serves the rest
     glm::vec4 color{1.0f};                 // tint multiplied into the material colour
@@ -103,7 +103,10 @@ public:
 
 // The renderer's lists of what is enabled now. Order is not meaningful.
 struct RenderLists {
+    // Room for every mesh renderer made, so that enabling one (a pooled object taken in play)
+    // never grows the list: it grows when the renderers are made, at a level's load.
     std::vector<MeshRenderer*> meshes;
+    std::size_t meshRenderersMade = 0; // and not yet destroyed
     std::vector<SpriteRenderer*> sprites;
     std::vector<Light*> lights;
     std::vector<class ParticleEmitter*> particles;

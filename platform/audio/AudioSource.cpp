@@ -51,6 +51,12 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
     voice_ = 0;
     startTime_ = 0.0;
     clip_ = std::move(clip);
+    if (clip_) Backend().PrepareClip(clip_);
+}
+
+void AudioSource::PrepareOneShots(const std::shared_ptr<AudioClip>& clip, std::size_t count) {
+    oneShots_.reserve(count);
+    if (clip) Backend().PrepareClip(clip);
 }
 
 void AudioSource::Play() {

@@ -16,6 +16,7 @@
 // time() back to 0, unless loop is set. PlayOneShot layers a clip over whatever plays, at
 // volume × volumeScale; it leaves clip and time() alone, but keeps isPlaying() true while
 // it sounds, and Pause / UnPause / Stop / disabling act on it too.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -39,11 +40,15 @@ public:
     float lowPassCutoff = kOpenCutoff; // Hz; the device mixer muffles the sound below it
 
     const std::shared_ptr<AudioClip>& clip() const { return clip_; }
-    // A new clip stops the current one and puts time() back to 0.
+    // A new clip stops the current one and puts time() back to 0; the backend readies it
+    // (IAudioBackend::PrepareClip), so that its first Play allocates nothing.
     void SetClip(std::shared_ptr<AudioClip> clip);
 
     void Play();
     void PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale = 1.0f);
+    // Room for `count` one-shots sounding at once, and `clip` (may be null) readied in the
+    // backend: playing them allocates nothing.
+    void PrepareOneShots(const std::shared_ptr<AudioClip>& clip, std::size_t count);
     void Pause();   // keeps the position
     void UnPause();
     void Stop();    // position back to 0

@@ -34,6 +34,7 @@ public:
     void SetVoiceParams(VoiceId voice, const VoiceParams& params) override;
     void SeekVoice(VoiceId voice, double seconds) override;
     VoiceStatus GetVoice(VoiceId voice) const override;
+    void PrepareClip(const std::shared_ptr<const AudioClip>& clip) override { mix_.PrepareClip(clip); }
     void SetListener(float volume, bool paused) override;
     void BeginFrame(double unscaledSeconds) override;
     // Of the last output frames mixed.

@@ -43,6 +43,9 @@ public:
     virtual void SetVoiceParams(VoiceId voice, const VoiceParams& params) = 0;
     virtual void SeekVoice(VoiceId voice, double seconds) = 0;
     virtual VoiceStatus GetVoice(VoiceId voice) const = 0;
+    // Makes now what the clip's first voice would need, so that starting it in play allocates
+    // nothing (a backend that only records has nothing to make).
+    virtual void PrepareClip(const std::shared_ptr<const AudioClip>& clip) { (void)clip; }
 
     // The listener: master volume and a pause that holds every voice where it is.
     virtual void SetListener(float volume, bool paused) = 0;

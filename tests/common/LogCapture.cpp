@@ -1,5 +1,6 @@
 #include "common/LogCapture.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -11,11 +12,13 @@ namespace {
 class CapturingLogger final : public ILogger {
 public:
     void AddToLog(LogLevel, std::string_view tag, std::string_view message, const std::exception*) override {
+        if (muted.load(std::memory_order_relaxed)) return;
         std::lock_guard lock(mutex);
         lines.push_back(std::string(tag) + ": " + std::string(message));
     }
     std::mutex mutex;
     std::vector<std::string> lines;
+    std::atomic<bool> muted{false};
 };
 
 CapturingLogger* const capture = new CapturingLogger();
@@ -39,5 +42,7 @@ std::vector<std::string> TakeFailures() {
     }
     return failures;
 }
+
+void Mute(bool muted) { capture->muted.store(muted, std::memory_order_relaxed); }
 
 } // namespace LogCapture

@@ -12,4 +12,8 @@ std::vector<std::string> Take();
 // The lines of Take() that begin with "Can't".
 std::vector<std::string> TakeFailures();
 
+// While muted, lines are dropped, not kept: a test that counts the game's allocations leaves
+// out the capture's own.
+void Mute(bool muted);
+
 } // namespace LogCapture

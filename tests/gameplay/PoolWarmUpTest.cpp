@@ -108,10 +108,11 @@ TEST_F(PoolWarmUpLevel, APoolThatRunsDryStillGivesAnObjectAndSaysSo) {
 }
 
 // From the first touch (the camera blend, the track's first frame) to the level's end, with
-// catches, misses, sliced cubes, fragments going back and the combo shown: nothing is copied
-// from a template, and once each path has run once (a voice's first hit sound, an animator's
-// first trigger) a second dense stretch allocates nothing at all.
-TEST_F(PoolWarmUpLevel, ALevelPlayedFromTheFirstTouchToTheResultsAllocatesNothingOnceEachPathRan) {
+// catches, misses, sliced cubes, fragments going back and the combo shown, nothing allocates:
+// not the first dense stretch, where every path runs for the first time (the song's start, a
+// voice's first hit sound, an animator's first trigger and state, the first combo-hide timer,
+// the first spectrum reading), nor the second.
+TEST_F(PoolWarmUpLevel, ALevelPlayedFromTheFirstTouchToTheResultsAllocatesNothing) {
     if (!AllocationCounter::Available()) GTEST_SKIP() << "allocations are not counted under a sanitizer";
     int denseCubes = 0, denseBombs = 0;
     std::vector<NoteData> chart = DenseStretchChart(denseCubes, denseBombs);
@@ -124,6 +125,7 @@ TEST_F(PoolWarmUpLevel, ALevelPlayedFromTheFirstTouchToTheResultsAllocatesNothin
     GameManager& gm = Load(chart, 120, 240.0f);
     const float secondStretchZ = gm.targets()[chart.size() / 2].position.z;
     LogCapture::Take();
+    LogCapture::Mute(true); // the capture keeps each debug line in a string of its own
     AutoPlayer bot;
     long firstStretch = 0, later = 0;
     int frames = 0;
@@ -134,12 +136,12 @@ TEST_F(PoolWarmUpLevel, ALevelPlayedFromTheFirstTouchToTheResultsAllocatesNothin
         if (gm.gameEnd) break; // the level end's own frame is counted below
         (-gm.trackZ() < secondStretchZ - gm.initDistance ? firstStretch : later) += AllocationCounter::Total() - before;
     }
+    LogCapture::Mute(false);
     ASSERT_TRUE(gm.gameEnd);
     std::printf("allocations over %d frames of play: %ld in the first stretch, %ld after\n", frames, firstStretch, later);
     EXPECT_FALSE(gm.failed());
     EXPECT_GT(gm.maxCombo, 50);
-    // Unwarmed, the first stretch copies a template for most of its 120 cubes and their halves.
-    EXPECT_LT(firstStretch, 120) << "first uses only, over the first stretch";
+    EXPECT_EQ(firstStretch, 0) << "from the first touch over the first stretch";
     EXPECT_EQ(later, 0) << "from the second stretch's spawn to the level end, " << frames << " frames in all";
 
     // The level end saves the records and shows the results once; the frames between allocate nothing.

@@ -26,6 +26,7 @@ MixingBackend::MixingBackend(Options options)
     : mixer_(options.outputRate), now_(options.clock ? std::move(options.clock) : TimeSource(SteadySeconds)),
       clock_(mixer_.outputRate(), options.latencyFrames), slots_(kMaxVoices) {
     entries_.reserve(kMaxVoices);
+    clipSources_.reserve(kRoomForClips);
     snapshot_ = &mixer_.Latest();
 }
 
@@ -99,6 +100,10 @@ std::shared_ptr<ClipSource> MixingBackend::SourceFor(std::shared_ptr<const Audio
         if (source->clip() == clip.get()) return source;
     std::erase_if(clipSources_, [](const auto& source) { return source.use_count() == 1 && source->clipHolders() == 1; });
     return clipSources_.emplace_back(std::make_shared<ClipSource>(std::move(clip)));
+}
+
+void MixingBackend::PrepareClip(const std::shared_ptr<const AudioClip>& clip) {
+    if (clip && !clip->streamed()) SourceFor(clip);
 }
 
 VoiceId MixingBackend::StartSourceVoice(std::shared_ptr<ISampleSource> source, double startSeconds,

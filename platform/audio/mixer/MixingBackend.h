@@ -58,6 +58,8 @@ public:
     void SetVoiceParams(VoiceId voice, const VoiceParams& params) override;
     void SeekVoice(VoiceId voice, double seconds) override;
     VoiceStatus GetVoice(VoiceId voice) const override;
+    // A decoded clip gets its source now; a streamed one opens its decoder when it plays.
+    void PrepareClip(const std::shared_ptr<const AudioClip>& clip) override;
     void SetListener(float volume, bool paused) override;
     void BeginFrame(double unscaledSeconds) override;
     // Of the output being heard at this frame's start.
@@ -113,6 +115,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
     std::vector<std::shared_ptr<ClipSource>> clipSources_; // one per clip played, shared by its voices
+    static constexpr std::size_t kRoomForClips = 16;       // a level's song and hit sounds
     VoiceId nextId_ = 1;
     float listenerVolume_ = 1.0f;
     bool listenerPaused_ = false;
