@@ -55,6 +55,13 @@ if [[ "${PLEXA_SKIP_ASAN:-0}" != "1" ]]; then
   scripts/kill-test.sh "$rounds" asan
 fi
 
+# A small machine that is already three quarters through its time leaves the threaded tests
+# to the larger ones, so that the fuzzers still end within the half hour.
+if [[ $small -eq 1 && "${PLEXA_SKIP_TSAN:-0}" != "1" && $(( $(date +%s) - started )) -gt $(( budget * 3 / 4 )) ]]; then
+  stage "tsan: left out, this small machine is past three quarters of its $budget s"
+  PLEXA_SKIP_TSAN=1
+fi
+
 if [[ "${PLEXA_SKIP_TSAN:-0}" != "1" ]]; then
   stage "tsan: the threaded tests"
   cmake --preset tsan
