@@ -10,7 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Screen.h"
-#include "engine/ui/UiInspect.h"
+#include "engine/ui/UiLookup.h"
 #include "platform/audio/SystemVolume.h"
 
 namespace app {

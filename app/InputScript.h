@@ -10,7 +10,7 @@
 //                        the next frames, release: a flick that a scroll view glides on after
 //   F focus lost|gained  the application loses or regains focus
 //   F pause | F resume   the application is paused or resumed
-//   F dump FILE          the showing UI of the frame, as JSON (see engine/ui/UiInspect.h)
+//   F dump FILE          the showing UI of the frame, as JSON (see engine/ui/UiLookup.h)
 //   F shot FILE          the frame's picture as a PNG (window runs only)
 //   F wait NAME          frame F waits, in real time, until something named or reading NAME
 //                        shows (a control or not; up to

@@ -7,7 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
-#include "engine/ui/UiInspect.h"
+#include "engine/ui/UiLookup.h"
 #include "frontend/MenuManager.h"
 #include "scenes/GdprScene.h"
 #include "scenes/MainScene.h"

@@ -8,7 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
-#include "engine/ui/UiInspect.h"
+#include "engine/ui/UiLookup.h"
 #include "gameplay/GameManager.h"
 
 namespace {

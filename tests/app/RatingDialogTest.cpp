@@ -14,7 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Ui.h"
-#include "engine/ui/UiInspect.h"
+#include "engine/ui/UiLookup.h"
 #include "platform/Settings.h"
 #include "platform/device/Device.h"
 #include "scenes/RatingDialog.h"

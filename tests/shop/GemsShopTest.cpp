@@ -15,7 +15,7 @@
 #include "engine/Input.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
-#include "engine/ui/UiInspect.h"
+#include "engine/ui/UiLookup.h"
 #include "frontend/MenuManager.h"
 #include "gameplay/GameTrace.h"
 #include "platform/audio/AudioListener.h"

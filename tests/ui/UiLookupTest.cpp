@@ -1,7 +1,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/ui/UiInspect.h"
+#include "engine/ui/UiLookup.h"
 #include "ui/UiFixture.h"
 
 namespace uitest {
@@ -12,7 +12,7 @@ using engine::ui::RectTransform;
 
 // A menu: a PLAY button (its label a child) left of a SHOP button, and a 400 x 400 list view
 // (masked) at the top with one card inside it and one scrolled out below it.
-class UiInspectTest : public UiTest {
+class UiLookupTest : public UiTest {
 protected:
     void SetUp() override {
         canvas = &MakeCanvas("Menu");
@@ -33,7 +33,7 @@ protected:
     engine::ui::Button* hidden = nullptr;
 };
 
-TEST_F(UiInspectTest, FindsAControlByItsNameOrTheTextItShowsAtItsCentre) {
+TEST_F(UiLookupTest, FindsAControlByItsNameOrTheTextItShowsAtItsCentre) {
     for (const char* name : {"PlayButton", "PLAY"}) {
         const auto found = FindControl(name);
         ASSERT_EQ(found.control, &play->gameObject()) << name;
@@ -44,7 +44,7 @@ TEST_F(UiInspectTest, FindsAControlByItsNameOrTheTextItShowsAtItsCentre) {
     EXPECT_EQ(FindControl("PLA").control, nullptr);
 }
 
-TEST_F(UiInspectTest, OfTwoMatchesTheOneDrawnOnTopWins) {
+TEST_F(UiLookupTest, OfTwoMatchesTheOneDrawnOnTopWins) {
     // A later sibling draws over an earlier one...
     shop->gameObject().SetName("PlayButton");
     EXPECT_EQ(FindControl("PlayButton").control, &shop->gameObject());
@@ -57,7 +57,7 @@ TEST_F(UiInspectTest, OfTwoMatchesTheOneDrawnOnTopWins) {
     EXPECT_EQ(FindControl("PlayButton").control, &ok.gameObject());
 }
 
-TEST_F(UiInspectTest, ANameWithASlashNamesTheControlAndSomeOfItsAncestors) {
+TEST_F(UiLookupTest, ANameWithASlashNamesTheControlAndSomeOfItsAncestors) {
     // The same button on two cards: the card's name tells them apart.
     for (const char* card : {"Card_1", "Card_2"}) {
         auto& holder = Element(*canvas, card, {300, 120}, {0, card[5] == '1' ? -300.0f : -500.0f});
@@ -83,11 +83,11 @@ TEST_F(UiInspectTest, ANameWithASlashNamesTheControlAndSomeOfItsAncestors) {
 struct Unreachable {
     const char* what;
     const char* name;
-    std::function<void(UiInspectTest&, engine::ui::Button& play)> spoil;
+    std::function<void(UiLookupTest&, engine::ui::Button& play)> spoil;
     const char* reason;
 };
 
-TEST_F(UiInspectTest, AControlThatIsNotShowingOrCantBePressedIsNotFoundAndSaysWhy) {
+TEST_F(UiLookupTest, AControlThatIsNotShowingOrCantBePressedIsNotFoundAndSaysWhy) {
     const Unreachable cases[] = {
         {"inactive", "PLAY", [](auto&, auto& b) { b.gameObject().SetActive(false); }, "no such control showing"},
         {"disabled", "PLAY", [](auto&, auto& b) { b.interactable = false; }, "it is not interactable"},
@@ -113,7 +113,7 @@ TEST_F(UiInspectTest, AControlThatIsNotShowingOrCantBePressedIsNotFoundAndSaysWh
     EXPECT_NE(FindControl("ShownCard").control, nullptr);
 }
 
-TEST_F(UiInspectTest, TheDumpListsWhatShowsWithItsTextStateRectAndImage) {
+TEST_F(UiLookupTest, TheDumpListsWhatShowsWithItsTextStateRectAndImage) {
     play->GetComponent<engine::ui::Image>()->sprite = engine::ui::MakeSprite("button_green");
     shop->interactable = false;
     auto& photo = Element(*canvas, "Photo", {100, 50}, {0, -600});
@@ -137,7 +137,7 @@ TEST_F(UiInspectTest, TheDumpListsWhatShowsWithItsTextStateRectAndImage) {
     EXPECT_EQ(json.substr(json.size() - 4), "}\n]\n");
 }
 
-TEST(UiInspectJson, StringsEscapeQuotesBackslashesAndControlCharactersAndKeepUtf8) {
+TEST(UiLookupJson, StringsEscapeQuotesBackslashesAndControlCharactersAndKeepUtf8) {
     const struct {
         std::string text;
         std::string json;

@@ -1,4 +1,4 @@
-#include "engine/ui/UiInspect.h"
+#include "engine/ui/UiLookup.h"
 
 #include <charconv>
 #include <cmath>
