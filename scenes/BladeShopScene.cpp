@@ -159,10 +159,8 @@ GameObject& Stand(GameObject& root, BladeShopManager& shop) {
 }
 
 GameObject& GemsButton(GameObject& parent, BladeShopManager& shop) {
-    GameObject& object = Panel(parent, "GemsBuyBtn", palette::kMagenta, true);
-    auto& button = object.AddComponent<ui::Button>();
-    button.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
-    button.colors.disabledColor = {0.5f, 0.5f, 0.55f, 0.6f};
+    ui::Button& button = RoundButton(parent, "GemsBuyBtn", palette::kMagenta);
+    GameObject& object = button.gameObject();
     Icon(object, "GemIcon", art::Gem(), palette::kText).GetComponent<ui::RectTransform>()->Pin({0.0f, 0.5f}, {70.0f, 70.0f}, {34.0f, 0.0f});
     ui::Text& price = Label(object, "GemsLabel", "0", 60.0f, true, palette::kText, ui::TextAnchor::MiddleCenter, true);
     Place(RectOf(price), {0.0f, 0.0f}, {1.0f, 1.0f}, {110.0f, 0.0f}, {-24.0f, 0.0f});
@@ -172,10 +170,8 @@ GameObject& GemsButton(GameObject& parent, BladeShopManager& shop) {
 }
 
 GameObject& AdsButton(GameObject& parent, BladeShopManager& shop) {
-    GameObject& object = Panel(parent, "AdsBuyBtn", palette::kSun, true);
-    auto& button = object.AddComponent<ui::Button>();
-    button.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
-    button.colors.disabledColor = {0.5f, 0.5f, 0.55f, 0.6f};
+    ui::Button& button = RoundButton(parent, "AdsBuyBtn", palette::kSun);
+    GameObject& object = button.gameObject();
     auto& look = object.AddComponent<AdsButtonManager>();
     ui::Image& camera = Icon(object, "AdIcon", art::Camera(), palette::kInk);
     RectOf(camera).Pin({0.0f, 0.5f}, {70.0f, 48.0f}, {30.0f, 18.0f});

@@ -71,13 +71,18 @@ ui::Text& Label(engine::GameObject& parent, const char* name, const std::string&
     return label;
 }
 
-ui::Button& TextButton(engine::GameObject& parent, const char* name, const std::string& caption, glm::vec4 colour,
-                       glm::vec4 textColour, float textSize) {
+ui::Button& RoundButton(engine::GameObject& parent, const char* name, glm::vec4 colour) {
     engine::GameObject& object = Panel(parent, name, colour, true);
     auto& button = object.AddComponent<ui::Button>();
     button.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
     button.colors.disabledColor = {0.5f, 0.5f, 0.55f, 0.6f};
-    Label(object, "Label", caption, textSize, true, textColour).GetComponent<ui::RectTransform>()->Stretch();
+    return button;
+}
+
+ui::Button& TextButton(engine::GameObject& parent, const char* name, const std::string& caption, glm::vec4 colour,
+                       glm::vec4 textColour, float textSize) {
+    ui::Button& button = RoundButton(parent, name, colour);
+    Label(button.gameObject(), "Label", caption, textSize, true, textColour).GetComponent<ui::RectTransform>()->Stretch();
     return button;
 }
 

@@ -46,6 +46,8 @@ engine::ui::Image& Icon(engine::GameObject& parent, const char* name, engine::ui
 engine::ui::Text& Label(engine::GameObject& parent, const char* name, const std::string& text, float size, bool bold,
                         glm::vec4 colour, engine::ui::TextAnchor alignment = engine::ui::TextAnchor::MiddleCenter,
                         bool oneLine = false);
+// A rounded button with nothing on it yet; pressing darkens it, and it greys when it can't be pressed.
+engine::ui::Button& RoundButton(engine::GameObject& parent, const char* name, glm::vec4 colour);
 // A rounded button with a centred caption; pressing darkens it.
 engine::ui::Button& TextButton(engine::GameObject& parent, const char* name, const std::string& caption, glm::vec4 colour,
                                glm::vec4 textColour, float textSize = 48.0f);

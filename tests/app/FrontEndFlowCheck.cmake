@@ -11,10 +11,8 @@
 # Run as: cmake -DPLEXA=<game> -DCONTENT=<build content folder> -DWORK=<folder> -P FrontEndFlowCheck.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(COPY ${CONTENT}/ DESTINATION ${WORK}/content)
-file(APPEND ${WORK}/content/settings.ini
-     "\nads.network.init_seconds = 0.05\nads.network.load_seconds = 0.05\nads.network.fill_rate = 1\n"
-     "ads.network.rewarded_seconds = 0.5\n")
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptedRun.cmake)
+copy_content_with_quick_ads()
 
 # Twelve levels: the three packaged ones (an open one, one for 150 gems, one for a video) and
 # nine open copies of them.
@@ -34,7 +32,6 @@ file(WRITE ${WORK}/content/Preset/Preset.json "${catalogue}")
 
 set(data ${WORK}/data)
 set(PLAY_ARGS --data-dir ${data} --content-dir ${WORK}/content)
-include(${CMAKE_CURRENT_LIST_DIR}/ScriptedRun.cmake)
 set(card "MainCanvas/Menu/UI/LevelScroll/Viewport/LevelList/LevelView_")
 
 # 1. First start: the consent screen after the intro's four and a half seconds; accepting it

@@ -41,10 +41,7 @@ expect_in("${late_list}" "${counter}600\"" "won: the list's counter at 600")
 
 # 2. A bomb in the avatar's lane, on a level opened from the list with ads on and a network that
 #    always fills: the avatar stays in its lane, so each revive meets the same bomb again.
-file(COPY ${CONTENT}/ DESTINATION ${WORK}/content)
-file(APPEND ${WORK}/content/settings.ini
-     "\nads.network.init_seconds = 0.05\nads.network.load_seconds = 0.05\nads.network.fill_rate = 1\n"
-     "ads.network.rewarded_seconds = 0.5\n")
+copy_content_with_quick_ads()
 file(READ ${WORK}/content/Preset/Preset.json catalogue)
 string(FIND "${catalogue}" "{" start)
 string(SUBSTRING "${catalogue}" ${start} -1 catalogue)

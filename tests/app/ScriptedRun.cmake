@@ -1,6 +1,17 @@
 # What the scripted checks of the game share: running the game headless with an input script,
-# and reading what its trace and output say. Included by the *Check.cmake scripts, after they
-# set WORK (their folder), PLEXA (the game) and PLAY_ARGS (arguments for every run).
+# and reading what its trace and output say. Included by the *Check.cmake scripts, which set
+# WORK (their folder), CONTENT (the build's content), PLEXA (the game) and PLAY_ARGS (arguments
+# for every run) before they call these.
+
+
+# The build's content in ${WORK}/content, with an ad network that always fills and plays short
+# videos.
+function(copy_content_with_quick_ads)
+  file(COPY ${CONTENT}/ DESTINATION ${WORK}/content)
+  file(APPEND ${WORK}/content/settings.ini
+       "\nads.network.init_seconds = 0.05\nads.network.load_seconds = 0.05\nads.network.fill_rate = 1\n"
+       "ads.network.rewarded_seconds = 0.5\n")
+endfunction()
 
 # Runs the game with a script; `out`, `err` and the trace's lines are left in the caller's scope.
 function(play name script)

@@ -9,13 +9,9 @@
 # Run as: cmake -DPLEXA=<game> -DCONTENT=<build content folder> -DWORK=<folder> -P ShopFlowCheck.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(COPY ${CONTENT}/ DESTINATION ${WORK}/content)
-file(APPEND ${WORK}/content/settings.ini
-     "\nads.network.init_seconds = 0.05\nads.network.load_seconds = 0.05\nads.network.fill_rate = 1\n"
-     "ads.network.rewarded_seconds = 0.5\n")
-
-set(PLAY_ARGS --data-dir ${WORK}/data --content-dir ${WORK}/content --pref GDPR_APPLIED=i:1)
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptedRun.cmake)
+copy_content_with_quick_ads()
+set(PLAY_ARGS --data-dir ${WORK}/data --content-dir ${WORK}/content --pref GDPR_APPLIED=i:1)
 
 # A rewarded video from frame F: tapped, watched to its end, closed.
 function(video_at frame button result)
