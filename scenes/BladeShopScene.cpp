@@ -101,7 +101,7 @@ ui::SpriteRef CardPicture(const char* name, glm::vec4 fill, glm::vec4 edge, floa
 GameObject& TopBar(GameObject& parent, BladeShopManager& shop) {
     GameObject& bar = Panel(parent, "TopBar", palette::kNight);
     Place(RectOf(bar), {0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -kTopBarHeight}, {0.0f, 0.0f});
-    ui::Text& title = Label(bar, "Title", "BLADES", 96.0f, true, palette::kMagenta);
+    ui::Text& title = Label(bar, "Title", "BLADES", 80.0f, true, palette::kMagenta);
     RectOf(title).Pin({0.5f, 1.0f}, {520.0f, 130.0f}, {0.0f, -40.0f});
     GameObject& underline = Panel(bar, "Underline", palette::kCyan, true);
     RectOf(underline).Pin({0.5f, 1.0f}, {240.0f, 10.0f}, {0.0f, -172.0f});
