@@ -1,0 +1,51 @@
+#pragma once
+// A level for any song on the device, charted from its audio: decoded, its onsets, tempo and
+// beats found, and turned into notes on the beat grid at three difficulties.
+//
+//   auto made = charting::ChartSong(path, {onProgress, &cancel}); // on a worker thread
+//   if (auto* charts = std::get_if<charting::SongCharts>(&made)) ...
+//   else show std::get<charting::ChartError>(made).message on the song's card
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "content/Records.h"
+
+namespace charting {
+
+enum class ChartDifficulty { Easy, Medium, Hard };
+
+struct Chart {
+    ChartDifficulty difficulty = ChartDifficulty::Medium;
+    int complexity = 0; // as the catalogue's levels carry it, read by the cards as the label
+    int bpm = 0;
+    std::vector<NoteData> notes;
+};
+
+struct SongCharts {
+    double seconds = 0.0;
+    std::string title, author; // from the file's tags, empty when it has none
+    std::array<Chart, 3> charts; // easy, medium, hard
+};
+
+enum class ChartFailure { NotAudio, Truncated, Silent, TooLong, NoBeat, Unreadable };
+
+struct ChartError {
+    ChartFailure failure = ChartFailure::Unreadable;
+    std::string message; // short, for a player: shown on the song's card
+    std::string detail;  // for the log: the path and the reason
+};
+
+struct ChartControl {
+    std::function<void(float)> onProgress; // 0..1, called on the charting thread
+    const std::atomic<bool>* cancel = nullptr; // set: the charting stops soon with "Cancelled"
+};
+
+// Charts the song at `path` at the three difficulties, or says why not. Any thread.
+std::variant<SongCharts, ChartError> ChartSong(const std::filesystem::path& path, const ChartControl& control = {});
+
+} // namespace charting
