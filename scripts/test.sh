@@ -22,6 +22,13 @@ started=$(date +%s)
 scripts/deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# The four builds take about 6 GB; a disk that can't hold them fails at a link with "No space
+# left on device", so say so at the start.
+free_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
+if [[ -n "$free_kb" && $free_kb -lt $(( 7 * 1024 * 1024 )) ]]; then
+  echo "Warning: $(( free_kb / 1024 )) MB free in $(pwd); the builds need about 6 GB and may fail to link"
+fi
 stage() { echo "== $1 ($(( $(date +%s) - started )) s into the run)"; }
 
 # A machine of fewer than four cores would take over half an hour for every stage in full:
