@@ -94,6 +94,7 @@ glm::mat4 At(const glm::vec3& p, const glm::vec3& eulerDegrees = glm::vec3(0.0f)
 // Floor texture: one lane wide and one stripe long, dark with thin violet seams.
 engine::render::TextureHandle FloorTexture() {
     auto texture = engine::render::MakeTexture("TrackFloor", 128, 128);
+    texture->slanted = true;
     for (int y = 0; y < 128; ++y) {
         for (int x = 0; x < 128; ++x) {
             const float u = (static_cast<float>(x) + 0.5f) / 128.0f;
@@ -107,7 +108,8 @@ engine::render::TextureHandle FloorTexture() {
     return texture;
 }
 
-// The ground beside the track: a wide, faint grid.
+// The ground beside the track: a wide, faint grid. Not slanted: anisotropic filtering over the
+// largest surface of the frame would cost more than the rest of the scene for a faint grid.
 engine::render::TextureHandle GroundTexture() {
     auto texture = engine::render::MakeTexture("Ground", 64, 64);
     for (int y = 0; y < 64; ++y) {

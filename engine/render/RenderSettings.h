@@ -31,8 +31,8 @@ struct QualityPreset {
     int particleBudget = 256;    // particles alive at once, over all effects
     float lodBias = 1.0f;        // larger keeps detailed meshes further away
     bool postProcessing = true;  // whether the preset can afford the post-processing layer
-    // Samples of anisotropic filtering for mipmapped textures seen at a slant (the floor and the
-    // ground down the track), where the device offers it; 1 is plain trilinear filtering.
+    // Samples of anisotropic filtering for mipmapped textures marked slanted (the track's floor),
+    // where the device offers it; 1 is plain trilinear filtering.
     int anisotropy = 1;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // An RGBA8 image the renderer samples. By default it gets a full mip chain and trilinear
-// filtering, so that stripes receding down the track stay smooth instead of shimmering, and the
-// quality preset's anisotropic filtering (see QualityPreset::anisotropy).
+// filtering, so that stripes receding down the track stay smooth instead of shimmering; one marked
+// `slanted` also gets the quality preset's anisotropic filtering (see QualityPreset::anisotropy).
 // Edit `pixels` then call MarkChanged to have the renderer upload it again.
 #include <cstdint>
 #include <memory>
@@ -25,6 +25,9 @@ public:
     TextureFilter filter = TextureFilter::Trilinear;
     TextureWrap wrap = TextureWrap::Repeat;
     bool mipmaps = true;
+    // Seen at a grazing angle (the track's floor): the textures that anisotropic filtering
+    // sharpens; it is costly on every pixel it is set for.
+    bool slanted = false;
 
     int width() const { return width_; }
     int height() const { return height_; }

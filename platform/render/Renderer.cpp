@@ -153,7 +153,7 @@ struct GpuTexture {
     std::weak_ptr<const Texture> owner;
     std::uint64_t version = 0;
     GLuint id = 0;
-    bool mipmapped = false;
+    bool slanted = false; // mipmapped and seen at a grazing angle: filtered with the preset's anisotropy
     int anisotropy = 1; // the level its filtering was last set to
 };
 
@@ -199,7 +199,7 @@ struct Renderer::Impl {
     GLuint white = 0;
     bool anisotropic = false;
     int maxAnisotropy = 1;
-    int anisotropy = 1; // the preset's level within the device's, for mipmapped textures
+    int anisotropy = 1; // the preset's level within the device's, for slanted textures
     int maxSamples = 0;
 
     Target scene, bloomA, bloomB;
@@ -399,7 +399,7 @@ GLuint Renderer::Impl::TextureFor(const engine::render::TextureHandle& texture) 
     GpuTexture& gpu = textures[texture->id()];
     if (gpu.id && gpu.version == texture->version()) {
         // The preset changed since the upload: only the filtering follows, the pixels stay.
-        if (gpu.mipmapped && gpu.anisotropy != anisotropy) SetAnisotropy(gpu, anisotropy);
+        if (gpu.slanted && gpu.anisotropy != anisotropy) SetAnisotropy(gpu, anisotropy);
         return gpu.id;
     }
     if (!gpu.id) glGenTextures(1, &gpu.id);
@@ -423,8 +423,8 @@ GLuint Renderer::Impl::TextureFor(const engine::render::TextureHandle& texture) 
     const GLint wrap = texture->wrap == engine::render::TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    gpu.mipmapped = mips;
-    SetAnisotropy(gpu, mips ? anisotropy : 1); // a texture keeps its filtering through a new upload
+    gpu.slanted = mips && texture->slanted;
+    SetAnisotropy(gpu, gpu.slanted ? anisotropy : 1); // a texture keeps its filtering through a new upload
     ++stats.textureUploads;
     return gpu.id;
 }

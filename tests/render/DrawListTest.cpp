@@ -276,7 +276,7 @@ TEST_F(DrawListTest, PostProcessingNeedsTheSwitchThePresetALayerOnTheCameraAndAV
     }
 }
 
-// Anisotropic filtering costs most on the slanted floor and ground: none on the two cheap
+// Anisotropic filtering costs most on the slanted track floor: none on the two cheap
 // presets, more samples on each preset above.
 TEST(QualitySettingsTest, AnisotropyIsOffOnTheCheapPresetsAndGrowsAboveThem) {
     struct Row {

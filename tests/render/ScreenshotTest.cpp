@@ -156,14 +156,17 @@ TEST_F(ScreenshotTest, MergedSlicesLookAsWhenDrawnOneByOne) {
     EXPECT_LT(differing, 20) << "of " << merged.rgba.size() << " channels";
 }
 
-// The preset's anisotropy reaches every mipmapped texture, also one uploaded at another preset,
-// and never a texture without mipmaps.
-TEST_F(ScreenshotTest, MipmappedTexturesAreFilteredWithThePresetsAnisotropy) {
+// The preset's anisotropy reaches every slanted texture, also one uploaded at another preset,
+// and never a texture seen face on or one without mipmaps.
+TEST_F(ScreenshotTest, SlantedTexturesAreFilteredWithThePresetsAnisotropy) {
     BuildStage();
     auto floor = engine::render::MakeTexture("Stripes", 32, 32);
+    floor->slanted = true;
+    auto sprite = engine::render::MakeTexture("Sprite", 32, 32);
     auto flat = engine::render::MakeTexture("Flat", 32, 32);
+    flat->slanted = true;
     flat->mipmaps = false;
-    for (const auto& texture : {floor, flat}) {
+    for (const auto& texture : {floor, sprite, flat}) {
         engine::GameObject& panel = engine::GameObject::Create(texture->name);
         panel.transform().SetPosition({0.0f, 0.5f, 8.0f});
         panel.AddComponent<engine::render::MeshFilter>().mesh = engine::render::shapes::Quad(glm::vec2(2.0f));
@@ -179,6 +182,7 @@ TEST_F(ScreenshotTest, MipmappedTexturesAreFilteredWithThePresetsAnisotropy) {
         Draw(1);
         const int wanted = std::min(engine::render::QualitySettings::Preset(level).anisotropy, most);
         EXPECT_FLOAT_EQ(gl->renderer->TextureAnisotropy(*floor), static_cast<float>(wanted)) << "level " << level;
+        EXPECT_FLOAT_EQ(gl->renderer->TextureAnisotropy(*sprite), 1.0f) << "level " << level;
         EXPECT_FLOAT_EQ(gl->renderer->TextureAnisotropy(*flat), 1.0f) << "level " << level;
         if (uploaded) {
             EXPECT_EQ(gl->renderer->stats().textureUploads, 0) << "a new preset sets the filtering, no pixels";
