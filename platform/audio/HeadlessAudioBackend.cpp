@@ -61,11 +61,22 @@ VoiceId HeadlessAudioBackend::StartVoice(std::shared_ptr<const AudioClip> clip, 
     const double start = ToSeconds(voice.position);
     if (!voice.clip->streamed()) {
         voice.mixed = mix_.StartVoice(voice.clip, start, params);
-    } else if (auto reader = mixer::SongReader::Open(voice.clip->path())) {
-        voice.mixed = mix_.StartSourceVoice(std::move(reader), start, params);
+    } else {
+        std::shared_ptr<mixer::ISampleSource> reader = mix_.TakePreparedStream(voice.clip.get());
+        if (!reader) reader = mixer::SongReader::Open(voice.clip->path());
+        if (reader) voice.mixed = mix_.StartSourceVoice(std::move(reader), start, params);
     }
     voices_.push_back(std::move(voice));
     return id;
+}
+
+void HeadlessAudioBackend::PrepareClip(const std::shared_ptr<const AudioClip>& clip) {
+    if (!clip || !clip->streamed()) {
+        mix_.PrepareClip(clip);
+        return;
+    }
+    if (std::shared_ptr<mixer::SongReader> reader = mixer::SongReader::Open(clip->path()))
+        mix_.KeepPreparedStream(clip, std::move(reader));
 }
 
 void HeadlessAudioBackend::StopVoice(VoiceId voice) {

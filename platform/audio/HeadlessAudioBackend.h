@@ -34,7 +34,8 @@ public:
     void SetVoiceParams(VoiceId voice, const VoiceParams& params) override;
     void SeekVoice(VoiceId voice, double seconds) override;
     VoiceStatus GetVoice(VoiceId voice) const override;
-    void PrepareClip(const std::shared_ptr<const AudioClip>& clip) override { mix_.PrepareClip(clip); }
+    // A streamed clip's reader is opened here, where the frame clock reads it.
+    void PrepareClip(const std::shared_ptr<const AudioClip>& clip) override;
     void SetListener(float volume, bool paused) override;
     void BeginFrame(double unscaledSeconds) override;
     // Of the last output frames mixed.

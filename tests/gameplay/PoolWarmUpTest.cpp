@@ -2,15 +2,20 @@
 // from the first touch to its end then takes every target and fragment without copying one
 // and allocates nothing.
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/AllocationCounter.h"
 #include "common/LogCapture.h"
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/LevelFixture.h"
 #include "gameplay/Pool.h"
+#include "platform/audio/AudioClip.h"
+#include "tools/demo/OggVorbisWriter.h"
 
 namespace {
 
@@ -38,6 +43,8 @@ TEST(PoolWarmUp, MostOutAtOnceIsTheBusiestStretch) {
 
 class PoolWarmUpLevel : public gameplaytest::LevelFixture {
 protected:
+    void PlayFromTheFirstTouchCountingAllocations(bool streamedSong);
+
     static std::map<std::string, int> PoolSizes() {
         std::map<std::string, int> sizes;
         for (const PoolPart& part : PoolManager::pools)
@@ -111,9 +118,18 @@ TEST_F(PoolWarmUpLevel, APoolThatRunsDryStillGivesAnObjectAndSaysSo) {
 // catches, misses, sliced cubes, fragments going back and the combo shown, nothing allocates:
 // not the first dense stretch, where every path runs for the first time (the song's start, a
 // voice's first hit sound, an animator's first trigger and state, the first combo-hide timer,
-// the first spectrum reading), nor the second.
+// the first spectrum reading), nor the second; with the song decoded or streamed from its file.
 TEST_F(PoolWarmUpLevel, ALevelPlayedFromTheFirstTouchToTheResultsAllocatesNothing) {
     if (!AllocationCounter::Available()) GTEST_SKIP() << "allocations are not counted under a sanitizer";
+    PlayFromTheFirstTouchCountingAllocations(false);
+}
+
+TEST_F(PoolWarmUpLevel, ALevelWithAStreamedSongAllocatesNothingFromTheFirstTouch) {
+    if (!AllocationCounter::Available()) GTEST_SKIP() << "allocations are not counted under a sanitizer";
+    PlayFromTheFirstTouchCountingAllocations(true);
+}
+
+void PoolWarmUpLevel::PlayFromTheFirstTouchCountingAllocations(bool streamedSong) {
     int denseCubes = 0, denseBombs = 0;
     std::vector<NoteData> chart = DenseStretchChart(denseCubes, denseBombs);
     const int secondStretch = chart.back().ticks + 24 * 60;
@@ -123,6 +139,18 @@ TEST_F(PoolWarmUpLevel, ALevelPlayedFromTheFirstTouchToTheResultsAllocatesNothin
     }
     chart.push_back(Note(chart.back().ticks + 24, -2)); // out of reach: a miss
     GameManager& gm = Load(chart, 120, 240.0f);
+    if (streamedSong) {
+        // Silence at a low rate encodes in a moment; streamed whatever its length.
+        const std::filesystem::path song = std::filesystem::temp_directory_path() / ("plexa-stream-" + std::to_string(::getpid()) + ".ogg");
+        demo::OggVorbisSettings settings;
+        settings.channels = 1;
+        settings.frequency = 8000;
+        ASSERT_TRUE(demo::WriteOggVorbis(song.string(), std::vector<float>(8000 * 240, 0.0f), settings));
+        std::shared_ptr<platform::AudioClip> clip = platform::LoadAudioClip(song.string(), platform::ClipLoading::Streamed);
+        ASSERT_TRUE(clip && clip->streamed());
+        gm.MainSound->SetClip(std::move(clip)); // opens its decoder, which keeps the file open
+        std::filesystem::remove(song);
+    }
     const float secondStretchZ = gm.targets()[chart.size() / 2].position.z;
     LogCapture::Take();
     LogCapture::Mute(true); // the capture keeps each debug line in a string of its own

@@ -82,7 +82,8 @@ VoiceId MixingBackend::StartVoice(std::shared_ptr<const AudioClip> clip, double 
     if (!clip) return 0;
     if (clip->streamed()) {
         // Each voice of a streamed song reads the file with a decoder of its own.
-        std::shared_ptr<SongStream> stream = SongStream::Open(clip->path());
+        std::shared_ptr<ISampleSource> stream = TakePreparedStream(clip.get());
+        if (!stream) stream = SongStream::Open(clip->path());
         if (!stream) {
             Log::Error(TAG, "Can't play clip '" + clip->name() + "': its song file does not stream");
             return 0;
@@ -103,7 +104,31 @@ std::shared_ptr<ClipSource> MixingBackend::SourceFor(std::shared_ptr<const Audio
 }
 
 void MixingBackend::PrepareClip(const std::shared_ptr<const AudioClip>& clip) {
-    if (clip && !clip->streamed()) SourceFor(clip);
+    if (!clip) return;
+    if (!clip->streamed()) {
+        SourceFor(clip);
+        return;
+    }
+    if (std::shared_ptr<SongStream> stream = SongStream::Open(clip->path())) KeepPreparedStream(clip, std::move(stream));
+}
+
+// One decoder kept per streamed clip; those of clips nobody holds any more are let go.
+void MixingBackend::KeepPreparedStream(const std::shared_ptr<const AudioClip>& clip, std::shared_ptr<ISampleSource> stream) {
+    std::erase_if(preparedStreams_, [&](const PreparedStream& p) {
+        const std::shared_ptr<const AudioClip> held = p.clip.lock();
+        return !held || held == clip;
+    });
+    preparedStreams_.push_back({clip, std::move(stream)});
+}
+
+std::shared_ptr<ISampleSource> MixingBackend::TakePreparedStream(const AudioClip* clip) {
+    for (auto it = preparedStreams_.begin(); it != preparedStreams_.end(); ++it) {
+        if (it->clip.lock().get() != clip) continue;
+        std::shared_ptr<ISampleSource> stream = std::move(it->stream);
+        preparedStreams_.erase(it);
+        return stream;
+    }
+    return nullptr;
 }
 
 VoiceId MixingBackend::StartSourceVoice(std::shared_ptr<ISampleSource> source, double startSeconds,

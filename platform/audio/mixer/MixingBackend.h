@@ -58,7 +58,8 @@ public:
     void SetVoiceParams(VoiceId voice, const VoiceParams& params) override;
     void SeekVoice(VoiceId voice, double seconds) override;
     VoiceStatus GetVoice(VoiceId voice) const override;
-    // A decoded clip gets its source now; a streamed one opens its decoder when it plays.
+    // A decoded clip gets its source now, a streamed one its decoder: the first play of either
+    // opens and allocates nothing.
     void PrepareClip(const std::shared_ptr<const AudioClip>& clip) override;
     void SetListener(float volume, bool paused) override;
     void BeginFrame(double unscaledSeconds) override;
@@ -78,6 +79,11 @@ public:
     // The output frame being heard, as of the last BeginFrame.
     double heardFrame() const { return clock_.heardFrame(); }
     std::size_t voiceCount() const { return entries_.size(); }
+
+    // A streamed clip's decoder opened ahead of its first play (by this backend or its owner),
+    // and taken by that play: null when none was opened.
+    void KeepPreparedStream(const std::shared_ptr<const AudioClip>& clip, std::shared_ptr<ISampleSource> stream);
+    std::shared_ptr<ISampleSource> TakePreparedStream(const AudioClip* clip);
 
 private:
     struct Entry {
@@ -115,6 +121,12 @@ private:
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
     std::vector<std::shared_ptr<ClipSource>> clipSources_; // one per clip played, shared by its voices
+    // A streamed clip's decoder opened ahead of its first play, taken by that play.
+    struct PreparedStream {
+        std::weak_ptr<const AudioClip> clip;
+        std::shared_ptr<ISampleSource> stream;
+    };
+    std::vector<PreparedStream> preparedStreams_;
     static constexpr std::size_t kRoomForClips = 16;       // a level's song and hit sounds
     VoiceId nextId_ = 1;
     float listenerVolume_ = 1.0f;
