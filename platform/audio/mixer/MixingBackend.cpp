@@ -275,6 +275,8 @@ void MixingBackend::BeginFrame(double unscaledSeconds) {
     const double heard =
         clock_.Advance(unscaledSeconds, now_(), std::span<const BlockStamp>(s.stamps, static_cast<std::size_t>(s.stampCount)));
     ReleaseSlots();
+    // The decoder of a streamed clip nobody holds any more closes its file.
+    std::erase_if(preparedStreams_, [](const PreparedStream& p) { return p.clip.expired(); });
     std::erase_if(entries_, [&](Entry& e) {
         bool dead = false;
         UpdatePosition(e, s, heard, dead);
