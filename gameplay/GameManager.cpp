@@ -34,6 +34,7 @@
 #include "frontend/WinDataProvider.h"
 #include "gameplay/DestroyMe.h"
 #include "gameplay/GameTrace.h"
+#include "gameplay/LatencyCalibration.h"
 #include "gameplay/LevelChart.h"
 #include "gameplay/LowPassFilter.h"
 #include "gameplay/WinScreenManager.h"
@@ -415,6 +416,8 @@ void GameManager::UpdateLevel() {
     if (songStarted_ && MainSound && !MainSound->isPlaying() && MainSound->time() <= 0.0f) songEnded_ = true;
     if (track.position().z < 0.0f && MainSound && !MainSound->isPlaying() && !gameEnd && MainSound->clip() &&
         !songEnded_) {
+        // The song is timed by what the player hears on this output device.
+        LatencyCalibration::ApplyStored();
         MainSound->Play();
         songStarted_ = true;
         if (CameraAnimator) CameraAnimator->SetEnabled(true);
