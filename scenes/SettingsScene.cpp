@@ -166,15 +166,17 @@ GameObject& HeaderTemplate(GameObject& templates) {
 void CalibrationStrip(GameObject& canvasObject) {
     GameObject& strip = Panel(canvasObject, "Calibration", {0.5f, 1.0f}, {1000.0f, kCalibrationHeight - 20.0f}, kRowColour);
     RectOf(*strip.GetComponent<ui::Image>()).SetAnchoredPosition({0.0f, -180.0f - (kCalibrationHeight - 20.0f) / 2.0f});
-    ui::Text& figure = Label(strip, kSettingsCalibrationTextName, 40.0f, false, kTextColour, ui::TextAnchor::MiddleLeft);
-    RectOf(figure).Stretch({30.0f, 480.0f, 0.0f, 0.0f});
-    const auto show = [text = engine::Ref<ui::Text>(&figure)] {
+    ui::Text& figure = Label(strip, kSettingsCalibrationTextName, 38.0f, false, kTextColour, ui::TextAnchor::MiddleLeft);
+    RectOf(figure).Stretch({30.0f, 500.0f, 10.0f, 60.0f});
+    ui::Text& deviceName = Label(strip, "CalibrationDevice", 30.0f, false, kDimTextColour, ui::TextAnchor::MiddleLeft);
+    RectOf(deviceName).Stretch({30.0f, 500.0f, 70.0f, 10.0f});
+    const auto show = [text = engine::Ref<ui::Text>(&figure), name = engine::Ref<ui::Text>(&deviceName)] {
         const std::string device = LatencyCalibration::CurrentDevice();
-        if (ui::Text* t = text.Get())
-            t->text = "Audio delay (" + device + "): " + std::to_string(LatencyCalibration::StoredMs(device)) + " ms";
+        if (ui::Text* t = text.Get()) t->text = "Audio delay: " + std::to_string(LatencyCalibration::StoredMs(device)) + " ms";
+        if (ui::Text* t = name.Get()) t->text = "Output: " + device;
     };
     show();
-    ui::Button& calibrate = TextButton(strip, kSettingsCalibrateName, "CALIBRATE", {1.0f, 0.5f}, {260.0f, 90.0f}, {-330.0f, 0.0f});
+    ui::Button& calibrate = TextButton(strip, kSettingsCalibrateName, "CALIBRATE", {1.0f, 0.5f}, {250.0f, 90.0f}, {-325.0f, 0.0f});
     calibrate.onClick.Subscribe([] { OpenCalibration(kSettingsScene); });
     ui::Button& reset = TextButton(strip, kSettingsCalibrationResetName, "RESET", {1.0f, 0.5f}, {180.0f, 90.0f}, {-110.0f, 0.0f});
     reset.onClick.Subscribe([show] {

@@ -17,6 +17,11 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/HeadlessAudioBackend.h"
+#include "engine/Screen.h"
+#include "engine/ui/Ui.h"
+#include "engine/ui/UiLookup.h"
+#include "scenes/CalibrationScene.h"
+#include "scenes/SettingsScene.h"
 
 namespace gameplaytest {
 namespace {
@@ -276,6 +281,42 @@ TEST_F(LevelCalibrationTest, TheTrackFollowsTheBeatAsHeard) {
         EXPECT_NEAR(-gm.poolObject->transform().position().z, songTime * gm.gameSpeed, 1e-3 * gm.gameSpeed)
             << "the track stands where the song is heard";
     }
+}
+
+} // namespace
+} // namespace gameplaytest
+
+namespace gameplaytest {
+namespace {
+
+// The tuning panel shows the output's figure, clears it, and opens the calibration, whose back
+// button returns to the panel.
+TEST_F(CalibrationTest, TheTuningPanelShowsClearsAndMeasuresTheFigure) {
+    engine::Screen::SetSize(1080, 1920);
+    LatencyCalibration::Store("default", 150);
+    scenes::RegisterSettingsScene();
+    scenes::RegisterCalibrationScene();
+    engine::SceneManager::LoadScene(scenes::kSettingsScene);
+    engine->Step(kFrame);
+    const auto press = [this](const char* name) {
+        const engine::ui::ControlLookup found = engine::ui::FindControl(name);
+        ASSERT_NE(found.control, nullptr) << name << ": " << found.reason;
+        found.control->GetComponent<engine::ui::Button>()->Click();
+        engine->Step(kFrame);
+    };
+    const auto shown = [](const char* text) { return engine::ui::IsShowing(text); };
+    EXPECT_TRUE(shown("Audio delay: 150 ms"));
+    press(scenes::kSettingsCalibrationResetName);
+    EXPECT_TRUE(shown("Audio delay: 0 ms"));
+    EXPECT_FALSE(LatencyCalibration::HasStored("default"));
+    EXPECT_EQ(device->outputCalibration(), 0.0);
+
+    press(scenes::kSettingsCalibrateName);
+    EXPECT_NE(engine::SceneManager::GetSceneByName(scenes::kCalibrationScene), nullptr);
+    EXPECT_TRUE(shown("0 ms"));
+    press(scenes::kCalibrationBackName);
+    EXPECT_NE(engine::SceneManager::GetSceneByName(scenes::kSettingsScene), nullptr);
+    EXPECT_EQ(engine::SceneManager::GetSceneByName(scenes::kCalibrationScene), nullptr);
 }
 
 } // namespace
