@@ -146,6 +146,9 @@ void GameManager::Start() {
     const float mainVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_MAIN_F, Defaults::LEVEL_SOUND_MAIN);
     const float beatVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_BEAT_F, Defaults::LEVEL_SOUND_BEAT);
     if (MainSound) MainSound->volume = mainVolume;
+    // The song is timed by what the player hears on this output device; set before play, as
+    // reading the store allocates.
+    LatencyCalibration::ApplyStored();
     PutBladeInHand();
     _soundPool.clear();
     if (player) {
@@ -416,8 +419,6 @@ void GameManager::UpdateLevel() {
     if (songStarted_ && MainSound && !MainSound->isPlaying() && MainSound->time() <= 0.0f) songEnded_ = true;
     if (track.position().z < 0.0f && MainSound && !MainSound->isPlaying() && !gameEnd && MainSound->clip() &&
         !songEnded_) {
-        // The song is timed by what the player hears on this output device.
-        LatencyCalibration::ApplyStored();
         MainSound->Play();
         songStarted_ = true;
         if (CameraAnimator) CameraAnimator->SetEnabled(true);
