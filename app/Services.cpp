@@ -17,6 +17,7 @@
 #include "platform/audio/SystemVolume.h"
 #include "platform/device/Device.h"
 #include "scenes/BladeShopScene.h"
+#include "scenes/CalibrationScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/GdprScene.h"
 #include "scenes/MainScene.h"
@@ -80,6 +81,7 @@ void RegisterScenes(const scenes::IntroOptions& intro) {
     scenes::RegisterMainScene();
     scenes::RegisterGameScene();
     scenes::RegisterSettingsScene();
+    scenes::RegisterCalibrationScene();
     scenes::RegisterBladeShopScene();
     scenes::RegisterGemsShopScene();
 }

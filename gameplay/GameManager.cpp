@@ -34,6 +34,7 @@
 #include "frontend/WinDataProvider.h"
 #include "gameplay/DestroyMe.h"
 #include "gameplay/GameTrace.h"
+#include "gameplay/LatencyCalibration.h"
 #include "gameplay/LevelChart.h"
 #include "gameplay/LowPassFilter.h"
 #include "gameplay/WinScreenManager.h"
@@ -145,6 +146,9 @@ void GameManager::Start() {
     const float mainVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_MAIN_F, Defaults::LEVEL_SOUND_MAIN);
     const float beatVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_BEAT_F, Defaults::LEVEL_SOUND_BEAT);
     if (MainSound) MainSound->volume = mainVolume;
+    // The song is timed by what the player hears on this output device; set before play, as
+    // reading the store allocates.
+    LatencyCalibration::ApplyStored();
     PutBladeInHand();
     _soundPool.clear();
     if (player) {

@@ -20,6 +20,7 @@
 #include "frontend/PreviewManager.h"
 #include "frontend/ScrollDetect.h"
 #include "platform/audio/AudioSource.h"
+#include "scenes/CalibrationScene.h"
 #include "scenes/GemsCounter.h"
 #include "scenes/UiArt.h"
 #include "scenes/Widgets.h"
@@ -78,6 +79,9 @@ GameObject& TopBar(GameObject& parent, MenuManager& menu) {
     ui::Button& blades = TextButton(bar, "BladeShopButton", "BLADES", palette::kCyan, palette::kInk, 40.0f);
     RectOf(blades).Pin({0.0f, 1.0f}, {210.0f, 96.0f}, {28.0f, -62.0f});
     menu.BladeShopBtn = &blades;
+    ui::Button& sync = TextButton(bar, "CalibrateButton", "SYNC", palette::kMagenta, palette::kInk, 30.0f);
+    RectOf(sync).Pin({0.0f, 1.0f}, {210.0f, 60.0f}, {28.0f, -172.0f});
+    sync.onClick.Subscribe([] { OpenCalibration(kMainScene); });
 
     GameObject& gems = BuildGemsCounter(bar, {1.0f, 1.0f}, {-28.0f, -62.0f});
     if (auto* view = gems.GetComponent<UI::GemsViewManager>(); view && view->gemsLabel)

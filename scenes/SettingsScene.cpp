@@ -10,6 +10,10 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Ui.h"
+#include "platform/audio/AudioSystem.h"
+#include "scenes/CalibrationScene.h"
+#include "gameplay/GameTrace.h"
+#include "gameplay/LatencyCalibration.h"
 #include "gameplay/PhxController.h"
 #include "gameplay/SettingController.h"
 
@@ -32,6 +36,7 @@ const glm::vec4 kHandleColour{1.0f, 1.0f, 1.0f, 1.0f};
 
 constexpr float kRowHeight = 300.0f;
 constexpr float kHeadingHeight = 120.0f;
+constexpr float kCalibrationHeight = 150.0f;
 
 // A text in a rectangle of its own under `parent`.
 ui::Text& Label(GameObject& parent, const char* name, float size, bool bold, glm::vec4 colour, ui::TextAnchor alignment) {
@@ -157,6 +162,32 @@ GameObject& HeaderTemplate(GameObject& templates) {
     return rect.gameObject();
 }
 
+// The output device's audio delay, with the way to measure it again and to clear it.
+void CalibrationStrip(GameObject& canvasObject) {
+    GameObject& strip = Panel(canvasObject, "Calibration", {0.5f, 1.0f}, {1000.0f, kCalibrationHeight - 20.0f}, kRowColour);
+    RectOf(*strip.GetComponent<ui::Image>()).SetAnchoredPosition({0.0f, -180.0f - (kCalibrationHeight - 20.0f) / 2.0f});
+    ui::Text& figure = Label(strip, kSettingsCalibrationTextName, 38.0f, false, kTextColour, ui::TextAnchor::MiddleLeft);
+    RectOf(figure).Stretch({30.0f, 500.0f, 10.0f, 60.0f});
+    ui::Text& deviceName = Label(strip, "CalibrationDevice", 30.0f, false, kDimTextColour, ui::TextAnchor::MiddleLeft);
+    RectOf(deviceName).Stretch({30.0f, 500.0f, 70.0f, 10.0f});
+    const auto show = [text = engine::Ref<ui::Text>(&figure), name = engine::Ref<ui::Text>(&deviceName)] {
+        const std::string device = LatencyCalibration::CurrentDevice();
+        if (ui::Text* t = text.Get()) t->text = "Audio delay: " + std::to_string(LatencyCalibration::StoredMs(device)) + " ms";
+        if (ui::Text* t = name.Get()) t->text = "Output: " + device;
+    };
+    show();
+    ui::Button& calibrate = TextButton(strip, kSettingsCalibrateName, "CALIBRATE", {1.0f, 0.5f}, {250.0f, 90.0f}, {-325.0f, 0.0f});
+    calibrate.onClick.Subscribe([] { OpenCalibration(kSettingsScene); });
+    ui::Button& reset = TextButton(strip, kSettingsCalibrationResetName, "RESET", {1.0f, 0.5f}, {180.0f, 90.0f}, {-110.0f, 0.0f});
+    reset.onClick.Subscribe([show] {
+        const std::string device = LatencyCalibration::CurrentDevice();
+        LatencyCalibration::Forget(device);
+        platform::AudioSystem::Instance().backend().SetOutputCalibration(0.0);
+        GameTrace::Event("calibration").Int("ms", 0).Text("device", device).Text("state", "reset");
+        show();
+    });
+}
+
 } // namespace
 
 void BuildSettingsScene(engine::Scene&) {
@@ -191,9 +222,11 @@ void BuildSettingsScene(engine::Scene&) {
         showOverlays();
     });
 
+    CalibrationStrip(canvasObject);
+
     // The list scrolls vertically; its content grows with the rows.
     ui::RectTransform& list = ui::RectTransform::Create(kSettingsListName, canvasObject.transform());
-    list.Stretch({0.0f, 0.0f, 180.0f, 0.0f});
+    list.Stretch({0.0f, 0.0f, 180.0f + kCalibrationHeight, 0.0f});
     list.gameObject().AddComponent<ui::Image>().color = glm::vec4(0.0f);
     list.gameObject().AddComponent<ui::RectMask2D>();
     auto& scroll = list.gameObject().AddComponent<ui::ScrollRect>();

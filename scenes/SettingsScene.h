@@ -1,6 +1,7 @@
 #pragma once
 // Builds "Settings": the tuning panel, a scrolling list of headings and slider rows driven by
-// the PhxController, and a back button that returns to the level scene.
+// the PhxController, and a back button that returns to the level scene. Above the list, the
+// output device's audio delay with a button that measures it ("Calibration") and one that clears it.
 namespace engine {
 class Scene;
 }
@@ -13,6 +14,9 @@ constexpr const char* kSettingsScene = "Settings";
 constexpr const char* kSettingsListName = "SettingsList";
 constexpr const char* kSettingsBackName = "BackButton";
 constexpr const char* kSettingsOverlaysName = "OverlaysButton";
+constexpr const char* kSettingsCalibrationTextName = "CalibrationText";
+constexpr const char* kSettingsCalibrateName = "CalibrateButton";
+constexpr const char* kSettingsCalibrationResetName = "CalibrationResetButton";
 
 void BuildSettingsScene(engine::Scene& scene);
 void RegisterSettingsScene();

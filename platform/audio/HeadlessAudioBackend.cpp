@@ -89,6 +89,7 @@ void HeadlessAudioBackend::SetVoicePaused(VoiceId voice, bool paused) {
     if (!v) return;
     // The mix fades out over a few frames past the pause: it takes up again where the song stands.
     if (v->paused && !paused) mix_.SeekVoice(v->mixed, ToSeconds(v->position));
+    if (v->paused && !paused) v->lead = 0;
     v->paused = paused;
     mix_.SetVoicePaused(v->mixed, paused);
 }
@@ -104,6 +105,7 @@ void HeadlessAudioBackend::SeekVoice(VoiceId voice, double seconds) {
     Voice* v = Find(voice);
     if (!v) return;
     v->position = std::min(ToTicks(seconds), v->length);
+    v->lead = 0;
     mix_.SeekVoice(v->mixed, ToSeconds(v->position));
 }
 
@@ -115,7 +117,10 @@ VoiceStatus HeadlessAudioBackend::GetVoice(VoiceId voice) const {
 
 void HeadlessAudioBackend::SetListener(float volume, bool paused) {
     if (listenerPaused_ && !paused)
-        for (const Voice& v : voices_) mix_.SeekVoice(v.mixed, ToSeconds(v.position));
+        for (Voice& v : voices_) {
+            mix_.SeekVoice(v.mixed, ToSeconds(v.position));
+            v.lead = 0;
+        }
     listenerPaused_ = paused;
     mix_.SetListener(volume, paused);
 }
@@ -125,7 +130,10 @@ void HeadlessAudioBackend::BeginFrame(double unscaledSeconds) {
     if (!listenerPaused_ && step != 0) {
         std::erase_if(voices_, [this, step](Voice& v) {
             if (v.paused) return false;
-            v.position += step;
+            // What was mixed reaches the ear a calibration later: until then the voice holds.
+            const std::int64_t held = std::min(step, calibrationTicks_ - v.lead);
+            v.lead += held;
+            v.position += step - held;
             if (v.position < v.length) return false;
             if (v.params.loop && v.length > 0) {
                 v.position %= v.length;
@@ -145,6 +153,7 @@ void HeadlessAudioBackend::Mix(double unscaledSeconds) {
         const int n = static_cast<int>(std::min<std::int64_t>(due - framesMixed_, kBlockFrames));
         mixSeconds_ = static_cast<double>(framesMixed_) / kMixRate;
         mix_.Render(block_.data(), n, mixSeconds_);
+        if (ear_) ear_(block_.data(), n, mixSeconds_ + earDelay_);
         framesMixed_ += n;
     }
     mixSeconds_ = static_cast<double>(framesMixed_) / kMixRate;
@@ -153,6 +162,42 @@ void HeadlessAudioBackend::Mix(double unscaledSeconds) {
 
 void HeadlessAudioBackend::GetOutputSpectrum(std::span<float> bins, int channel) const {
     mix_.GetMixedSpectrum(bins, channel);
+}
+
+} // namespace platform
+
+namespace platform {
+
+void HeadlessAudioBackend::SetOutputDevice(std::string name) {
+    if (name.empty()) name = kDefaultDevice;
+    if (name == outputDevice_) return;
+    outputDevice_ = std::move(name);
+    OutputDeviceChanged(outputDevice_);
+}
+
+void HeadlessAudioBackend::SetOutputCalibration(double seconds) {
+    const double figure = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1.0) : 0.0;
+    calibrationTicks_ = ToTicks(figure);
+    // A shorter figure brings forward what is heard: the mix is already there.
+    for (Voice& v : voices_) {
+        if (v.lead <= calibrationTicks_) continue;
+        v.position += v.lead - calibrationTicks_;
+        v.lead = calibrationTicks_;
+        if (v.position >= v.length) v.position = v.params.loop && v.length > 0 ? v.position % v.length : v.length;
+    }
+}
+
+double HeadlessAudioBackend::outputCalibration() const { return ToSeconds(calibrationTicks_); }
+
+void HeadlessAudioBackend::SetEar(Ear ear, double deviceDelaySeconds) {
+    ear_ = std::move(ear);
+    earDelay_ = deviceDelaySeconds;
+}
+
+double HeadlessAudioBackend::MixedPositionOf(const AudioClip* clip) const {
+    for (const Voice& v : voices_)
+        if (v.clip.get() == clip && v.mixed != 0) return mix_.GetVoice(v.mixed).position;
+    return -1.0;
 }
 
 } // namespace platform

@@ -14,7 +14,17 @@
 // listener's volume. A streamed song is decoded on the main thread just ahead of the mix
 // (mixer/SongReader.h), never by a worker, so a run mixes the same frames every time. A song
 // file that can't be read keeps time all the same and adds nothing to the spectrum.
+//
+// The calibration's figure (SetOutputCalibration) holds each voice's position at its start or
+// seek for that long while its mix runs on, as a device that late would: positions then lag
+// the mix by the figure, and a voice ends when its last frame has been heard.
+//
+// For tests it stands in for an output device too: a device name that can change (the
+// calibration lookup then applies), and an ear that hears the mix a set delay after it was
+// mixed, as a player on a late headset would.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/audio/IAudioBackend.h"
@@ -41,6 +51,21 @@ public:
     // Of the last output frames mixed.
     void GetOutputSpectrum(std::span<float> bins, int channel) const override;
 
+    std::string outputDevice() const override { return outputDevice_; }
+    // Another device takes the output; its own figure applies (IAudioBackend::SetCalibrationLookup).
+    void SetOutputDevice(std::string name);
+    void SetOutputCalibration(double seconds) override;
+    double outputCalibration() const override;
+
+    // Hears each block of mixed stereo output, `heardAt` being when its first frame reaches
+    // the ear in seconds of the frame clock: when it was mixed plus the device delay.
+    using Ear = std::function<void(const float* stereo, int frames, double heardAt)>;
+    void SetEar(Ear ear, double deviceDelaySeconds);
+    // Seconds of the frame clock mixed so far.
+    double mixedSeconds() const { return static_cast<double>(framesMixed_) / kMixRate; }
+    // The mixed position of the first voice playing `clip`, in seconds; negative when none.
+    double MixedPositionOf(const AudioClip* clip) const;
+
     std::size_t voiceCount() const { return voices_.size(); }
     // Output frames mixed so far.
     std::int64_t framesMixed() const { return framesMixed_; }
@@ -51,6 +76,7 @@ private:
         std::shared_ptr<const AudioClip> clip;
         std::int64_t position = 0; // ticks
         std::int64_t length = 0;   // ticks
+        std::int64_t lead = 0;     // ticks the mix is ahead of what is heard, up to the calibration
         VoiceParams params;
         bool paused = false;
         VoiceId mixed = 0; // the same voice in the mix; 0 when it is not heard
@@ -68,6 +94,10 @@ private:
     std::int64_t clockTicks_ = 0; // the frame clock since the first frame
     std::int64_t framesMixed_ = 0;
     double mixSeconds_ = 0.0;     // the stamp of the block being mixed
+    std::int64_t calibrationTicks_ = 0;
+    std::string outputDevice_ = kDefaultDevice;
+    Ear ear_;
+    double earDelay_ = 0.0;
 };
 
 } // namespace platform

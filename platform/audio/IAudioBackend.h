@@ -10,9 +10,14 @@
 //     positions then hold still for the rest of the frame, so every reader in one frame sees
 //     the same song time.
 //   - Positions are seconds into the clip; a looping voice wraps to the clip's start.
+//   - Positions are what the player hears: they lag what was mixed by the output latency, the
+//     device's own and the calibration's figure for the output device (SetOutputCalibration).
+//     A voice started or sought holds at its target until its first frame is heard.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "platform/audio/AudioClip.h"
 
@@ -56,6 +61,27 @@ public:
     // Magnitude spectrum of the mixed output of one channel, over the last 2 × bins.size()
     // samples, rectangular window; a full-scale sine centred on a bin reads 0.5 there.
     virtual void GetOutputSpectrum(std::span<float> bins, int channel) const = 0;
+
+    // The output device's name as the platform reports it; kDefaultDevice when it reports none.
+    static constexpr const char* kDefaultDevice = "default";
+    virtual std::string outputDevice() const { return kDefaultDevice; }
+    // The output's delay beyond what the device reports (a headset's radio link), as a tap-along
+    // calibration measured it; song positions lag the mixed output by it too. 0 to 1 s.
+    virtual void SetOutputCalibration(double seconds) { (void)seconds; }
+    virtual double outputCalibration() const { return 0.0; }
+
+    // The figure of a device, asked whenever the backend sees the output device change.
+    using CalibrationLookup = std::function<double(const std::string& device)>;
+    void SetCalibrationLookup(CalibrationLookup lookup) { calibrationLookup_ = std::move(lookup); }
+
+protected:
+    // The output moved to `device`: its own figure applies from now on.
+    void OutputDeviceChanged(const std::string& device) {
+        if (calibrationLookup_) SetOutputCalibration(calibrationLookup_(device));
+    }
+
+private:
+    CalibrationLookup calibrationLookup_;
 };
 
 } // namespace platform

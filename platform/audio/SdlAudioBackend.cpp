@@ -11,6 +11,19 @@ namespace platform {
 namespace {
 constexpr const char* TAG = "SdlAudioBackend";
 
+// SDL's name of the default output device, or "default" when it gives none.
+std::string DefaultOutputName() {
+    char* name = nullptr;
+    SDL_AudioSpec spec{};
+    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0 || name == nullptr || name[0] == '\0') {
+        SDL_free(name);
+        return IAudioBackend::kDefaultDevice;
+    }
+    std::string result(name);
+    SDL_free(name);
+    return result;
+}
+
 mixer::MixingBackend::Options MixerOptions(const SdlAudioBackend::Options& o) {
     mixer::MixingBackend::Options m;
     m.outputRate = o.frequency;
@@ -25,6 +38,12 @@ struct SdlCallback {
         const int frames = bytes / static_cast<int>(2 * sizeof(float));
         self->Render(reinterpret_cast<float*>(stream), frames, mixer::SteadySeconds());
         self->callbacks_.fetch_add(1, std::memory_order_relaxed);
+    }
+    static int Watch(void* user, SDL_Event* event) {
+        const bool output = (event->type == SDL_AUDIODEVICEADDED || event->type == SDL_AUDIODEVICEREMOVED) &&
+                            event->adevice.iscapture == 0;
+        if (output) static_cast<SdlAudioBackend*>(user)->devicesChanged_.store(true, std::memory_order_relaxed);
+        return 1;
     }
 };
 
@@ -54,15 +73,31 @@ SdlAudioBackend::SdlAudioBackend(const Options& options) : MixingBackend(MixerOp
         return;
     }
     bufferFrames_ = have.samples;
+    outputDevice_ = DefaultOutputName();
+    SDL_AddEventWatch(&SdlCallback::Watch, this);
+    watching_ = true;
     SetOutputLatency(static_cast<double>(have.samples + options.extraLatencyFrames));
-    Log::Debug(TAG, "Opened the audio device '{0}': {1} Hz, {2} frames a buffer", SDL_GetCurrentAudioDriver(),
-               have.freq, static_cast<int>(have.samples));
+    Log::Debug(TAG, "Opened the audio device '{0}' ({1}): {2} Hz, {3} frames a buffer", outputDevice_,
+               SDL_GetCurrentAudioDriver(), have.freq, static_cast<int>(have.samples));
     SDL_PauseAudioDevice(device_, 0);
 }
 
 SdlAudioBackend::~SdlAudioBackend() {
+    if (watching_) SDL_DelEventWatch(&SdlCallback::Watch, this);
     if (device_ != 0) SDL_CloseAudioDevice(device_); // waits for a callback in progress
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioBackend::BeginFrame(double unscaledSeconds) {
+    if (devicesChanged_.exchange(false, std::memory_order_relaxed)) {
+        std::string name = DefaultOutputName();
+        if (name != outputDevice_) {
+            Log::Debug(TAG, "The audio output moved from '{0}' to '{1}'", outputDevice_, name);
+            outputDevice_ = std::move(name);
+            OutputDeviceChanged(outputDevice_);
+        }
+    }
+    MixingBackend::BeginFrame(unscaledSeconds);
 }
 
 std::unique_ptr<IAudioBackend> MakeDeviceAudioBackend() {

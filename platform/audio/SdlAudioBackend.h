@@ -18,10 +18,15 @@
 // device, a refused format) it logs a "Can't ..." line and isOpen() is false. Tests and CI run
 // with SDL_AUDIODRIVER=dummy, a silent device that still pulls buffers in real time.
 //
+// The output device: its name is SDL's name of the default output ("default" when SDL names
+// none). When SDL reports an output device added or removed, the next BeginFrame reads the
+// name again; a new name brings in that device's calibration (IAudioBackend::SetCalibrationLookup).
+//
 // Closing: the destructor stops the callback before anything it reads goes away.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/audio/IAudioBackend.h"
 #include "platform/audio/mixer/MixingBackend.h"
@@ -43,6 +48,8 @@ public:
     SdlAudioBackend& operator=(const SdlAudioBackend&) = delete;
 
     bool isOpen() const { return device_ != 0; }
+    void BeginFrame(double unscaledSeconds) override;
+    std::string outputDevice() const override { return outputDevice_; }
     int bufferFrames() const { return bufferFrames_; }
     // Device callbacks so far (any thread).
     std::int64_t callbacks() const { return callbacks_.load(std::memory_order_relaxed); }
@@ -53,6 +60,9 @@ private:
     bool subsystem_ = false;
     int bufferFrames_ = 0;
     std::atomic<std::int64_t> callbacks_{0};
+    std::string outputDevice_ = kDefaultDevice;
+    std::atomic<bool> devicesChanged_{false}; // set by SDL's event watch, on any thread
+    bool watching_ = false;
 };
 
 // The device backend when an output device opens; otherwise null, after a "Can't ..." line.

@@ -24,13 +24,23 @@ double SteadySeconds() {
 
 MixingBackend::MixingBackend(Options options)
     : mixer_(options.outputRate), now_(options.clock ? std::move(options.clock) : TimeSource(SteadySeconds)),
-      clock_(mixer_.outputRate(), options.latencyFrames), slots_(kMaxVoices) {
+      clock_(mixer_.outputRate(), options.latencyFrames), deviceLatency_(options.latencyFrames), slots_(kMaxVoices) {
     entries_.reserve(kMaxVoices);
     clipSources_.reserve(kRoomForClips);
     snapshot_ = &mixer_.Latest();
 }
 
 MixingBackend::~MixingBackend() = default;
+
+void MixingBackend::SetOutputLatency(double frames) {
+    deviceLatency_ = std::max(0.0, frames);
+    clock_.SetLatency(deviceLatency_ + calibration_ * outputRate());
+}
+
+void MixingBackend::SetOutputCalibration(double seconds) {
+    calibration_ = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1.0) : 0.0;
+    clock_.SetLatency(deviceLatency_ + calibration_ * outputRate());
+}
 
 MixingBackend::Entry* MixingBackend::Find(VoiceId id) {
     for (Entry& e : entries_)

@@ -73,8 +73,12 @@ public:
     void Render(float* out, int frames, double time) { mixer_.Render(out, frames, time); }
 
     int outputRate() const { return mixer_.outputRate(); }
-    void SetOutputLatency(double frames) { clock_.SetLatency(frames); }
+    // The device's own latency, in output frames; the calibration's figure comes on top.
+    void SetOutputLatency(double frames);
+    // The song clock's whole latency, in output frames.
     double outputLatency() const { return clock_.latency(); }
+    void SetOutputCalibration(double seconds) override;
+    double outputCalibration() const override { return calibration_; }
     double Now() const { return now_(); }
     // The output frame being heard, as of the last BeginFrame.
     double heardFrame() const { return clock_.heardFrame(); }
@@ -117,6 +121,8 @@ private:
     Mixer mixer_;
     TimeSource now_;
     SongClock clock_;
+    double deviceLatency_ = 0.0; // output frames
+    double calibration_ = 0.0;   // seconds
     const Snapshot* snapshot_ = nullptr; // the mixer's latest report, as last taken
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
