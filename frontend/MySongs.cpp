@@ -291,7 +291,8 @@ void MySongs::Scan() {
     } else {
         for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
             const std::string name = it->path().filename().string();
-            if (!IsSongFile(name)) continue;
+            std::error_code kindError;
+            if (!IsSongFile(name) || !std::filesystem::is_regular_file(it->path(), kindError)) continue;
             std::string why;
             if (!JsonHandler::OwnSongPath(std::string(JsonHandler::OWN_SONG_PREFIX) + name, &why)) {
                 Log::Error(TAG, Extensions::FormatWith("Can't take the song '{0}': {1}", it->path().string(), why));
@@ -325,6 +326,8 @@ void MySongs::Scan() {
             song.number = NumberFor(file.name);
             song.size = file.size;
             song.modified = file.modified;
+            song.title = std::filesystem::path(file.name).stem().string();
+            song.author = kDefaultAuthor;
             const auto cached = cache_.find(file.name);
             if (cached != cache_.end() && cached->second.size == file.size && cached->second.modified == file.modified)
                 TakeCached(song, cached->second);
