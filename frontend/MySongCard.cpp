@@ -72,6 +72,10 @@ void MySongCard::SetSong(const std::string& fileName) {
     fileName_ = fileName;
     std::uint32_t seed = 0;
     for (const char c : fileName) seed = seed * 31u + static_cast<unsigned char>(c);
+    // Mixed, so that names alike in their endings still get colours apart.
+    seed ^= seed >> 13;
+    seed *= 0x5bd1e995u;
+    seed ^= seed >> 15;
     if (Sleeve) Sleeve->color = Hue(seed, 0.55f, 0.55f);
     if (RecordLabel) RecordLabel->color = Hue(seed / 7u + 150u, 0.7f, 0.95f);
     changed_ = Frontend::MySongs::Instance().SongChanged.Subscribe([this](const std::string& changed) {
