@@ -234,10 +234,10 @@ void MenuManager::BuildSongs() {
             hint->gameObject().SetActive(songs.empty());
             if (auto* text = hint->gameObject().GetComponent<engine::ui::Text>())
                 text->text = "Drop songs into " + Frontend::MySongs::Instance().Folder() + " to play them";
-            // The heading grows by the hint's line while it shows.
+            // The heading grows below its title by the hint's height (a gap above it) while it shows.
             auto* rect = heading.GetComponent<engine::ui::RectTransform>();
             auto* hintRect = hint->gameObject().GetComponent<engine::ui::RectTransform>();
-            if (rect && hintRect && songs.empty()) rect->sizeDelta.y += hintRect->sizeDelta.y;
+            if (rect && hintRect && songs.empty()) rect->sizeDelta.y += hintRect->offsetMax().y + 12.0f;
         }
         heading_ = &heading;
     }
