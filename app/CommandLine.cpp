@@ -43,7 +43,7 @@ bool ParsePref(std::string_view text, PrefOverride& out) {
 const char* Usage() {
     return "usage: plexa [--headless] [--level ID] [--autoplay] [--dt SECONDS] [--input FILE]\n"
            "             [--trace FILE] [--record FILE] [--frames N] [--pref KEY=i:N|KEY=f:X|KEY=s:TEXT]...\n"
-           "             [--content-dir DIR] [--data-dir DIR] [--log console] [--seed N] [--smoke]\n"
+           "             [--content-dir DIR] [--data-dir DIR] [--songs-dir DIR] [--log console] [--seed N] [--smoke]\n"
            "             [--window] [--size WxH] [--screenshot FILE --at-frame N] [--frame-time] [--no-frame-limit] [--reward-at-frame N]\n";
 }
 
@@ -66,6 +66,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
         else if (arg == "--help" || arg == "-h") cl.help = true;
         else if (arg == "--content-dir") { if (!value(v)) return {}; cl.contentDir = v; }
         else if (arg == "--data-dir") { if (!value(v)) return {}; cl.dataDir = v; }
+        else if (arg == "--songs-dir") { if (!value(v)) return {}; cl.songsDir = v; }
+#ifndef NDEBUG
+        else if (arg == "--stand-in-charter") cl.standInCharter = true;
+#endif
         else if (arg == "--log") { if (!value(v)) return {}; cl.log = v; }
         else if (arg == "--input") { if (!value(v)) return {}; cl.inputFile = v; }
         else if (arg == "--trace") { if (!value(v)) return {}; cl.traceFile = v; }

@@ -1,8 +1,8 @@
 #include "app/Services.h"
 
-#include <thread>
-
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "ads/AdsManager.h"
 #include "analytics/AnalyticsManager.h"
@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "frontend/IntroManager.h"
+#include "frontend/MySongs.h"
 #include "gameplay/GameTrace.h"
 #include "platform/FileSystem.h"
 #include "platform/audio/SystemVolume.h"
@@ -30,7 +31,8 @@
 namespace app {
 namespace {
 constexpr const char* TAG = "Startup";
-constexpr int kIdleFrames = 10; // a task that can start starts within a frame or two
+constexpr int kIdleFrames = 10;
+using MySongsChart = Frontend::MySongs::ChartFunction; // a task that can start starts within a frame or two
 
 // Nothing runs now; what still waits is held back by its policy (offline, a retry's delay).
 bool QueueIdle() {
@@ -56,7 +58,56 @@ void TraceTheRun() {
         [](std::int32_t, std::int32_t to, bool) { GameTrace::Event("gems").Int("balance", to); });
 }
 
+bool standInCharter = false;
+
+#ifndef NDEBUG
+// Debug builds only: a song charted as a steady beat in about two seconds, to look at the songs'
+// cards without the charter. An empty file is cut short; one that is no known audio is no song.
+std::variant<charting::SongCharts, charting::ChartError> StandInChart(const std::filesystem::path& path,
+                                                                      const charting::ChartControl& control) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0) return charting::ChartError{charting::ChartFailure::Truncated, "This song is cut short", path.string() + ": empty"};
+    for (int step = 1; step <= 40; ++step) {
+        if (control.cancel && control.cancel->load()) return charting::ChartError{charting::ChartFailure::Unreadable, "Cancelled", path.string()};
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (control.onProgress) control.onProgress(static_cast<float>(step) / 40.0f);
+    }
+    if (size < 64) return charting::ChartError{charting::ChartFailure::NotAudio, "This file is not a song", path.string() + ": too small"};
+    charting::SongCharts charts;
+    charts.seconds = 30.0;
+    for (int d = 0; d < 3; ++d) {
+        charting::Chart& chart = charts.charts[static_cast<std::size_t>(d)];
+        chart.difficulty = static_cast<charting::ChartDifficulty>(d);
+        chart.complexity = d;
+        chart.bpm = 120;
+        for (int beat = 4; beat < 60; beat += 2 - (d > 0 ? 1 : 0)) {
+            NoteData note;
+            note.ticks = beat * 24;
+            note.velocity = 0.9f;
+            note.midi = 2 + (beat * (d + 1)) % 5 - 2;
+            chart.notes.push_back(note);
+        }
+    }
+    return charts;
+}
+#endif
+
+// The charter of the player's own songs.
+MySongsChart SongCharter() {
+#ifndef NDEBUG
+    if (standInCharter) return StandInChart;
+#endif
+    // ---- charting::ChartSong goes here: return charting::ChartSong; ----
+    return {};
+}
+
 } // namespace
+
+void UseSongOptions(const CommandLine& cl) {
+    Frontend::MySongs::Instance().SetFolder(cl.songsDir);
+    standInCharter = cl.standInCharter;
+}
 
 void StartServices() {
     // Before anything downloads: what a stopped run left half written goes, what a running one writes stays.
@@ -65,6 +116,7 @@ void StartServices() {
     if (stale > 0) Log::Debug(TAG, "Removed {0} temporary files of an earlier run", stale);
     CountSession();
     TaskManager::TaskManager::GetInstance();
+    Frontend::MySongs::SetChartFunction(SongCharter());
     platform::SystemVolume::Start();
     platform::RatingPopup::Install(std::make_unique<scenes::RatingDialog>());
     engine::GameObject& ads = engine::GameObject::Create("AdsManager");

@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/DesktopRun.h"
 #include "app/GameRun.h"
+#include "app/Services.h"
 #include "app/SmokeScene.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/MockLogger.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     if (cl->log == "console") Log::Install(std::make_unique<MockLogger>());
     if (!cl->contentDir.empty()) platform::Paths::SetContentFolder(cl->contentDir);
     if (!cl->dataDir.empty()) platform::Paths::SetDataFolder(cl->dataDir);
+    app::UseSongOptions(*cl);
 
     if (platform::Paths::EnsureDataFolder())
         engine::PlayerPrefs::Install(engine::OpenSqlitePrefStore(platform::Paths::DataPath("prefs.db")));

@@ -70,6 +70,11 @@ std::shared_ptr<const Levels> JsonHandler::GetData() {
 }
 
 std::shared_ptr<const LevelData> JsonHandler::GetLevel(int levelId) {
+    if (std::shared_ptr<const Levels> own = GetOwnLevels()) {
+        for (const LevelData& level : own->levels) {
+            if (level.id == levelId) return std::shared_ptr<const LevelData>(own, &level);
+        }
+    }
     std::shared_ptr<const Levels> data = GetData();
     if (!data || data->levels.empty()) return nullptr;
     for (const LevelData& level : data->levels) {
@@ -88,6 +93,60 @@ std::shared_ptr<const Levels> JsonHandler::SetData(Levels data) {
 void JsonHandler::Reset() {
     std::lock_guard guard(lock_);
     levelData.reset();
+    ownLevels.reset();
+}
+
+// ---- the player's own songs ------------------------------------------------------------------
+
+namespace {
+std::mutex ownFolderLock;
+std::string ownFolder;
+} // namespace
+
+void JsonHandler::SetOwnLevels(std::shared_ptr<const Levels> levels) {
+    std::lock_guard guard(lock_);
+    ownLevels = std::move(levels);
+}
+
+std::shared_ptr<const Levels> JsonHandler::GetOwnLevels() {
+    std::lock_guard guard(lock_);
+    return ownLevels;
+}
+
+void JsonHandler::SetOwnSongsFolder(std::string folder) {
+    std::lock_guard guard(ownFolderLock);
+    ownFolder = std::move(folder);
+}
+
+std::string JsonHandler::ownSongsFolder() {
+    std::lock_guard guard(ownFolderLock);
+    return ownFolder;
+}
+
+bool JsonHandler::IsOwnSong(std::string_view name) { return name.starts_with(OWN_SONG_PREFIX); }
+
+std::optional<std::string> JsonHandler::OwnSongPath(std::string_view name, std::string* reason) {
+    auto refuse = [reason](std::string why) -> std::optional<std::string> {
+        if (reason) *reason = std::move(why);
+        return std::nullopt;
+    };
+    if (!IsOwnSong(name)) return refuse("it is not a song of the songs folder");
+    const std::string_view fileName = name.substr(OWN_SONG_PREFIX.size());
+    std::string why;
+    if (!Tools::IsSafeFileName(fileName, &why)) return refuse("'" + std::string(fileName) + "' is not a file name: " + why);
+    const std::string folder = ownSongsFolder();
+    if (folder.empty()) return refuse("there is no songs folder");
+    std::error_code error;
+    const std::filesystem::path home = std::filesystem::canonical(folder, error);
+    if (error) return refuse("the songs folder '" + folder + "' can't be reached: " + error.message());
+    const std::filesystem::path file = std::filesystem::canonical(home / std::filesystem::path(std::string(fileName)), error);
+    if (error) return refuse("'" + std::string(fileName) + "' is not in the songs folder '" + folder + "'");
+    // A link may point anywhere: only a file that is still in the folder once followed is taken.
+    const auto [end, at] = std::mismatch(home.begin(), home.end(), file.begin(), file.end());
+    if (end != home.end() || at == file.end() || std::next(at) != file.end())
+        return refuse("'" + std::string(fileName) + "' leads out of the songs folder '" + folder + "'");
+    if (!std::filesystem::is_regular_file(file, error)) return refuse("'" + file.string() + "' is not a file");
+    return file.string();
 }
 
 std::shared_ptr<const Levels> JsonHandler::LoadConfig(const std::string& path) {
@@ -362,6 +421,7 @@ std::string JsonHandler::SongAddress(std::string_view name) {
 }
 
 std::optional<std::string> JsonHandler::FindPath(std::string_view name, const std::vector<std::string>& dirs) {
+    if (IsOwnSong(name)) return OwnSongPath(name);
     if (!Tools::CheckFileName(TAG, name)) return std::nullopt;
     const std::string fileName = SongFileName(name);
     for (const std::string& dir : dirs) {
@@ -398,6 +458,13 @@ std::shared_ptr<platform::AudioClip> JsonHandler::LoadLocal(const std::string& n
         return nullptr;
     };
     if (!Tools::CheckFileName(TAG, name)) return fail("its file name '" + name + "' is not usable");
+    if (IsOwnSong(name)) {
+        std::string why;
+        const std::optional<std::string> own = OwnSongPath(name, &why);
+        if (!own) return fail("its song can't be used: " + why);
+        if (std::shared_ptr<platform::AudioClip> clip = Load(*own)) return clip;
+        return fail("its song '" + *own + "' can't be played");
+    }
     if (std::optional<std::string> cached = FindPath(name, {cacheAudioPath()})) {
         Log::Debug(TAG, "Sound file for level='{0}': {1}", name, *cached);
         if (std::shared_ptr<platform::AudioClip> clip = Load(*cached)) return clip;
@@ -436,6 +503,12 @@ std::shared_ptr<platform::AudioClip> JsonHandler::Load(const std::string& trackP
 engine::Routine JsonHandler::LoadSoundClip(std::string name, DownloadActionComplete callback) {
     if (!Tools::CheckFileName(TAG, name)) {
         Report(callback, false);
+        co_return;
+    }
+    // The player's own song is on the device or nowhere: the server has no copy of it.
+    if (IsOwnSong(name)) {
+        Log::Debug(TAG, "Can't fetch '{0}': it is one of the player's own songs, not the server's", name);
+        Report(callback, FileExist(name));
         co_return;
     }
     const std::string cacheFolder = cacheAudioPath();

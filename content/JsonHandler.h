@@ -50,8 +50,9 @@ public:
 
     // The catalogue in use, read on the first call; nothing when neither copy could be read.
     std::shared_ptr<const Levels> GetData();
-    // The level with `levelId`, else the catalogue's first level; nothing only when there is
-    // no catalogue or it has no levels. The level keeps its catalogue alive.
+    // The level with `levelId` (one of the player's charted songs first), else the catalogue's
+    // first level; nothing only when there is no catalogue or it has no levels. The level keeps
+    // its catalogue alive.
     std::shared_ptr<const LevelData> GetLevel(int levelId);
     // Makes `data` the catalogue in use (a server copy) and returns it as held.
     std::shared_ptr<const Levels> SetData(Levels data);
@@ -89,6 +90,20 @@ public:
     // Forgets the catalogue in use, so that the next GetData() reads the copies again. Tests.
     void Reset();
 
+    // ---- the player's own songs (the songs folder) ----
+    // A level charted from a song in the songs folder has OWN_SONG_PREFIX + the file's name as
+    // its `source`: its song is that file and nothing else, never fetched from the server.
+    static constexpr std::string_view OWN_SONG_PREFIX = "mysongs:";
+    // The charted songs' levels, found by GetLevel under their own ids before the catalogue's.
+    void SetOwnLevels(std::shared_ptr<const Levels> levels);
+    std::shared_ptr<const Levels> GetOwnLevels();
+    static void SetOwnSongsFolder(std::string folder);
+    static std::string ownSongsFolder();
+    static bool IsOwnSong(std::string_view name);
+    // The file of an own song: a plain file name, inside the songs folder once every link is
+    // followed. Nothing otherwise; `reason` then says why.
+    static std::optional<std::string> OwnSongPath(std::string_view name, std::string* reason = nullptr);
+
     // ---- where things are ----
     static std::string internalConfig();   // the packaged catalogue
     static std::string cachedConfig();     // the cached catalogue, "presets_v1.json"
@@ -104,7 +119,8 @@ public:
     static std::string SongFileName(std::string_view name);
     // The song's address on the CDN, under the tracks folder with its file name.
     static std::string SongAddress(std::string_view name);
-    // The first of `dirs` that holds the song's file (SongFileName), as a full path.
+    // The first of `dirs` that holds the song's file (SongFileName), as a full path; an own
+    // song's file in the songs folder, whatever `dirs` says.
     static std::optional<std::string> FindPath(std::string_view name, const std::vector<std::string>& dirs);
     // The song is packaged or cached.
     static bool FileExist(std::string_view name);
@@ -135,4 +151,5 @@ private:
 
     std::mutex lock_;
     std::shared_ptr<const Levels> levelData;
+    std::shared_ptr<const Levels> ownLevels;
 };

@@ -46,11 +46,12 @@ std::optional<std::string> LevelDataExt::GetSoundCachePath(const LevelData& leve
 }
 
 std::optional<std::string> LevelDataExt::GetSoundServerPath(const LevelData& level) {
-    if (!Tools::CheckFileName(TAG, level.source)) return std::nullopt;
+    if (!Tools::CheckFileName(TAG, level.source) || JsonHandler::IsOwnSong(level.source)) return std::nullopt;
     return JsonHandler::SongAddress(level.source);
 }
 
 std::optional<std::string> LevelDataExt::GetSoundPath(const LevelData& level) {
+    if (JsonHandler::IsOwnSong(level.source)) return JsonHandler::OwnSongPath(level.source);
     const std::optional<std::string> name = GetSoundName(level);
     if (!name) return std::nullopt;
     return FirstExisting({In(JsonHandler::assetAudioPath(), name), In(JsonHandler::cacheAudioPath(), name)});

@@ -16,6 +16,8 @@
 #include "engine/ui/RectTransform.h"
 #include "frontend/CounterAnimator.h"
 #include "frontend/LevelViewManager.h"
+#include "frontend/MySongCard.h"
+#include "frontend/MySongs.h"
 #include "frontend/PreviewManager.h"
 #include "frontend/Utils/Extensions.h"
 #include "gameplay/WinScreenManager.h"
@@ -45,7 +47,7 @@ MenuManager::MenuManager() {
 MenuManager::MenuManager(const MenuManager& other)
     : Cloneable(other), LevelList(other.LevelList), LevelView(other.LevelView), Scroll(other.Scroll),
       LoadingScreen(other.LoadingScreen), RewardErrorScreen(other.RewardErrorScreen), BladeShopBtn(other.BladeShopBtn),
-      GemsLabel(other.GemsLabel), UI(other.UI), isMainList(other.isMainList), _provider(other._provider) {}
+      GemsLabel(other.GemsLabel), UI(other.UI), SongsHeading(other.SongsHeading), SongView(other.SongView), isMainList(other.isMainList), _provider(other._provider) {}
 
 MenuManager::~MenuManager() { Unsubscribe(); }
 
@@ -58,6 +60,8 @@ void MenuManager::RemapReferences(const engine::CloneMap& map) {
     map(BladeShopBtn);
     map(GemsLabel);
     map(UI);
+    map(SongsHeading);
+    map(SongView);
 }
 
 void MenuManager::Awake() {
@@ -103,6 +107,8 @@ void MenuManager::Start() {
             if (auto live = alive.lock(); live && *live) OnBladeShopHidden();
         });
     }
+    // Songs dropped into the folder since the list last showed come in now.
+    if (isMainList && SongView) Frontend::MySongs::Instance().Scan();
     LoadLevels();
     if (isMainList) {
         std::weak_ptr<bool> alive = alive_;
@@ -144,6 +150,8 @@ void MenuManager::LoadLevels() {
     StopCoroutine("BuildRest");
     RetireCards();
     cards_.clear();
+    songCards_.clear();
+    heading_ = nullptr;
     remembered_ = nullptr;
     pending_ = _provider->GetData();
     selectedLevel_ = PlayerPrefs::GetInt(Prefs::LEVEL_ID_I, 0);
@@ -214,7 +222,42 @@ engine::Routine MenuManager::DestroyRetired() {
     }
 }
 
+// After the catalogue's cards: the heading, then a card per song, or the hint.
+void MenuManager::BuildSongs() {
+    if (!isMainList || !LevelList || !SongView) return;
+    const std::vector<Frontend::MySongs::Song>& songs = Frontend::MySongs::Instance().Songs();
+    if (SongsHeading) {
+        engine::GameObject& heading = engine::Instantiate(*SongsHeading, LevelList.Get());
+        heading.SetName(SongsHeading->name());
+        heading.SetActive(true);
+        if (engine::Transform* hint = heading.transform().Find("Hint")) {
+            hint->gameObject().SetActive(songs.empty());
+            if (auto* text = hint->gameObject().GetComponent<engine::ui::Text>())
+                text->text = "Drop songs into " + Frontend::MySongs::Instance().Folder() + " to play them";
+            // The heading grows below its title by the hint's height (a gap above it) while it shows.
+            auto* rect = heading.GetComponent<engine::ui::RectTransform>();
+            auto* hintRect = hint->gameObject().GetComponent<engine::ui::RectTransform>();
+            if (rect && hintRect && songs.empty()) rect->sizeDelta.y += hintRect->offsetMax().y + 12.0f;
+        }
+        heading_ = &heading;
+    }
+    int position = nextPosition_;
+    for (const Frontend::MySongs::Song& song : songs) {
+        engine::GameObject& card = engine::Instantiate(*SongView, LevelList.Get());
+        // One name for all of a song's charts: scripts find it by the medium chart's id.
+        card.SetName(SongView->name() + "_" + std::to_string(song.ChartId(1)));
+        card.SetActive(true);
+        if (auto* view = card.GetComponent<MySongCard>()) {
+            view->SetSong(song.fileName);
+            songCards_.emplace_back(view);
+        }
+        if (position++ >= 6 && song.ChartId(0) <= selectedLevel_ && selectedLevel_ <= song.ChartId(2))
+            remembered_ = card.GetComponent<engine::ui::RectTransform>();
+    }
+}
+
 void MenuManager::Finish() {
+    BuildSongs();
     if (remembered_ && Scroll)
         StartCoroutine(Utils::Extensions::BringChildIntoView(*Scroll, *remembered_), "BringChildIntoView");
 }

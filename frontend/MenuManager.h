@@ -13,7 +13,10 @@
 //   rebuilds     on a refreshed catalogue, a change of the ads switch, a new provider
 //   destroyed    unsubscribes; the cards release their own subscriptions
 // A long list is built over several frames, a batch of cards per frame in list order, so that
-// no frame stalls; the last played level is brought into view once its card exists. The old
+// no frame stalls; the last played level is brought into view once its card exists. After the
+// catalogue's cards the main list shows the player's own songs (frontend/MySongs) under a
+// "MY SONGS" heading, one card each, or the heading's hint of where to put them; the songs
+// folder is scanned again whenever the list is shown. The old
 // cards of a long list are let go at once and destroyed a batch per frame, for the same reason.
 #include <memory>
 #include <string>
@@ -28,6 +31,7 @@
 #include "engine/ui/Ui.h"
 
 class LevelViewManager;
+class MySongCard;
 
 class MenuManager : public engine::Cloneable<MenuManager> {
 public:
@@ -57,6 +61,10 @@ public:
     engine::Ref<engine::ui::Button> BladeShopBtn;
     engine::Ref<engine::GameObject> GemsLabel;
     engine::Ref<engine::GameObject> UI;
+    // Templates of the own songs' part of the list (may be absent): the heading, whose "Hint"
+    // child shows when there are no songs, and the song card.
+    engine::Ref<engine::GameObject> SongsHeading;
+    engine::Ref<engine::GameObject> SongView;
     // False for a list that is not the level list's own (the results panel): no refresh, no
     // banner, no auto-preview of its own.
     bool isMainList = true;
@@ -84,6 +92,9 @@ public:
     // Cards built so far by the latest rebuild, in list order; whether it is complete.
     const std::vector<engine::Ref<LevelViewManager>>& cards() const { return cards_; }
     bool listComplete() const { return pending_.empty(); }
+    // The own songs' cards of the latest rebuild, in list order, and their heading.
+    const std::vector<engine::Ref<MySongCard>>& songCards() const { return songCards_; }
+    engine::GameObject* songsHeading() const { return heading_.Get(); }
     int rebuildCount() const { return rebuilds_; }
 
     void Awake() override;
@@ -95,6 +106,7 @@ private:
     engine::Routine BuildRest(int generation);
     void BuildCard(const std::shared_ptr<const LevelData>& level, int position);
     void Finish();
+    void BuildSongs();
     void RetireCards();
     engine::Routine DestroyRetired();
     engine::Routine StartPreviewDelayed(int id);
@@ -112,6 +124,8 @@ private:
     engine::Ref<engine::ui::RectTransform> remembered_;
     engine::Ref<engine::GameObject> retired_; // the old cards of a long list, destroyed a batch per frame
     std::vector<engine::Ref<LevelViewManager>> cards_;
+    std::vector<engine::Ref<MySongCard>> songCards_;
+    engine::Ref<engine::GameObject> heading_;
     int generation_ = 0;
     int rebuilds_ = 0;
     bool loading_ = false;

@@ -11,6 +11,7 @@
 #include "engine/ui/Layout.h"
 #include "frontend/LevelViewManager.h"
 #include "frontend/LoadingScreenManager.h"
+#include "frontend/MySongCard.h"
 #include "scenes/MainScene.h"
 #include "scenes/UiArt.h"
 #include "scenes/Widgets.h"
@@ -193,5 +194,120 @@ GameObject& BuildLevelCardTemplate(GameObject& parent) {
     return card;
 }
 
+
+GameObject& BuildMySongsHeadingTemplate(GameObject& parent) {
+    GameObject& heading = Element(parent, kMySongsHeadingName).gameObject();
+    RectOf(heading).sizeDelta = {1000.0f, 110.0f};
+    ui::Text& title = Label(heading, "Title", "MY SONGS", 52.0f, true, palette::kMagenta, ui::TextAnchor::LowerLeft, true);
+    Place(RectOf(title), {0.0f, 1.0f}, {1.0f, 1.0f}, {8.0f, -96.0f}, {0.0f, -20.0f});
+    GameObject& rule = Panel(heading, "Rule", palette::Alpha(palette::kCyan, 0.6f), true);
+    Place(RectOf(rule), {0.0f, 1.0f}, {1.0f, 1.0f}, {8.0f, -108.0f}, {0.0f, -102.0f});
+    rule.GetComponent<ui::Image>()->raycastTarget = false;
+    // The hint shows below the title when the folder has no songs; the list sets its text.
+    ui::Text& hint = Label(heading, "Hint", "", 34.0f, false, palette::kDimText, ui::TextAnchor::UpperLeft);
+    Place(RectOf(hint), {0.0f, 0.0f}, {1.0f, 0.0f}, {8.0f, 10.0f}, {0.0f, 130.0f});
+    hint.gameObject().SetActive(false);
+    heading.SetActive(false);
+    return heading;
+}
+
+GameObject& BuildMySongCardTemplate(GameObject& parent) {
+    GameObject& card = Element(parent, kMySongViewName).gameObject();
+    card.GetComponent<ui::RectTransform>()->sizeDelta = {1000.0f, kCardHeight};
+    auto& view = card.AddComponent<MySongCard>();
+
+    GameObject& edge = Panel(card, "Edge", palette::Alpha(palette::kCyan, 0.45f), true);
+    RectOf(edge).Stretch({-3.0f, -3.0f, -3.0f, -3.0f});
+    edge.GetComponent<ui::Image>()->raycastTarget = false;
+    GameObject& body = Panel(card, "Body", palette::kCard, true);
+    RectOf(body).Stretch();
+
+    // The cover: a record half out of its sleeve, both in the song's colours.
+    GameObject& frame = Element(card, "CoverFrame").gameObject();
+    RectOf(frame).Pin({0.0f, 0.5f}, {220.0f, 220.0f}, {20.0f, 0.0f});
+    ui::Image& record = Icon(frame, "Record", art::Circle(), {0.05f, 0.04f, 0.08f, 1.0f});
+    RectOf(record).Pin({0.5f, 0.5f}, {200.0f, 200.0f}, {10.0f, 0.0f});
+    for (const float groove : {170.0f, 130.0f}) {
+        ui::Image& ring = Icon(record.gameObject(), "Groove", art::Circle(), {0.16f, 0.14f, 0.2f, 1.0f});
+        RectOf(ring).Pin({0.5f, 0.5f}, {groove, groove});
+        ui::Image& gap = Icon(ring.gameObject(), "Gap", art::Circle(), {0.05f, 0.04f, 0.08f, 1.0f});
+        RectOf(gap).Pin({0.5f, 0.5f}, {groove - 6.0f, groove - 6.0f});
+    }
+    ui::Image& label = Icon(record.gameObject(), "RecordLabel", art::Circle(), palette::kSun);
+    RectOf(label).Pin({0.5f, 0.5f}, {70.0f, 70.0f});
+    Icon(label.gameObject(), "Hole", art::Circle(), palette::kNight).GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {12.0f, 12.0f});
+    view.RecordLabel = &label;
+    GameObject& sleeve = Panel(frame, "Sleeve", palette::kMagenta, true);
+    Place(RectOf(sleeve), {0.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, 0.0f}, {130.0f, 0.0f});
+    view.Sleeve = sleeve.GetComponent<ui::Image>();
+    ui::Image& note = Icon(sleeve, "Note", art::PlaySymbol(), palette::Alpha(palette::kText, 0.35f));
+    RectOf(note).Pin({0.5f, 0.5f}, {56.0f, 56.0f});
+
+    // While the song charts: a shade, the spinner and how far it is.
+    GameObject& working = Panel(frame, "Charting", palette::Alpha(palette::kShade, 0.7f), true);
+    RectOf(working).Stretch();
+    GameObject& spinner = Icon(working, "Spinner", art::SpinnerArc(), palette::kCyan).gameObject();
+    RectOf(spinner).Pin({0.5f, 0.5f}, {150.0f, 150.0f});
+    spinner.AddComponent<LoadingScreenManager>().Progress = &spinner.transform();
+    ui::Text& percent = Label(working, "Percent", "0%", 40.0f, true, palette::kText);
+    RectOf(percent).Pin({0.5f, 0.5f}, {140.0f, 60.0f});
+    working.SetActive(false);
+    view.Spinner = &working;
+    view.Percent = &percent;
+
+    constexpr float kLeft = 264.0f;
+    constexpr float kRight = -266.0f;
+    ui::Text& name = Label(card, "Name", "", 50.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(name), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -88.0f}, {kRight, -22.0f});
+    view.levelName = &name;
+    ui::Text& author = Label(card, "Author", "", 36.0f, false, palette::kDimText, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(author), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -138.0f}, {kRight, -90.0f});
+    view.Author = &author;
+
+    // The difficulty switch: a press takes the next chart.
+    GameObject& switchObject = Panel(card, "DifficultySwitch", palette::Alpha(palette::kText, 0.1f), true);
+    Place(RectOf(switchObject), {0.0f, 1.0f}, {0.0f, 1.0f}, {kLeft - 6.0f, -192.0f}, {kLeft + 210.0f, -140.0f});
+    auto& switchButton = switchObject.AddComponent<ui::Button>();
+    switchButton.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
+    ui::Text& difficulty = Label(switchObject, "Difficulty", "MEDIUM", 32.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(difficulty), {0.0f, 0.0f}, {1.0f, 1.0f}, {16.0f, 0.0f}, {-44.0f, 0.0f});
+    ui::Text& arrows = Label(switchObject, "Next", ">", 32.0f, true, palette::kDimText);
+    Place(RectOf(arrows), {1.0f, 0.0f}, {1.0f, 1.0f}, {-40.0f, 0.0f}, {-8.0f, 0.0f});
+    view.DifficultyBtn = &switchButton;
+    view.Difficulty = &difficulty;
+
+    GameObject& progress = Element(card, "ProgressSection").gameObject();
+    Place(RectOf(progress), {0.0f, 0.0f}, {0.0f, 0.0f}, {kLeft, 14.0f}, {kLeft + 260.0f, 80.0f});
+    ui::Image* stars[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string starName = "Star" + std::to_string(i + 1);
+        stars[i] = &Icon(progress, starName.c_str(), art::StarOutline(), palette::kSun);
+        auto& rect = RectOf(*stars[i]);
+        rect.SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+        rect.pivot = {0.5f, 0.5f};
+        rect.sizeDelta = {48.0f, 48.0f};
+        rect.anchoredPosition = {26.0f + 72.0f * static_cast<float>(i), 0.0f};
+    }
+    view.Star1 = stars[0];
+    view.Star2 = stars[1];
+    view.Star3 = stars[2];
+    view.HighlightedStar = art::Star();
+    view.PlainStar = art::StarOutline();
+    view.ProgressSection = &progress;
+
+    ui::Button& play = TextButton(card, "Play", "PLAY", palette::kCyan, palette::kInk, 48.0f);
+    RectOf(play).Pin({1.0f, 0.5f}, {220.0f, 120.0f}, {-22.0f, 0.0f});
+    play.gameObject().SetActive(false);
+    view.Play = &play;
+
+    // Why a song can't be played, where PLAY would be.
+    ui::Text& message = Label(card, "Message", "", 34.0f, true, palette::kMagenta, ui::TextAnchor::MiddleLeft);
+    Place(RectOf(message), {0.0f, 0.0f}, {1.0f, 0.0f}, {kLeft, 14.0f}, {-22.0f, 96.0f});
+    message.gameObject().SetActive(false);
+    view.Message = &message;
+
+    card.SetActive(false);
+    return card;
+}
 
 } // namespace scenes

@@ -165,6 +165,8 @@ void BuildMainScene(engine::Scene&) {
     detect.OutAnimation = &out;
 
     menu.LevelView = &BuildLevelCardTemplate(menuObject);
+    menu.SongsHeading = &BuildMySongsHeadingTemplate(menuObject);
+    menu.SongView = &BuildMySongCardTemplate(menuObject);
     menu.RewardErrorScreen = &RewardError(menuObject, menu);
     menu.LoadingScreen = &LoadingOverlay(root, kMenuLoadingName);
 }

@@ -327,7 +327,7 @@ TEST_F(LevelListTest, ALongListsOldCardsGoAtOnceFromTheListAndTheirWaitsAndAreDe
     while (!menu.listComplete()) Frames(1);
     Frames(3);
     EXPECT_FALSE(old);
-    EXPECT_EQ(menu.LevelList->childCount(), 3 * MenuManager::kCardsPerFrame);
+    EXPECT_EQ(menu.LevelList->childCount(), 3 * MenuManager::kCardsPerFrame + 1); // and the own songs' heading
 }
 
 } // namespace
