@@ -14,12 +14,14 @@ namespace {
 constexpr int kTicksPerBeat = 96;
 constexpr std::size_t kFewestBeats = 8;
 constexpr double kSteadyShare = 0.7;     // of the beats' gaps that keep the tempo
-constexpr int kLongestGapBeats = 4;      // beats the tracker may skip at once
+constexpr int kLongestGapBeats = 16;     // beats the tracker may lose at once, where the song rests
+constexpr int kPeriodFromGaps = 4;       // a tempo is looked for in gaps of up to this many beats
 constexpr double kBeatSlack = 0.08;      // of a beat: a tracked beat this near the grid lies on it
 constexpr double kHeightWindow = 8;      // rows each side over which the tone's range is taken
 constexpr float kSameHeight = 1.0f;      // semitones: a repeated hit's brightness wanders this much
 constexpr float kMelodicRange = 3.0f;    // semitones: a narrower range around a row is one sound repeated
 constexpr float kLeap = 7.0f;            // semitones: a leap moves two lanes
+constexpr float kNoiseShare = 0.1f;      // of the loudest onset near it: a weaker one is the codec's or the room's noise
 constexpr float kWeakShare = 0.35f;      // of the loudest onset near it: a weaker one off the beat may be a bomb
 constexpr int kBombReach = 2 * kTicksPerBeat;
 constexpr double kLoudestNear = 2.0; // seconds each side
@@ -150,7 +152,7 @@ std::optional<BeatGrid> FindBeatGrid(const SongAnalysis& heard, std::string* why
     double period0 = 0.0;
     std::size_t bestFit = 0, bestSingles = 0;
     for (double gap : gaps)
-        for (int n = 1; n <= kLongestGapBeats; ++n) {
+        for (int n = 1; n <= kPeriodFromGaps; ++n) {
             const double period = gap / n;
             if (period < 0.25 || period > 1.5) continue;
             std::size_t fit = 0, singles = 0;
@@ -185,9 +187,9 @@ std::optional<BeatGrid> FindBeatGrid(const SongAnalysis& heard, std::string* why
     while (bpm < 60.0) bpm *= 2.0;
     grid.bpm = std::clamp(static_cast<int>(std::lround(bpm)), LevelChart::kMinBpm, LevelChart::kMaxBpm);
     grid.beatSeconds = 60.0 / bpm;
-    // a tempo this close to a whole one drifts from it by less than 20 ms over the song
+    // a tempo this close to a whole one drifts from it by less than 30 ms over the song
     const double wholeBeat = 60.0 / grid.bpm;
-    if (std::abs(wholeBeat - grid.beatSeconds) * (heard.seconds / grid.beatSeconds) < 0.02) grid.beatSeconds = wholeBeat;
+    if (std::abs(wholeBeat - grid.beatSeconds) * (heard.seconds / grid.beatSeconds) < 0.03) grid.beatSeconds = wholeBeat;
     grid.firstBeat = first - std::floor(first / grid.beatSeconds) * grid.beatSeconds;
     return grid;
 }
@@ -226,6 +228,7 @@ Chart MakeChart(const SongAnalysis& heard, const BeatGrid& grid, ChartDifficulty
     std::vector<bool> maybeBomb;
     for (const GridOnset& g : PlaceOnGrid(heard, grid, difficulty)) {
         const float loudest = LoudestNear(heard.onsets, g.seconds);
+        if (g.strength < kNoiseShare * loudest) continue;
         const bool weak = WeakSlot(g.slot, difficulty) && g.strength < kWeakShare * loudest;
         if (!weak && g.strength < density.floor * loudest) continue;
         if (!rows.empty() && g.seconds - rows.back().seconds < density.gap - 1e-9) {
@@ -236,8 +239,9 @@ Chart MakeChart(const SongAnalysis& heard, const BeatGrid& grid, ChartDifficulty
         rows.push_back(g);
         maybeBomb.push_back(weak);
     }
+    // the song ends on a cube: weak onsets after the last strong one are left out
+    while (!rows.empty() && maybeBomb.back()) rows.pop_back(), maybeBomb.pop_back();
     if (rows.empty()) return chart;
-    maybeBomb.back() = false; // never the last note
     std::vector<GridOnset> cubeRows;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!maybeBomb[i]) cubeRows.push_back(rows[i]);

@@ -46,7 +46,7 @@ struct PendingOnset {
 
 constexpr std::size_t kRecentFrames = 16; // more than the onset detector's delay
 // Far below anything heard: the tempo tracker keeps its beat through a song's digital silence.
-constexpr float kDither = 1e-6f;
+constexpr float kDither = 1e-5f;
 
 } // namespace
 
@@ -89,7 +89,7 @@ std::variant<SongAnalysis, ChartError> AnalyseSong(SongAudio& audio, const std::
         return Failed(ChartFailure::Unreadable, where, "the onset detector '" + options.onsetMethod + "' can't be set up");
     aubio_onset_set_threshold(onsets.get(), options.onsetThreshold);
     aubio_onset_set_minioi_ms(onsets.get(), options.onsetGapMs);
-    aubio_tempo_set_silence(tempo.get(), -130.0f);
+    aubio_tempo_set_silence(tempo.get(), -125.0f);
 
     SongAnalysis heard;
     std::deque<PendingOnset> pending;

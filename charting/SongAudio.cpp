@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace charting {
 namespace {
@@ -88,6 +90,15 @@ bool SongAudio::Start(std::string& reason) {
     // libsndfile says "as long as it can be" when a stream does not say its length
     facts_.frames = info.frames > 0 && info.frames < (std::int64_t{1} << 50) ? info.frames : 0;
     facts_.format = FormatName(info.format);
+    // a WAV cut short reads to where it stops; libsndfile's log keeps the length its header gave
+    if (facts_.format == "WAV" && facts_.frames > 0) {
+        char log[4096] = {};
+        sf_command(file_, SFC_GET_LOG_INFO, log, sizeof log - 1);
+        const char* data = std::strstr(log, "\ndata : ");
+        long long said = 0, there = 0;
+        if (data && std::sscanf(data, "\ndata : %lld (should be %lld)", &said, &there) == 2 && there > 0 && said > there)
+            facts_.frames = static_cast<std::int64_t>(static_cast<double>(facts_.frames) * static_cast<double>(said) / static_cast<double>(there));
+    }
     facts_.title = Text(file_, SF_STR_TITLE);
     facts_.author = Text(file_, SF_STR_ARTIST);
     // floats read from integer formats come scaled to -1..1; clipping keeps odd files in range

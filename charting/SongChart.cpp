@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "charting/ChartCheck.h"
 #include "charting/ChartMaker.h"
 #include "charting/SongAnalysis.h"
+#include "platform/audio/SongFile.h"
 
 namespace charting {
 namespace {
@@ -49,6 +51,13 @@ std::variant<SongCharts, ChartError> ChartAudio(SongAudio& audio, const std::str
     return made;
 }
 
+// An Ogg stream cut at a page's end decodes cleanly to where it stops and says no length of
+// its own: only its pages tell that its last page is missing.
+std::optional<ChartError> CheckOggPages(const SongAudio& audio, const std::string& where, const std::string& bad) {
+    if (audio.facts().format != "OGG" || bad.empty()) return std::nullopt;
+    return Failed(bad.find("cut short") != std::string::npos ? ChartFailure::Truncated : ChartFailure::NotAudio, where, bad);
+}
+
 } // namespace
 
 std::variant<SongCharts, ChartError> ChartSong(const std::filesystem::path& path, const ChartControl& control) {
@@ -57,6 +66,8 @@ std::variant<SongCharts, ChartError> ChartSong(const std::filesystem::path& path
         std::string reason;
         auto audio = SongAudio::Open(path, reason);
         if (!audio) return Failed(ChartFailure::NotAudio, where, reason);
+        if (audio->facts().format == "OGG")
+            if (auto cut = CheckOggPages(*audio, where, platform::CheckSong(where))) return *cut;
         return ChartAudio(*audio, where, control, {});
     } catch (const std::exception& e) {
         return Failed(ChartFailure::Unreadable, where, e.what());
@@ -69,6 +80,8 @@ std::variant<SongCharts, ChartError> ChartSongBytes(std::span<const std::uint8_t
         std::string reason;
         auto audio = SongAudio::Open(bytes, reason);
         if (!audio) return Failed(ChartFailure::NotAudio, name, reason);
+        if (audio->facts().format == "OGG")
+            if (auto cut = CheckOggPages(*audio, name, platform::CheckSong(bytes))) return *cut;
         AnalysisOptions options;
         options.longestSeconds = longestSeconds;
         return ChartAudio(*audio, name, control, options);
