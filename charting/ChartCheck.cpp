@@ -50,7 +50,9 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 
 } // namespace
 
-int SteerReach(double seconds) { return 1 + static_cast<int>(std::floor(std::max(seconds, 0.0) * kSteerLanesPerSecond + 1e-9)); }
+int SteerReach(double seconds, double lanesPerSecond) {
+    return 1 + static_cast<int>(std::floor(std::max(seconds, 0.0) * lanesPerSecond + 1e-9));
+}
 
 std::vector<std::string> CheckChart(const LevelData& level) {
     std::vector<std::string> problems;

@@ -10,12 +10,13 @@
 
 #include "content/Records.h"
 
-// The avatar follows the finger at once, but a player's hand crosses the track only so fast:
-// between two cube rows it moves one lane, plus this many lanes for each second between them.
-inline constexpr double kSteerLanesPerSecond = 8.0;
+// The avatar follows the finger at once; the bot that plays levels in the tests drags it at 30
+// units (lanes) a second, so a row further than that from the one before is out of its reach.
+inline constexpr double kSteerLanesPerSecond = 30.0;
 
-// The most lanes the avatar is asked to move between cube rows `seconds` apart.
-int SteerReach(double seconds);
+// The most lanes the avatar moves between cube rows `seconds` apart: one, plus the lanes
+// steered in that time.
+int SteerReach(double seconds, double lanesPerSecond = kSteerLanesPerSecond);
 
 // Everything in a chart that would keep a bot steering to the next cube row from catching
 // every cube: lanes off the track, notes out of order, rows too wide to catch at once, rows

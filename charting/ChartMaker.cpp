@@ -84,7 +84,8 @@ std::vector<int> HeightLanes(const std::vector<GridOnset>& rows, int bpm) {
         for (std::size_t k = from; k < to; ++k) lo = std::min(lo, rows[k].height), hi = std::max(hi, rows[k].height);
         const int placed = hi - lo < kMelodicRange ? 2 : static_cast<int>(std::lround(4.0 * (rows[i].height - lo) / (hi - lo)));
         if (i == 0) {
-            lanes[0] = std::clamp(placed, 2 - SteerReach(rows[0].seconds), 2 + SteerReach(rows[0].seconds));
+            const int reach = SteerReach(rows[0].seconds, kHandLanesPerSecond);
+            lanes[0] = std::clamp(placed, 2 - reach, 2 + reach);
             continue;
         }
         const int previous = lanes[i - 1];
@@ -96,7 +97,7 @@ std::vector<int> HeightLanes(const std::vector<GridOnset>& rows, int bpm) {
             anchor = rows[i].height;
         }
         const double seconds = static_cast<double>(rows[i].ticks - rows[i - 1].ticks) * 60.0 / (kTicksPerBeat * bpm);
-        const int reach = SteerReach(seconds);
+        const int reach = SteerReach(seconds, kHandLanesPerSecond);
         lanes[i] = std::clamp(std::clamp(lane, previous - reach, previous + reach), 0, 4);
     }
     return lanes;

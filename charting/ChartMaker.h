@@ -43,6 +43,10 @@ std::vector<GridOnset> PlaceOnGrid(const SongAnalysis& heard, const BeatGrid& gr
 // The whole chart; every chart passes CheckLevel with no fatal problem and CheckChart clean.
 Chart MakeChart(const SongAnalysis& heard, const BeatGrid& grid, ChartDifficulty difficulty);
 
+// A player's hand crosses the track slower than the bot: a chart made here asks for one lane
+// between two rows, plus this many for each second between them.
+inline constexpr double kHandLanesPerSecond = 8.0;
+
 // Fewer cubes than this in the easy chart: not a level worth playing.
 inline constexpr std::size_t kFewestCubes = 12;
 

@@ -55,6 +55,15 @@ void ExpectFair(const charting::SongCharts& charts) {
             EXPECT_EQ(p.what.find("may miss"), std::string::npos) << p.what;
         }
         EXPECT_EQ(CheckChart(AsLevel(chart)), std::vector<std::string>{});
+        // and at a hand's pace, not only the bot's: each cube row within reach of the one before
+        int previousTicks = -1, previousLane = 2;
+        for (const NoteData& n : chart.notes) {
+            if (n.velocity <= 0.5f || n.ticks == previousTicks) continue;
+            const double seconds = (n.ticks - std::max(previousTicks, 0)) * 60.0 / (96.0 * chart.bpm);
+            EXPECT_LE(std::abs(n.midi - previousLane), SteerReach(seconds, charting::kHandLanesPerSecond)) << "tick " << n.ticks;
+            previousTicks = n.ticks;
+            previousLane = n.midi;
+        }
     }
 }
 
