@@ -1,8 +1,9 @@
 #include "charting/SongChart.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <optional>
+#include <fstream>
 
 #include "charting/ChartCheck.h"
 #include "charting/ChartMaker.h"
@@ -51,10 +52,18 @@ std::variant<SongCharts, ChartError> ChartAudio(SongAudio& audio, const std::str
     return made;
 }
 
-// An Ogg stream cut at a page's end decodes cleanly to where it stops and says no length of
-// its own: only its pages tell that its last page is missing.
-std::optional<ChartError> CheckOggPages(const SongAudio& audio, const std::string& where, const std::string& bad) {
-    if (audio.facts().format != "OGG" || bad.empty()) return std::nullopt;
+// Ogg songs are checked page by page before libsndfile opens them: a stream cut at a page's
+// end decodes cleanly to where it stops and says no length of its own, and libsndfile's Ogg
+// reader leaks what it set up for a stream whose headers it refuses.
+bool IsOgg(std::span<const std::uint8_t> start) { return start.size() >= 4 && std::memcmp(start.data(), "OggS", 4) == 0; }
+
+bool IsOggFile(const std::filesystem::path& path) {
+    std::uint8_t start[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(reinterpret_cast<char*>(start), sizeof start) && IsOgg(start);
+}
+
+ChartError OggRefused(const std::string& where, const std::string& bad) {
     return Failed(bad.find("cut short") != std::string::npos ? ChartFailure::Truncated : ChartFailure::NotAudio, where, bad);
 }
 
@@ -63,11 +72,11 @@ std::optional<ChartError> CheckOggPages(const SongAudio& audio, const std::strin
 std::variant<SongCharts, ChartError> ChartSong(const std::filesystem::path& path, const ChartControl& control) {
     const std::string where = path.string();
     try {
+        if (IsOggFile(path))
+            if (const std::string bad = platform::CheckSong(where); !bad.empty()) return OggRefused(where, bad);
         std::string reason;
         auto audio = SongAudio::Open(path, reason);
         if (!audio) return Failed(ChartFailure::NotAudio, where, reason);
-        if (audio->facts().format == "OGG")
-            if (auto cut = CheckOggPages(*audio, where, platform::CheckSong(where))) return *cut;
         return ChartAudio(*audio, where, control, {});
     } catch (const std::exception& e) {
         return Failed(ChartFailure::Unreadable, where, e.what());
@@ -77,11 +86,11 @@ std::variant<SongCharts, ChartError> ChartSong(const std::filesystem::path& path
 std::variant<SongCharts, ChartError> ChartSongBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                                                     const ChartControl& control, double longestSeconds) {
     try {
+        if (IsOgg(bytes))
+            if (const std::string bad = platform::CheckSong(bytes); !bad.empty()) return OggRefused(name, bad);
         std::string reason;
         auto audio = SongAudio::Open(bytes, reason);
         if (!audio) return Failed(ChartFailure::NotAudio, name, reason);
-        if (audio->facts().format == "OGG")
-            if (auto cut = CheckOggPages(*audio, name, platform::CheckSong(bytes))) return *cut;
         AnalysisOptions options;
         options.longestSeconds = longestSeconds;
         return ChartAudio(*audio, name, control, options);
