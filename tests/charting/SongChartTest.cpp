@@ -185,6 +185,16 @@ TEST(SongChartTest, BombsFallOnlyOnWeakOffBeatsAndOutOfTheWay) {
     }
     EXPECT_GT(bombs, 20u);
     ExpectFair(charts); // CheckChart: no bomb next to a cube or in the way
+
+    // under a melody that moves across the lanes, bombs find the lanes clear of it, or none
+    std::vector<fixtures::Hit> melody = fixtures::Climb(100, 30.0, 5);
+    for (std::size_t i = 0, n = melody.size(); i < n; ++i) melody.push_back({melody[i].seconds + 0.3, 1760.0, 0.2f});
+    std::sort(melody.begin(), melody.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    const auto moving = Charted(charting::ChartSong(Write(folder, "moving.wav", melody, 30.0)));
+    ExpectFair(moving);
+    std::size_t movingBombs = 0;
+    for (const NoteData& n : moving.charts[1].notes) movingBombs += n.velocity <= 0.5f;
+    EXPECT_GT(movingBombs, 0u);
 }
 
 // Charting reports its progress, from the decoding to the end, and stops soon when cancelled.
