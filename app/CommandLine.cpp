@@ -68,7 +68,6 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
         else if (arg == "--data-dir") { if (!value(v)) return {}; cl.dataDir = v; }
         else if (arg == "--songs-dir") { if (!value(v)) return {}; cl.songsDir = v; }
 #ifndef NDEBUG
-        else if (arg == "--stand-in-charter") cl.standInCharter = true;
 #endif
         else if (arg == "--log") { if (!value(v)) return {}; cl.log = v; }
         else if (arg == "--input") { if (!value(v)) return {}; cl.inputFile = v; }

@@ -16,7 +16,6 @@ struct CommandLine {
     std::string contentDir;
     std::string dataDir;
     std::string songsDir; // the player's own songs; empty: <data folder>/MySongs
-    bool standInCharter = false; // debug builds: the songs are charted by a stand-in (screens of the songs' cards)
     std::string log; // "console" installs the console sink
     bool headless = false;
     bool smoke = false;

@@ -1,10 +1,12 @@
 #include "app/Services.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
 #include "ads/AdsManager.h"
+#include "charting/SongChart.h"
 #include "analytics/AnalyticsManager.h"
 #include "content/ContentPaths.h"
 #include "content/Prefs.h"
@@ -58,55 +60,17 @@ void TraceTheRun() {
         [](std::int32_t, std::int32_t to, bool) { GameTrace::Event("gems").Int("balance", to); });
 }
 
-bool standInCharter = false;
-
-#ifndef NDEBUG
-// Debug builds only: a song charted as a steady beat in about two seconds, to look at the songs'
-// cards without the charter. An empty file is cut short; one that is no known audio is no song.
-std::variant<charting::SongCharts, charting::ChartError> StandInChart(const std::filesystem::path& path,
-                                                                      const charting::ChartControl& control) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0) return charting::ChartError{charting::ChartFailure::Truncated, "This song is cut short", path.string() + ": empty"};
-    for (int step = 1; step <= 40; ++step) {
-        if (control.cancel && control.cancel->load()) return charting::ChartError{charting::ChartFailure::Unreadable, "Cancelled", path.string()};
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (control.onProgress) control.onProgress(static_cast<float>(step) / 40.0f);
-    }
-    if (size < 64) return charting::ChartError{charting::ChartFailure::NotAudio, "This file is not a song", path.string() + ": too small"};
-    charting::SongCharts charts;
-    charts.seconds = 30.0;
-    for (int d = 0; d < 3; ++d) {
-        charting::Chart& chart = charts.charts[static_cast<std::size_t>(d)];
-        chart.difficulty = static_cast<charting::ChartDifficulty>(d);
-        chart.complexity = d;
-        chart.bpm = 120;
-        for (int beat = 4; beat < 60; beat += 2 - (d > 0 ? 1 : 0)) {
-            NoteData note;
-            note.ticks = beat * 24;
-            note.velocity = 0.9f;
-            note.midi = 2 + (beat * (d + 1)) % 5 - 2;
-            chart.notes.push_back(note);
-        }
-    }
-    return charts;
-}
-#endif
-
 // The charter of the player's own songs.
 MySongsChart SongCharter() {
-#ifndef NDEBUG
-    if (standInCharter) return StandInChart;
-#endif
-    // ---- charting::ChartSong goes here: return charting::ChartSong; ----
-    return {};
+    return [](const std::filesystem::path& path, const charting::ChartControl& control) {
+        return charting::ChartSong(path, control);
+    };
 }
 
 } // namespace
 
 void UseSongOptions(const CommandLine& cl) {
     Frontend::MySongs::Instance().SetFolder(cl.songsDir);
-    standInCharter = cl.standInCharter;
 }
 
 void StartServices() {

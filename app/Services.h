@@ -6,8 +6,7 @@
 //                   session count rises by one and is stored; the system volume is followed and
 //                   the rating dialog is the rating popup; the run's trace hears of every
 //                   scene, gems change and ad
-//   UseSongOptions  where the player's own songs are (--songs-dir); a debug build may chart
-//                   them with a stand-in (--stand-in-charter), to look at their cards
+//   UseSongOptions  where the player's own songs are (--songs-dir)
 //   RegisterScenes  the intro, the consent screen, the level list, the level and the tuning panel
 //   LevelShortcut   straight into one level (--level): the intro's start-up work runs behind its
 //                   logo until the catalogue refresh and the downloads it queued are done, or

@@ -8,7 +8,9 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -47,5 +49,10 @@ struct ChartControl {
 
 // Charts the song at `path` at the three difficulties, or says why not. Any thread.
 std::variant<SongCharts, ChartError> ChartSong(const std::filesystem::path& path, const ChartControl& control = {});
+
+// The same for a song's bytes in memory, named `name` in ChartError::detail; songs longer
+// than `longestSeconds` (at most 20 minutes) are refused as TooLong.
+std::variant<SongCharts, ChartError> ChartSongBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                                                    const ChartControl& control = {}, double longestSeconds = 20.0 * 60.0);
 
 } // namespace charting

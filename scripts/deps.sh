@@ -38,6 +38,11 @@ PACKAGES=(
   libegl1
   libgles2
   libkissfft-dev
+  libsndfile1-dev
+  libaubio-dev
+  libfluidsynth-dev
+  fluidsynth
+  fluid-soundfont-gm
   libpulse-dev
   clang
   libclang-rt-14-dev

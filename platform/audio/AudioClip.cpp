@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "diagnostics/Log.h"
+#include "platform/audio/SndFileDecoder.h"
 #include "platform/audio/SongFile.h"
 
 namespace platform {
@@ -29,8 +30,9 @@ std::string LocalPath(const std::string& address) {
 }
 
 // Decodes the whole song into memory.
-std::shared_ptr<AudioClip> Decode(const std::string& name, const std::string& local, std::string& reason) {
-    auto decoder = SongDecoder::Open(local, reason);
+std::shared_ptr<AudioClip> Decode(const std::string& name, const std::string& local, std::string& reason,
+                                  std::unique_ptr<SongDecoder> decoder = nullptr) {
+    if (!decoder) decoder = SongDecoder::Open(local, reason);
     if (!decoder) return nullptr;
     const SongFacts facts = decoder->facts();
     std::vector<float> data;
@@ -85,6 +87,21 @@ std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path, ClipLoading ho
             reason = "no path given";
         } else if (std::string bad = CheckSong(local, &facts); !bad.empty()) {
             reason = std::move(bad);
+            // a song of the player's own in another format, decoded whole: the streams read only Ogg
+            std::string why;
+            std::unique_ptr<SongDecoder> other;
+            if (reason.starts_with("not an Ogg song")) {
+                other = OpenSndFile(local, why);
+                if (!other) reason += "; nor " + why;
+            }
+            if (other) {
+                const std::string name = std::filesystem::path(local).stem().string();
+                if (auto clip = Decode(name, local, reason, std::move(other))) {
+                    Log::Debug(TAG, "Loaded audio clip '{0}': {1} channels, {2} Hz, {3} s", path, clip->channels(),
+                               clip->frequency(), clip->length());
+                    return clip;
+                }
+            }
         } else {
             const std::string name = std::filesystem::path(local).stem().string();
             const bool stream = how == ClipLoading::Streamed ||

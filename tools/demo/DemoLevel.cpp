@@ -178,43 +178,4 @@ std::vector<DemoLevel> MakeServerOnlyLevels() {
     return levels;
 }
 
-std::vector<std::string> CheckChart(const DemoLevel& level) {
-    std::vector<std::string> problems;
-    auto where = [](const DemoNote& n) { return "note at tick " + std::to_string(n.ticks) + " lane " + std::to_string(Lane(n)); };
-    if (level.notes.empty()) return {"no notes"};
-
-    std::vector<Row> rows; // cube rows
-    int previousTicks = -1;
-    for (const DemoNote& n : level.notes) {
-        if (n.midi < 0 || n.midi > 4) problems.push_back(where(n) + ": off the track");
-        if (n.ticks < previousTicks) problems.push_back(where(n) + ": out of order");
-        previousTicks = n.ticks;
-        if (!IsCube(n)) continue;
-        if (rows.empty() || rows.back().ticks != n.ticks) rows.push_back({n.ticks, {}});
-        rows.back().lanes.push_back(Lane(n));
-    }
-    if (!IsCube(level.notes.back())) problems.push_back("the last note is a bomb");
-    for (const Row& row : rows) {
-        const auto [lo, hi] = Span(row.lanes, {});
-        if (hi - lo > 2) problems.push_back("cube row at tick " + std::to_string(row.ticks) + " is too wide to catch");
-    }
-    const Row start{-1, {0}}; // the avatar starts in the middle
-    for (const DemoNote& n : level.notes) {
-        if (IsCube(n)) continue;
-        for (const DemoNote& c : level.notes)
-            if (IsCube(c) && std::abs(c.ticks - n.ticks) <= 2 * kTicksPerBeat && std::abs(Lane(c) - Lane(n)) < 2)
-                problems.push_back("bomb " + where(n) + ": next to the cube " + where(c));
-        const Row* before = &start;
-        const Row* after = nullptr;
-        for (const Row& row : rows) {
-            if (row.ticks < n.ticks) before = &row;
-            else if (!after) after = &row;
-        }
-        if (!after) continue; // past the last row, the avatar holds still
-        if (DistanceToSpan(Lane(n), Span(before->lanes, after->lanes)) < 2)
-            problems.push_back("bomb " + where(n) + ": in the way between two cube rows");
-    }
-    return problems;
-}
-
 } // namespace demo

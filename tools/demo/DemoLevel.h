@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "charting/ChartCheck.h"
 #include "content/Records.h"
 
 namespace demo {
@@ -30,10 +31,7 @@ std::vector<DemoLevel> MakeDemoLevels();
 // Levels 3 and 4, which only the content server's catalogue has.
 std::vector<DemoLevel> MakeServerOnlyLevels();
 
-// Everything in a chart that would keep a bot steering to the next cube row from catching
-// every cube: lanes off the track, rows too wide to catch at once, bombs closer than two
-// lanes to a cube within two beats or lying across the way between two cube rows, a bomb
-// as the last note. Empty when the chart is fair.
-std::vector<std::string> CheckChart(const DemoLevel& level);
+// The demo charts are checked as every chart is.
+using ::CheckChart;
 
 } // namespace demo

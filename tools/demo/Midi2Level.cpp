@@ -778,58 +778,6 @@ std::optional<MadeLevel> MakeLevel(const MidiFile& file, const Midi2LevelOptions
     return made;
 }
 
-std::vector<ChartProblem> CheckLevel(const DemoLevel& level, std::optional<double> songSeconds, double renderDepth) {
-    std::vector<ChartProblem> problems;
-    if (level.bpm < LevelChart::kMinBpm || level.bpm > LevelChart::kMaxBpm) {
-        problems.push_back({true, "its tempo of " + std::to_string(level.bpm) + " bpm is outside " +
-                                      std::to_string(LevelChart::kMinBpm) + ".." + std::to_string(LevelChart::kMaxBpm)});
-        return problems;
-    }
-    std::size_t offTrack = 0, early = 0, cubes = 0;
-    for (const DemoNote& n : level.notes) {
-        if (n.ticks < 0) ++early;
-        else if (n.midi < LevelChart::kFirstLaneMidi || n.midi > LevelChart::kLastLaneMidi) ++offTrack;
-        else cubes += IsCube(n);
-    }
-    if (offTrack + early == level.notes.size()) return {{true, "nothing lies on the track's five lanes"}};
-    if (offTrack) problems.push_back({true, Plural(offTrack, "note lies", "notes lie") + " off the track's five lanes"});
-    if (early) problems.push_back({true, Plural(early, "note comes", "notes come") + " before the song's start"});
-    if (cubes == 0) problems.push_back({true, "every note is a bomb: nothing to catch"});
-
-    const double lastSeconds = NoteSeconds(level.notes.back().ticks, level.bpm);
-    if (songSeconds) {
-        std::size_t late = 0;
-        for (const DemoNote& n : level.notes) late += NoteSeconds(n.ticks, level.bpm) > *songSeconds;
-        if (late)
-            problems.push_back({true, Plural(late, "note comes", "notes come") + " after the song ends at " + Fixed(*songSeconds, 2) +
-                                          " s (the last at " + Fixed(lastSeconds, 2) + " s)"});
-        else if (*songSeconds - lastSeconds > 15.0)
-            problems.push_back({false, "the song goes on " + Fixed(*songSeconds - lastSeconds, 1) + " s after the last note"});
-    }
-
-    const double depth = renderDepth > 0 ? renderDepth : Defaults::LEVEL_RENDER_DEPTH;
-    const double depthTicks = depth * 24.0 / Defaults::LEVEL_SPEED; // a note's z is its ticks over 24 / speed
-    std::size_t rests = 0;
-    std::string first;
-    for (std::size_t i = 1; i < level.notes.size(); ++i) {
-        if (level.notes[i].ticks - level.notes[i - 1].ticks <= depthTicks) continue;
-        if (rests++ == 0)
-            first = " (the first from " + Fixed(NoteSeconds(level.notes[i - 1].ticks, level.bpm), 1) + " s to " +
-                    Fixed(NoteSeconds(level.notes[i].ticks, level.bpm), 1) + " s)";
-    }
-    if (rests)
-        problems.push_back({false, Plural(rests, "rest is", "rests are") + " longer than the track shows ahead (" +
-                                       Fixed(NoteSeconds(static_cast<int>(depthTicks), level.bpm), 1) + " s): the track runs empty" + first});
-
-    std::vector<std::string> unfair = CheckChart(level);
-    std::erase_if(unfair, [](const std::string& p) {
-        return p.find("off the track") != std::string::npos || p.find("out of order") != std::string::npos || p == "no notes";
-    });
-    if (!unfair.empty())
-        problems.push_back({false, "the bot may miss cubes: " + Plural(unfair.size(), "problem", "problems") + ", the first: " + unfair.front()});
-    return problems;
-}
-
 std::string NotesJson(const std::vector<DemoNote>& notes) {
     DemoLevel level;
     level.notes = notes;

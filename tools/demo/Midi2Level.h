@@ -121,16 +121,9 @@ struct MadeLevel {
 // notes, none is left to play, or it names a track the file does not have.
 std::optional<MadeLevel> MakeLevel(const MidiFile& file, const Midi2LevelOptions& options, std::string* error);
 
-struct ChartProblem {
-    bool fatal; // the level would not play, or not with this song
-    std::string what;
-};
-
-// What keeps `level` from playing well: a tempo the game refuses, nothing on the lanes,
-// notes after the song ends (when `songSeconds` is known), a song much longer than the
-// chart, rests longer than the track shows at `renderDepth` units, and what would keep the
-// bot from catching every cube.
-std::vector<ChartProblem> CheckLevel(const DemoLevel& level, std::optional<double> songSeconds, double renderDepth);
+// A level made here is checked as every chart is (charting/ChartCheck.h).
+using ::ChartProblem;
+using ::CheckLevel;
 
 // {"notes": [...]}-style list and a whole level entry, as the catalogues write them.
 std::string NotesJson(const std::vector<DemoNote>& notes);

@@ -1,0 +1,62 @@
+// A song the player brings as FLAC, WAV or MP3 plays: LoadAudioClip falls back to libsndfile
+// for anything that is not an Ogg stream, and still refuses what no decoder reads.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include "platform/TestFolder.h"
+#include "platform/audio/AudioClip.h"
+
+namespace {
+
+struct Format {
+    const char* name;
+    int format;
+    double toleranceFrames; // MP3 frames pad the start and end
+};
+
+class AudioClipOtherFormats : public ::testing::TestWithParam<Format> {};
+
+TEST_P(AudioClipOtherFormats, PlaysTheWholeSong) {
+    TestFolder folder;
+    const auto path = folder / (std::string("song.") + GetParam().name);
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = GetParam().format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> frames(2 * 44100);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i / 2) / 44100.0));
+    ASSERT_EQ(sf_writef_float(file, frames.data(), 44100), 44100);
+    sf_close(file);
+
+    const auto clip = platform::LoadAudioClip(path.string());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->frequency(), 44100);
+    EXPECT_NEAR(static_cast<double>(clip->samples()), 44100.0, GetParam().toleranceFrames);
+    float loudest = 0.0f;
+    for (float s : clip->data()) loudest = std::max(loudest, std::abs(s));
+    EXPECT_NEAR(loudest, 0.5f, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AudioClipOtherFormats,
+                         ::testing::Values(Format{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0},
+                                           Format{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0},
+                                           Format{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2400}),
+                         [](const auto& format) { return std::string(format.param.name); });
+
+TEST(AudioClipOtherFormats, RefusesWhatNothingReads) {
+    TestFolder folder;
+    std::ofstream(folder / "words.flac") << "fLaC but only words after it";
+    EXPECT_EQ(platform::LoadAudioClip((folder / "words.flac").string()), nullptr);
+}
+
+} // namespace
