@@ -13,7 +13,11 @@ namespace {
 
 constexpr int kTicksPerBeat = 96;
 constexpr std::size_t kFewestBeats = 8;
-constexpr double kSteadyShare = 0.7;     // of the beats' gaps that keep the tempo
+constexpr double kSteadyShare = 0.6;     // of the beats' gaps that keep the tempo
+constexpr std::size_t kFirstFitBeats = 16; // the grid's first fit, over the song's first beats
+constexpr double kFirstPullBeats = 4.0; // the onsets' first pull, over the grid's first beats
+constexpr double kOnsetPull = 0.2;     // of a sixteenth: an onset this near the grid pulls it
+constexpr double kOnGridShare = 0.25;   // of a beat: a tracked beat this near the grid is on it
 constexpr int kLongestGapBeats = 16;     // beats the tracker may lose at once, where the song rests
 constexpr int kPeriodFromGaps = 4;       // a tempo is looked for in gaps of up to this many beats
 constexpr double kBeatSlack = 0.08;      // of a beat: a tracked beat this near the grid lies on it
@@ -165,21 +169,87 @@ std::optional<BeatGrid> FindBeatGrid(const SongAnalysis& heard, std::string* why
     if (static_cast<double>(bestFit) < kSteadyShare * static_cast<double>(gaps.size()))
         return refuse(std::to_string(bestFit) + " of " + std::to_string(gaps.size()) + " beats keep one tempo");
 
-    // each beat's number on the grid
+    // Two ways to number the tracked beats, the grid that puts more of them on it kept: by
+    // counting the gaps between them (a rest miscounted shifts every beat after it), and by
+    // growing the grid from the song's first beats, each beat numbered by the grid fitted so far
+    // and the line fitted again over twice as many (an opening off the song's pulse misleads it).
     std::vector<std::pair<double, double>> points;
-    double index = 0;
-    points.push_back({0, heard.beats[0]});
-    for (std::size_t i = 1; i < heard.beats.size(); ++i) {
-        index += static_cast<double>(std::max(1L, beatsIn(gaps[i - 1], period0)));
-        points.push_back({index, heard.beats[i]});
+    auto onGrid = [&](std::size_t count, double first, double period) {
+        points.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const double t = heard.beats[i];
+            const double number = std::round((t - first) / period);
+            if (std::abs(t - (first + period * number)) <= kOnGridShare * period) points.push_back({number, t});
+        }
+    };
+    double countedFirst = heard.beats[0], countedPeriod = period0;
+    {
+        double index = 0;
+        points.clear();
+        points.push_back({0, heard.beats[0]});
+        for (std::size_t i = 1; i < heard.beats.size(); ++i) {
+            index += static_cast<double>(std::max(1L, beatsIn(gaps[i - 1], period0)));
+            points.push_back({index, heard.beats[i]});
+        }
+        FitLine(points, countedFirst, countedPeriod);
+        for (int pass = 0; pass < 2; ++pass) {
+            onGrid(heard.beats.size(), countedFirst, countedPeriod);
+            if (points.size() >= 2) FitLine(points, countedFirst, countedPeriod);
+        }
     }
-    double first = heard.beats[0], period = period0;
-    FitLine(points, first, period);
-    // beats the tracker put off the beat are left out of the second fit
-    std::erase_if(points, [&](const auto& p) { return std::abs(p.second - (first + period * p.first)) > 0.25 * period; });
+    double grownFirst = heard.beats[0], grownPeriod = period0;
+    for (std::size_t reach = std::min(heard.beats.size(), kFirstFitBeats);; reach = std::min(heard.beats.size(), reach * 2)) {
+        for (int pass = 0; pass < 2; ++pass) {
+            onGrid(reach, grownFirst, grownPeriod);
+            if (points.size() >= 2) FitLine(points, grownFirst, grownPeriod);
+        }
+        if (reach == heard.beats.size()) break;
+    }
+    onGrid(heard.beats.size(), countedFirst, countedPeriod);
+    const std::size_t counted = points.size();
+    onGrid(heard.beats.size(), grownFirst, grownPeriod);
+    double first = grownFirst, period = grownPeriod;
+    if (counted > points.size()) {
+        first = countedFirst, period = countedPeriod;
+        onGrid(heard.beats.size(), first, period);
+    }
     if (points.size() < kFewestBeats) return refuse("too few beats lie on one grid");
-    FitLine(points, first, period);
     if (!(period > 0.0)) return refuse("the beats do not move on");
+
+    // The tracker's beats come late or early by a good part of a sixteenth; the onsets are
+    // sharper. Onsets near a sixteenth of the grid pull it onto them, over a stretch of the song
+    // that doubles each time so that a grid a little slow or fast is mended before it is far off.
+    {
+        double sixteenth = period / 4.0, start = first;
+        std::vector<std::pair<double, double>> near;
+        const double last = heard.onsets.empty() ? 0.0 : heard.onsets.back().seconds;
+        for (double reach = first + kFirstPullBeats * period;; reach = first + 2.0 * (reach - first)) {
+            for (int pass = 0; pass < 2; ++pass) {
+                near.clear();
+                for (const Onset& o : heard.onsets) {
+                    if (o.seconds > reach) break;
+                    const double number = std::round((o.seconds - start) / sixteenth);
+                    if (std::abs(o.seconds - (start + sixteenth * number)) <= kOnsetPull * sixteenth) near.push_back({number, o.seconds});
+                }
+                if (near.size() < kFewestBeats) break;
+                double f = start, p16 = sixteenth;
+                FitLine(near, f, p16);
+                if (!(p16 > 0.0) || std::abs(p16 / sixteenth - 1.0) > 0.02) break; // the onsets keep another pulse
+                start = f, sixteenth = p16;
+            }
+            if (reach >= last) break;
+        }
+        // kept only when it puts more of the song's onsets on its sixteenths than the beats' grid
+        auto onSixteenths = [&](double from, double beat) {
+            std::size_t on = 0;
+            for (const Onset& o : heard.onsets) {
+                const double number = std::round((o.seconds - from) / (beat / 4.0));
+                on += std::abs(o.seconds - (from + beat / 4.0 * number)) <= kOnsetPull * beat / 4.0;
+            }
+            return on;
+        };
+        if (onSixteenths(start, 4.0 * sixteenth) > onSixteenths(first, period)) first = start, period = 4.0 * sixteenth;
+    }
 
     BeatGrid grid;
     grid.beatsFitted = points.size();

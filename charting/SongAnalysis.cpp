@@ -103,6 +103,7 @@ std::variant<SongAnalysis, ChartError> AnalyseSong(SongAudio& audio, const std::
         heard.onsets.push_back(p.onset);
     };
 
+    std::vector<float> beatConfidences; // the tracker's confidence as each beat was heard
     std::int64_t decoded = 0;
     const auto limit = static_cast<std::int64_t>(longest * facts.frequency);
     std::string reason;
@@ -157,7 +158,10 @@ std::variant<SongAnalysis, ChartError> AnalyseSong(SongAudio& audio, const std::
             else pending.push_back(p);
         }
         aubio_tempo_do(tempo.get(), block.get(), beat.get());
-        if (beat->data[0] != 0.0f) heard.beats.push_back(aubio_tempo_get_last_s(tempo.get()));
+        if (beat->data[0] != 0.0f) {
+            heard.beats.push_back(aubio_tempo_get_last_s(tempo.get()));
+            beatConfidences.push_back(aubio_tempo_get_confidence(tempo.get()));
+        }
 
         if (control.onProgress && facts.frames > 0) {
             const float progress = progressTo * static_cast<float>(std::min<double>(1.0, static_cast<double>(decoded) / static_cast<double>(facts.frames)));
@@ -177,7 +181,13 @@ std::variant<SongAnalysis, ChartError> AnalyseSong(SongAudio& audio, const std::
                       "the audio ends at " + Fixed(heard.seconds, 1) + " s of the " + Fixed(facts.Seconds(), 1) + " s its header says");
     if (heard.peak < kSilentPeak)
         return Failed(ChartFailure::Silent, where, "its loudest sample is " + Fixed(20.0 * std::log10(std::max(heard.peak, 1e-9f)), 0) + " dB");
-    heard.tempoConfidence = aubio_tempo_get_confidence(tempo.get());
+    // Over the whole song, not as it ends: a song that fades out or closes on a held chord ends
+    // with no beat to be sure of.
+    if (!beatConfidences.empty()) {
+        auto middle = beatConfidences.begin() + static_cast<std::ptrdiff_t>(beatConfidences.size() / 2);
+        std::nth_element(beatConfidences.begin(), middle, beatConfidences.end());
+        heard.tempoConfidence = *middle;
+    }
     if (control.onProgress) control.onProgress(progressTo);
     return heard;
 }

@@ -24,7 +24,7 @@ struct SongAnalysis {
     double seconds = 0.0; // decoded
     std::vector<Onset> onsets;
     std::vector<double> beats; // seconds
-    float tempoConfidence = 0.0f;
+    float tempoConfidence = 0.0f; // the beat tracker's, the middle of its figures at the beats heard
     float peak = 0.0f; // the loudest sample, 0..1
 };
 

@@ -303,3 +303,25 @@ TEST(SongChartTest, BadSongsAreRefusedWithTheirReason) {
         }
     }
 }
+
+// The tracker's beats come late by a good part of a sixteenth and a little slow: the grid lies
+// on the song's sharper onsets all the same, to its end.
+TEST(BeatGridTest, TheGridFollowsTheSongsOnsetsWhenTheTrackedBeatsAreLateAndSlow) {
+    const double beat = 60.0 / 104.0;
+    charting::SongAnalysis heard;
+    heard.seconds = 200.0;
+    for (int n = 0; n * beat < heard.seconds; ++n) {
+        for (int s = 0; s < 4; s += 2) heard.onsets.push_back({0.2 + n * beat + s * beat / 4, 0.8f, 60.0f});
+        // tracked 35 ms late with a wobble and a little slow, and lost for four beats of every 40
+        if (n % 40 >= 36) continue;
+        heard.beats.push_back(0.2 + n * beat * 1.004 + 0.035 + 0.01 * std::sin(n * 0.7));
+    }
+    const std::optional<charting::BeatGrid> grid = charting::FindBeatGrid(heard);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->bpm, 104);
+    // at the song's end the grid still lies on the onsets, within a few milliseconds
+    const double lastOnset = heard.onsets.back().seconds;
+    const double step = grid->beatSeconds / 4;
+    const double off = lastOnset - (grid->firstBeat + std::round((lastOnset - grid->firstBeat) / step) * step);
+    EXPECT_LT(std::abs(off), 0.01) << "the grid is " << off * 1000 << " ms off the last onset";
+}
