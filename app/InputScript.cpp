@@ -151,12 +151,14 @@ void InputScript::Press(long frame, const Line& line) {
 
 void InputScript::Run(long frame, engine::Engine& engine) {
     // What a tap or drag started goes first: its release comes before a press on the same frame.
+    // Kept through its own frame, so that the bots, which act when the script has nothing more,
+    // press nothing on the frame a tap of the script lets go.
+    followUps_.erase(followUps_.begin(), followUps_.lower_bound(frame));
     auto [first, last] = followUps_.equal_range(frame);
     for (auto it = first; it != last; ++it) {
         if (it->second.kind == Kind::Up) engine::Input::PointerUp(it->second.at);
         else engine::Input::PointerMove(it->second.at);
     }
-    followUps_.erase(first, last);
 
     auto [begin, end] = lines_.equal_range(frame);
     for (auto it = begin; it != end; ++it) {
