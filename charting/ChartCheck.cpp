@@ -100,10 +100,14 @@ std::vector<std::string> CheckChart(const LevelData& level) {
             else if (!after) after = &row;
         }
         if (!after) continue; // past the last row, the avatar holds still
-        if (DistanceToSpan(Lane(n), Span(before->lanes, after->lanes)) < 2)
+        if (LanesFromTheWay(Lane(n), before->lanes, after->lanes) < 2)
             problems.push_back("bomb " + where(n) + ": in the way between two cube rows");
     }
     return problems;
+}
+
+int LanesFromTheWay(int lane, const std::vector<int>& before, const std::vector<int>& after) {
+    return DistanceToSpan(lane, Span(before, after));
 }
 
 std::vector<ChartProblem> CheckLevel(const LevelData& level, std::optional<double> songSeconds, double renderDepth) {

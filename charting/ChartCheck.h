@@ -25,6 +25,10 @@ int SteerReach(double seconds, double lanesPerSecond = kSteerLanesPerSecond);
 // Empty when the chart is fair.
 std::vector<std::string> CheckChart(const LevelData& level);
 
+// How many lanes `lane` lies outside the way the avatar takes between a row of cubes in the
+// lanes `before` and the next in the lanes `after`: 0 when on it. A bomb is fair at 2 or more.
+int LanesFromTheWay(int lane, const std::vector<int>& before, const std::vector<int>& after);
+
 struct ChartProblem {
     bool fatal; // the level would not play, or not with this song
     std::string what;

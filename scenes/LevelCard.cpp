@@ -47,6 +47,22 @@ private:
     float time_ = 0.0f;
 };
 
+// The card's three stars in a row along its bottom edge, from `left`, unlit.
+GameObject& StarsRow(GameObject& card, float left, glm::vec2 starSize, ui::Image* (&stars)[3]) {
+    GameObject& progress = Element(card, "ProgressSection").gameObject();
+    Place(RectOf(progress), {0.0f, 0.0f}, {0.0f, 0.0f}, {left, 14.0f}, {left + 260.0f, 80.0f});
+    for (int i = 0; i < 3; ++i) {
+        const std::string starName = "Star" + std::to_string(i + 1);
+        stars[i] = &Icon(progress, starName.c_str(), art::StarOutline(), palette::kSun);
+        auto& rect = RectOf(*stars[i]);
+        rect.SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+        rect.pivot = {0.5f, 0.5f};
+        rect.sizeDelta = starSize;
+        rect.anchoredPosition = {26.0f + 72.0f * static_cast<float>(i), 0.0f};
+    }
+    return progress;
+}
+
 } // namespace
 
 GameObject& BuildLevelCardTemplate(GameObject& parent) {
@@ -133,18 +149,8 @@ GameObject& BuildLevelCardTemplate(GameObject& parent) {
     Place(RectOf(difficulty), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -186.0f}, {kRight, -142.0f});
     view.Difficulty = &difficulty;
 
-    GameObject& progress = Element(card, "ProgressSection").gameObject();
-    Place(RectOf(progress), {0.0f, 0.0f}, {0.0f, 0.0f}, {kLeft, 14.0f}, {kLeft + 260.0f, 80.0f});
     ui::Image* stars[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::string starName = "Star" + std::to_string(i + 1);
-        stars[i] = &Icon(progress, starName.c_str(), art::StarOutline(), palette::kSun);
-        auto& rect = RectOf(*stars[i]);
-        rect.SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
-        rect.pivot = {0.5f, 0.5f};
-        rect.sizeDelta = {40.0f, 50.0f};
-        rect.anchoredPosition = {26.0f + 72.0f * static_cast<float>(i), 0.0f};
-    }
+    GameObject& progress = StarsRow(card, kLeft, {40.0f, 50.0f}, stars);
     view.Star1 = stars[0];
     view.Star2 = stars[1];
     view.Star3 = stars[2];
@@ -276,18 +282,8 @@ GameObject& BuildMySongCardTemplate(GameObject& parent) {
     view.DifficultyBtn = &switchButton;
     view.Difficulty = &difficulty;
 
-    GameObject& progress = Element(card, "ProgressSection").gameObject();
-    Place(RectOf(progress), {0.0f, 0.0f}, {0.0f, 0.0f}, {kLeft, 14.0f}, {kLeft + 260.0f, 80.0f});
     ui::Image* stars[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::string starName = "Star" + std::to_string(i + 1);
-        stars[i] = &Icon(progress, starName.c_str(), art::StarOutline(), palette::kSun);
-        auto& rect = RectOf(*stars[i]);
-        rect.SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
-        rect.pivot = {0.5f, 0.5f};
-        rect.sizeDelta = {48.0f, 48.0f};
-        rect.anchoredPosition = {26.0f + 72.0f * static_cast<float>(i), 0.0f};
-    }
+    GameObject& progress = StarsRow(card, kLeft, {48.0f, 48.0f}, stars);
     view.Star1 = stars[0];
     view.Star2 = stars[1];
     view.Star3 = stars[2];

@@ -77,19 +77,6 @@ float CubeVelocity(int ticks) {
     return 0.7f;
 }
 
-std::pair<int, int> Span(const std::vector<int>& a, const std::vector<int>& b) {
-    int lo = 99, hi = -99;
-    for (int l : a) lo = std::min(lo, l), hi = std::max(hi, l);
-    for (int l : b) lo = std::min(lo, l), hi = std::max(hi, l);
-    return {lo, hi};
-}
-
-int DistanceToSpan(int lane, std::pair<int, int> span) {
-    if (lane < span.first) return span.first - lane;
-    if (lane > span.second) return lane - span.second;
-    return 0;
-}
-
 // A bomb lane is fair when it is two lanes from every cube within two beats and from the
 // way between the rows around it.
 bool FairBomb(int ticks, int lane, const std::vector<Row>& rows, const Row& before, const Row& after) {
@@ -98,7 +85,7 @@ bool FairBomb(int ticks, int lane, const std::vector<Row>& rows, const Row& befo
         for (int l : row.lanes)
             if (std::abs(l - lane) < 2) return false;
     }
-    return DistanceToSpan(lane, Span(before.lanes, after.lanes)) >= 2;
+    return LanesFromTheWay(lane, before.lanes, after.lanes) >= 2;
 }
 
 DemoLevel Build(const Plan& plan) {
