@@ -19,6 +19,10 @@
 
 namespace charting {
 
+// Raised whenever the charter charts the same song differently: charts kept from an older
+// charter are made again.
+inline constexpr int kChartsVersion = 2;
+
 enum class ChartDifficulty { Easy, Medium, Hard };
 
 struct Chart {

@@ -201,6 +201,13 @@ void MySongs::LoadCache() {
         simdjson::dom::parser parser;
         simdjson::dom::element document = parser.parse(*text);
         if (std::int64_t(document["version"]) != kCacheVersion) return fail("it is of another version");
+        // Kept, not set aside: only the charter is newer.
+        std::int64_t charter = 0;
+        if (document["charter"].get(charter) != simdjson::SUCCESS || charter != charting::kChartsVersion) {
+            Log::Debug(TAG, Extensions::FormatWith("The songs' charts '{0}' were made by an older charter; the songs are charted again", path));
+            cache_.clear();
+            return;
+        }
         for (simdjson::dom::object entry : document["songs"].get_array()) {
             Cached cached;
             const std::string file = std::string(std::string_view(entry["file"]));
@@ -239,7 +246,8 @@ void MySongs::LoadCache() {
 }
 
 void MySongs::SaveCache() const {
-    std::string text = "{\"version\":" + std::to_string(kCacheVersion) + ",\"songs\":[";
+    std::string text = "{\"version\":" + std::to_string(kCacheVersion) + ",\"charter\":" + std::to_string(charting::kChartsVersion) +
+                       ",\"songs\":[";
     bool first = true;
     for (const auto& [file, cached] : cache_) {
         if (!first) text += ",\n";

@@ -212,11 +212,29 @@ TEST_F(MySongsTest, ChartsAreKeptAcrossStartsAndMadeAgainWhenTheFileChanges) {
     EXPECT_EQ(charter->calls, 4);
 }
 
+// A better charter charts kept songs again: its charts replace those of the charter before it.
+TEST_F(MySongsTest, ChartsOfAnOlderCharterAreMadeAgain) {
+    Drop("a.ogg");
+    ScanAndChart();
+    std::ifstream in(MySongs::CachePath(), std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string ours = "\"charter\":" + std::to_string(charting::kChartsVersion);
+    ASSERT_NE(kept.find(ours), std::string::npos) << kept;
+    kept.replace(kept.find(ours), ours.size(), "\"charter\":" + std::to_string(charting::kChartsVersion - 1));
+    WriteFile(MySongs::CachePath(), kept);
+    Restart();
+    LogCapture::Take();
+    ScanAndChart();
+    EXPECT_EQ(charter->calls, 2);
+    EXPECT_EQ(LoggedWith(LogCapture::Take(), "Can't").size(), 0u);
+    EXPECT_EQ(Song("a.ogg").state, State::Ready);
+}
+
 TEST_F(MySongsTest, ACorruptCacheIsLoggedAndTheSongsAreChartedAgain) {
     Drop("a.ogg");
     ScanAndChart();
     for (const std::string& broken : {std::string("{\"version\":1,\"songs\":[{\"file\":"), std::string("\x01\xff garbage"),
-                                      std::string("{\"version\":1,\"songs\":[{\"file\":\"a.ogg\",\"size\":\"big\"}]}")}) {
+                                      "{\"version\":1,\"charter\":" + std::to_string(charting::kChartsVersion) + ",\"songs\":[{\"file\":\"a.ogg\",\"size\":\"big\"}]}"}) {
         WriteFile(MySongs::CachePath(), broken);
         const int before = charter->calls;
         Restart();
