@@ -87,7 +87,7 @@ std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path, ClipLoading ho
             reason = "no path given";
         } else if (std::string bad = CheckSong(local, &facts); !bad.empty()) {
             reason = std::move(bad);
-            // a song of the player's own in another format, decoded whole: the streams read only Ogg
+            // a song of the player's own in another format: streamed through libsndfile when long
             std::string why;
             std::unique_ptr<SongDecoder> other;
             if (reason.starts_with("not an Ogg song")) {
@@ -96,9 +96,16 @@ std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path, ClipLoading ho
             }
             if (other) {
                 const std::string name = std::filesystem::path(local).stem().string();
-                if (auto clip = Decode(name, local, reason, std::move(other))) {
-                    Log::Debug(TAG, "Loaded audio clip '{0}': {1} channels, {2} Hz, {3} s", path, clip->channels(),
-                               clip->frequency(), clip->length());
+                const SongFacts& heard = other->facts();
+                const bool stream = how == ClipLoading::Streamed ||
+                                    (how == ClipLoading::Auto &&
+                                     static_cast<double>(heard.frames) > kStreamSongsLongerThan * heard.frequency);
+                std::shared_ptr<AudioClip> clip =
+                    stream ? AudioClip::Streamed(name, local, heard.channels, heard.frequency, heard.frames)
+                           : Decode(name, local, reason, std::move(other));
+                if (clip) {
+                    Log::Debug(TAG, "Loaded audio clip '{0}': {1} channels, {2} Hz, {3} s{4}", path, clip->channels(),
+                               clip->frequency(), clip->length(), stream ? ", streamed" : "");
                     return clip;
                 }
             }

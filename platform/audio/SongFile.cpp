@@ -1,5 +1,7 @@
 #include "platform/audio/SongFile.h"
 
+#include "platform/audio/SndFileDecoder.h"
+
 #include <opusfile.h>
 #include <vorbis/vorbisfile.h>
 
@@ -307,11 +309,23 @@ std::unique_ptr<SongDecoder> OpenDecoder(std::unique_ptr<ByteSource> in, std::st
 
 std::unique_ptr<SongDecoder> SongDecoder::Open(const std::string& path, std::string& reason) {
     auto in = OpenFile(path, reason);
-    return in ? OpenDecoder(std::move(in), reason) : nullptr;
+    if (!in) return nullptr;
+    // A song of the player's own in another format (FLAC, WAV, MP3) streams through libsndfile.
+    if (!StartsAsOgg(path)) return OpenSndFile(path, reason);
+    return OpenDecoder(std::move(in), reason);
 }
 
 std::unique_ptr<SongDecoder> SongDecoder::Open(std::span<const std::uint8_t> bytes, std::string& reason) {
     return OpenDecoder(std::make_unique<MemorySource>(bytes), reason);
+}
+
+bool StartsAsOgg(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return true; // the Ogg decoders say why it does not open
+    char magic[4] = {};
+    const std::size_t got = std::fread(magic, 1, sizeof magic, file);
+    std::fclose(file);
+    return got == sizeof magic && std::memcmp(magic, "OggS", sizeof magic) == 0;
 }
 
 std::string CheckSong(const std::string& path, SongFacts* facts) {

@@ -28,12 +28,15 @@ struct SongFacts {
 // Empty when the song is whole and playable; otherwise the reason it is not. `facts` is
 // filled for a good song. Any thread; no logging.
 std::string CheckSong(const std::string& path, SongFacts* facts = nullptr);
+// Whether the file begins as an Ogg stream does (or can't be read to tell).
+bool StartsAsOgg(const std::string& path);
 std::string CheckSong(std::span<const std::uint8_t> bytes, SongFacts* facts = nullptr);
 
 class SongDecoder {
 public:
     // Null, with the reason, when the file does not open as a Vorbis or Opus song whose
-    // parts all share one format. Checks no pages: CheckSong does that.
+    // parts all share one format, or (a file that is no Ogg stream) as audio libsndfile reads.
+    // Checks no pages: CheckSong does that.
     static std::unique_ptr<SongDecoder> Open(const std::string& path, std::string& reason);
     // `bytes` must outlive the decoder.
     static std::unique_ptr<SongDecoder> Open(std::span<const std::uint8_t> bytes, std::string& reason);

@@ -11,6 +11,7 @@
 
 #include "platform/TestFolder.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/mixer/SongReader.h"
 
 namespace {
 
@@ -45,6 +46,18 @@ TEST_P(AudioClipOtherFormats, PlaysTheWholeSong) {
     float loudest = 0.0f;
     for (float s : clip->data()) loudest = std::max(loudest, std::abs(s));
     EXPECT_NEAR(loudest, 0.5f, 0.05f);
+
+    // Streamed (as a long song is), its file is read as it plays, with the same samples.
+    const auto streamed = platform::LoadAudioClip(path.string(), platform::ClipLoading::Streamed);
+    ASSERT_TRUE(streamed && streamed->streamed());
+    EXPECT_EQ(streamed->samples(), clip->samples());
+    const auto reader = platform::mixer::SongReader::Open(streamed->path());
+    ASSERT_NE(reader, nullptr);
+    std::vector<float> heard(static_cast<std::size_t>(2 * reader->frames()));
+    for (std::int64_t at = 0, got = 1; at < reader->frames() && got > 0; at += got)
+        got = reader->Read(at, reader->frames() - at, heard.data() + 2 * at);
+    ASSERT_EQ(heard.size(), clip->data().size());
+    for (std::size_t i = 0; i < heard.size(); i += 997) EXPECT_FLOAT_EQ(heard[i], clip->data()[i]) << "sample " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AudioClipOtherFormats,
