@@ -16,6 +16,8 @@ constexpr std::size_t kFewestBeats = 8;
 constexpr double kSteadyShare = 0.6;     // of the beats' gaps that keep the tempo
 constexpr std::size_t kFirstFitBeats = 16; // the grid's first fit, over the song's first beats
 constexpr double kFirstPullBeats = 4.0; // the onsets' first pull, over the grid's first beats
+constexpr int kHardSlotsPerBeat = 12;   // twelfths: the hard chart's sixteenths and eighth triplets
+constexpr double kTripletMargin = 0.5;  // of a twelfth: how much nearer a triplet is than the sixteenth to be taken
 constexpr double kOnsetPull = 0.2;     // of a sixteenth: an onset this near the grid pulls it
 constexpr double kOnGridShare = 0.25;   // of a beat: a tracked beat this near the grid is on it
 constexpr int kLongestGapBeats = 16;     // beats the tracker may lose at once, where the song rests
@@ -117,7 +119,7 @@ float LoudestNear(const std::vector<Onset>& onsets, double seconds) {
 
 // A weak place on the grid: off the beat, and at the easy step every other beat.
 bool WeakSlot(int slot, ChartDifficulty difficulty) {
-    return slot % (difficulty == ChartDifficulty::Hard ? 4 : 2) != 0;
+    return slot % (difficulty == ChartDifficulty::Hard ? kHardSlotsPerBeat : 2) != 0;
 }
 
 } // namespace
@@ -266,16 +268,23 @@ std::optional<BeatGrid> FindBeatGrid(const SongAnalysis& heard, std::string* why
 }
 
 std::vector<GridOnset> PlaceOnGrid(const SongAnalysis& heard, const BeatGrid& grid, ChartDifficulty difficulty) {
-    const int stepTicks = StepTicks(difficulty);
-    const double step = grid.beatSeconds * stepTicks / kTicksPerBeat;
+    // The hard chart's places are the sixteenths and the eighth triplets, counted in twelfths of
+    // a beat: a swung or triplet line stays on its notes instead of a sixteenth away from them.
+    const bool hard = difficulty == ChartDifficulty::Hard;
+    const double step = hard ? grid.beatSeconds / kHardSlotsPerBeat : grid.beatSeconds * StepTicks(difficulty) / kTicksPerBeat;
     std::vector<GridOnset> placed;
     for (const Onset& o : heard.onsets) {
         const double at = (o.seconds - grid.firstBeat) / step;
         if (at < -0.5) continue;
-        const int slot = static_cast<int>(std::lround(at));
+        int slot = static_cast<int>(std::lround(at));
+        if (hard) {
+            const double sixteenth = 3.0 * std::round(at / 3.0), triplet = 4.0 * std::round(at / 4.0);
+            // a sixteenth unless the triplet is clearly nearer
+            slot = static_cast<int>(std::abs(at - triplet) + kTripletMargin < std::abs(at - sixteenth) ? triplet : sixteenth);
+        }
         const double seconds = grid.firstBeat + slot * step;
         if (seconds > heard.seconds) continue;
-        if (!placed.empty() && placed.back().slot == slot) {
+        if (!placed.empty() && placed.back().slot >= slot) {
             if (o.strength > placed.back().strength) placed.back().strength = o.strength, placed.back().height = o.height;
             continue;
         }

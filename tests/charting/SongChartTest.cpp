@@ -137,6 +137,27 @@ TEST(SongChartTest, EachDifficultyPlacesNotesAtItsStep) {
     ExpectFair(charts);
 }
 
+// A line in eighth triplets over the beat stays on its notes in the hard chart (32 ticks apart)
+// instead of a sixteenth away from them; the medium chart keeps to its eighths.
+TEST(SongChartTest, TheHardChartKeepsTripletsOnTheirNotes) {
+    TestFolder folder;
+    std::vector<fixtures::Hit> hits;
+    const double beat = 0.6; // 100 bpm
+    for (int i = 0; 0.5 + i * beat / 3 < 29.0; ++i) hits.push_back({0.5 + i * beat / 3, i % 3 == 0 ? 0.0 : 880.0, i % 3 == 0 ? 1.0f : 0.35f});
+    const auto path = Write(folder, "triplets.wav", hits, 30.0);
+    const auto charts = Charted(charting::ChartSong(path));
+    const charting::Chart& hard = charts.charts[2];
+    ASSERT_EQ(hard.bpm, 100);
+    ASSERT_GT(hard.notes.size(), 20u);
+    // counted from the first beat, which is on a note of both charts
+    int onTriplets = 0;
+    for (const NoteData& n : hard.notes) onTriplets += (n.ticks - hard.notes[0].ticks) % 32 == 0;
+    EXPECT_GT(onTriplets, static_cast<int>(hard.notes.size()) * 9 / 10) << "of " << hard.notes.size();
+    const charting::Chart& medium = charts.charts[1];
+    for (const NoteData& n : medium.notes) EXPECT_EQ((n.ticks - medium.notes[0].ticks) % 48, 0) << n.ticks;
+    ExpectFair(charts);
+}
+
 // Lanes follow the tone: a climbing melody walks right across the track; one drum hit
 // repeated stays in its lane.
 TEST(SongChartTest, AMelodyMovesAcrossTheLanesAndARepeatedHitStays) {
