@@ -137,27 +137,6 @@ TEST(SongChartTest, EachDifficultyPlacesNotesAtItsStep) {
     ExpectFair(charts);
 }
 
-// A line in eighth triplets over the beat stays on its notes in the hard chart (32 ticks apart)
-// instead of a sixteenth away from them; the medium chart keeps to its eighths.
-TEST(SongChartTest, TheHardChartKeepsTripletsOnTheirNotes) {
-    TestFolder folder;
-    std::vector<fixtures::Hit> hits;
-    const double beat = 0.6; // 100 bpm
-    for (int i = 0; 0.5 + i * beat / 3 < 29.0; ++i) hits.push_back({0.5 + i * beat / 3, i % 3 == 0 ? 0.0 : 880.0, i % 3 == 0 ? 1.0f : 0.35f});
-    const auto path = Write(folder, "triplets.wav", hits, 30.0);
-    const auto charts = Charted(charting::ChartSong(path));
-    const charting::Chart& hard = charts.charts[2];
-    ASSERT_EQ(hard.bpm, 100);
-    ASSERT_GT(hard.notes.size(), 20u);
-    // counted from the first beat, which is on a note of both charts
-    int onTriplets = 0;
-    for (const NoteData& n : hard.notes) onTriplets += (n.ticks - hard.notes[0].ticks) % 32 == 0;
-    EXPECT_GT(onTriplets, static_cast<int>(hard.notes.size()) * 9 / 10) << "of " << hard.notes.size();
-    const charting::Chart& medium = charts.charts[1];
-    for (const NoteData& n : medium.notes) EXPECT_EQ((n.ticks - medium.notes[0].ticks) % 48, 0) << n.ticks;
-    ExpectFair(charts);
-}
-
 // Lanes follow the tone: a climbing melody walks right across the track; one drum hit
 // repeated stays in its lane.
 TEST(SongChartTest, AMelodyMovesAcrossTheLanesAndARepeatedHitStays) {
@@ -345,4 +324,31 @@ TEST(BeatGridTest, TheGridFollowsTheSongsOnsetsWhenTheTrackedBeatsAreLateAndSlow
     const double step = grid->beatSeconds / 4;
     const double off = lastOnset - (grid->firstBeat + std::round((lastOnset - grid->firstBeat) / step) * step);
     EXPECT_LT(std::abs(off), 0.01) << "the grid is " << off * 1000 << " ms off the last onset";
+}
+
+// The hard chart's places are the sixteenths and the eighth triplets: a triplet line and a
+// straight one each keep to their notes; the medium chart keeps to its eighths.
+TEST(BeatGridTest, TheHardChartPlacesTripletsAndSixteenthsOnTheirNotes) {
+    charting::BeatGrid grid;
+    grid.bpm = 100;
+    grid.beatSeconds = 0.6;
+    grid.firstBeat = 0.5;
+    charting::SongAnalysis heard;
+    heard.seconds = 30.0;
+    std::vector<double> notes;
+    for (int beat = 0; beat < 8; ++beat) {
+        const double at = grid.firstBeat + beat * grid.beatSeconds;
+        for (int i = 0; i < 3; ++i) notes.push_back(at + i * grid.beatSeconds / 3);        // a bar of triplets,
+        for (int i = 0; i < 4; ++i) notes.push_back(at + 4.8 + i * grid.beatSeconds / 4);  // then of sixteenths
+    }
+    std::sort(notes.begin(), notes.end());
+    for (double t : notes) heard.onsets.push_back({t + 0.006, 0.8f, 60.0f}); // heard a little late
+    const auto hard = charting::PlaceOnGrid(heard, grid, ChartDifficulty::Hard);
+    ASSERT_EQ(hard.size(), notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_NEAR(hard[i].seconds, notes[i], 1e-6) << "note " << i;
+        EXPECT_NEAR(hard[i].ticks, std::lround(notes[i] * grid.bpm * 96 / 60.0), 1) << "note " << i;
+    }
+    for (const charting::GridOnset& g : charting::PlaceOnGrid(heard, grid, ChartDifficulty::Medium))
+        EXPECT_NEAR(std::remainder(g.seconds - grid.firstBeat, grid.beatSeconds / 2), 0.0, 1e-6);
 }
