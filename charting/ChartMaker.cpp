@@ -18,6 +18,9 @@ constexpr std::size_t kFirstFitBeats = 16; // the grid's first fit, over the son
 constexpr double kFirstPullBeats = 4.0; // the onsets' first pull, over the grid's first beats
 constexpr int kHardSlotsPerBeat = 12;   // twelfths: the hard chart's sixteenths and eighth triplets
 constexpr double kTripletMargin = 0.5;  // of a twelfth: how much nearer a triplet is than the sixteenth to be taken
+// beat lengths a tracker may lock onto instead of the song's, as ratios of the song's
+constexpr double kOtherPulses[] = {4.0 / 5.0, 8.0 / 9.0, 9.0 / 10.0, 10.0 / 9.0, 9.0 / 8.0, 5.0 / 4.0};
+constexpr double kOtherPulseWins = 1.5; // times the onsets the tracked tempo's grid puts on sixteenths
 constexpr double kOnsetPull = 0.2;     // of a sixteenth: an onset this near the grid pulls it
 constexpr double kOnGridShare = 0.25;   // of a beat: a tracked beat this near the grid is on it
 constexpr int kLongestGapBeats = 16;     // beats the tracker may lose at once, where the song rests
@@ -221,11 +224,19 @@ std::optional<BeatGrid> FindBeatGrid(const SongAnalysis& heard, std::string* why
     // The tracker's beats come late or early by a good part of a sixteenth; the onsets are
     // sharper. Onsets near a sixteenth of the grid pull it onto them, over a stretch of the song
     // that doubles each time so that a grid a little slow or fast is mended before it is far off.
-    {
-        double sixteenth = period / 4.0, start = first;
+    auto onSixteenths = [&](double from, double beat) {
+        std::size_t on = 0;
+        for (const Onset& o : heard.onsets) {
+            const double number = std::round((o.seconds - from) / (beat / 4.0));
+            on += std::abs(o.seconds - (from + beat / 4.0 * number)) <= kOnsetPull * beat / 4.0;
+        }
+        return on;
+    };
+    auto pull = [&](double& from, double& beat) {
+        double sixteenth = beat / 4.0, start = from;
         std::vector<std::pair<double, double>> near;
         const double last = heard.onsets.empty() ? 0.0 : heard.onsets.back().seconds;
-        for (double reach = first + kFirstPullBeats * period;; reach = first + 2.0 * (reach - first)) {
+        for (double reach = from + kFirstPullBeats * beat;; reach = from + 2.0 * (reach - from)) {
             for (int pass = 0; pass < 2; ++pass) {
                 near.clear();
                 for (const Onset& o : heard.onsets) {
@@ -242,15 +253,24 @@ std::optional<BeatGrid> FindBeatGrid(const SongAnalysis& heard, std::string* why
             if (reach >= last) break;
         }
         // kept only when it puts more of the song's onsets on its sixteenths than the beats' grid
-        auto onSixteenths = [&](double from, double beat) {
-            std::size_t on = 0;
-            for (const Onset& o : heard.onsets) {
-                const double number = std::round((o.seconds - from) / (beat / 4.0));
-                on += std::abs(o.seconds - (from + beat / 4.0 * number)) <= kOnsetPull * beat / 4.0;
-            }
-            return on;
-        };
-        if (onSixteenths(start, 4.0 * sixteenth) > onSixteenths(first, period)) first = start, period = 4.0 * sixteenth;
+        if (onSixteenths(start, 4.0 * sixteenth) > onSixteenths(from, beat)) from = start, beat = 4.0 * sixteenth;
+    };
+    pull(first, period);
+    // The tracker can lock onto a pulse a simple ratio away from the song's. Another tempo is
+    // taken only when its grid puts far more of the onsets on sixteenths: by chance any grid
+    // catches a good share of them.
+    {
+        std::size_t best = onSixteenths(first, period);
+        const std::size_t base = best;
+        double bestFirst = first, bestPeriod = period;
+        for (double ratio : kOtherPulses) {
+            double f = first, p = period * ratio;
+            pull(f, p);
+            const std::size_t on = onSixteenths(f, p);
+            if (static_cast<double>(on) >= kOtherPulseWins * static_cast<double>(base) && on > best)
+                best = on, bestFirst = f, bestPeriod = p;
+        }
+        first = bestFirst, period = bestPeriod;
     }
 
     BeatGrid grid;

@@ -352,3 +352,18 @@ TEST(BeatGridTest, TheHardChartPlacesTripletsAndSixteenthsOnTheirNotes) {
     for (const charting::GridOnset& g : charting::PlaceOnGrid(heard, grid, ChartDifficulty::Medium))
         EXPECT_NEAR(std::remainder(g.seconds - grid.firstBeat, grid.beatSeconds / 2), 0.0, 1e-6);
 }
+
+// A tracker locked onto a pulse a little slower than the song's (nine beats to its ten): the
+// onsets, which fall on the song's sixteenths, put the grid back on the song's tempo.
+TEST(BeatGridTest, ATrackerLockedOntoAnotherPulseIsOverruledByTheOnsets) {
+    const double beat = 0.5; // 120 bpm
+    charting::SongAnalysis heard;
+    heard.seconds = 120.0;
+    for (int n = 0; n * beat < heard.seconds; ++n)
+        for (int s = 0; s < 4; ++s)
+            if (s != 3 || n % 2 == 0) heard.onsets.push_back({0.3 + n * beat + s * beat / 4, s == 0 ? 0.9f : 0.5f, 60.0f});
+    for (int n = 0; n * beat * 10 / 9 < heard.seconds; ++n) heard.beats.push_back(0.3 + n * beat * 10 / 9);
+    const std::optional<charting::BeatGrid> grid = charting::FindBeatGrid(heard);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->bpm, 120);
+}
