@@ -24,7 +24,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/render/Renderers.h"
-#include "gameplay/AudioSpectrumData.h"
+#include "gameplay/AudioBands.h"
 
 class FX_Control : public engine::Cloneable<FX_Control> {
 public:

@@ -14,8 +14,8 @@ constexpr const char* TAG = "SdlAudioBackend";
 // SDL's name of the default output device, or "default" when it gives none.
 std::string DefaultOutputName() {
     char* name = nullptr;
-    SDL_AudioSpec spec{};
-    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0 || name == nullptr || name[0] == '\0') {
+    SDL_AudioSpec format{};
+    if (SDL_GetDefaultAudioInfo(&name, &format, 0) != 0 || name == nullptr || name[0] == '\0') {
         SDL_free(name);
         return IAudioBackend::kDefaultDevice;
     }

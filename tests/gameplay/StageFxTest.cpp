@@ -21,7 +21,7 @@
 #include "engine/Random.h"
 #include "engine/Screen.h"
 #include "engine/render/RenderSettings.h"
-#include "gameplay/AudioSpectrumData.h"
+#include "gameplay/AudioBands.h"
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/FX_Control.h"
 #include "gameplay/FX_respawn.h"

@@ -1,6 +1,6 @@
 #pragma once
-// What the stage effects hear of the music: 64 frequency bins of the mixed output (after the
-// master volume), channel 0, rectangular window.
+// AudioSpectrumData, what the stage effects hear of the music: 64 frequency bands of the mixed
+// output (after the master volume), channel 0, rectangular window.
 //
 // Lifecycle: Awake takes a first reading, which sets the analysis up at the level's load; then
 // nothing of its own each frame; Reload() takes a reading when its user asks (FX_Control, in

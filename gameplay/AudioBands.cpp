@@ -1,4 +1,4 @@
-#include "gameplay/AudioSpectrumData.h"
+#include "gameplay/AudioBands.h"
 
 #include "platform/audio/AudioListener.h"
 
