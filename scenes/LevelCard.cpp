@@ -47,6 +47,17 @@ private:
     float time_ = 0.0f;
 };
 
+// The song's name and its author, one line each, along the card's top from `left` to `right`.
+template <class View>
+void NameAndAuthor(GameObject& card, float left, float right, View& view) {
+    ui::Text& name = Label(card, "Name", "", 50.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(name), {0.0f, 1.0f}, {1.0f, 1.0f}, {left, -88.0f}, {right, -22.0f});
+    view.levelName = &name;
+    ui::Text& author = Label(card, "Author", "", 36.0f, false, palette::kDimText, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(author), {0.0f, 1.0f}, {1.0f, 1.0f}, {left, -138.0f}, {right, -90.0f});
+    view.Author = &author;
+}
+
 // The card's three stars in a row along its bottom edge, from `left`, unlit.
 GameObject& StarsRow(GameObject& card, float left, glm::vec2 starSize, ui::Image* (&stars)[3]) {
     GameObject& progress = Element(card, "ProgressSection").gameObject();
@@ -139,12 +150,7 @@ GameObject& BuildLevelCardTemplate(GameObject& parent) {
     // Title, author, difficulty and stars.
     constexpr float kLeft = 264.0f;
     constexpr float kRight = -266.0f;
-    ui::Text& name = Label(card, "Name", "", 50.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
-    Place(RectOf(name), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -88.0f}, {kRight, -22.0f});
-    view.levelName = &name;
-    ui::Text& author = Label(card, "Author", "", 36.0f, false, palette::kDimText, ui::TextAnchor::MiddleLeft, true);
-    Place(RectOf(author), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -138.0f}, {kRight, -90.0f});
-    view.Author = &author;
+    NameAndAuthor(card, kLeft, kRight, view);
     ui::Text& difficulty = Label(card, "Difficulty", "EASY", 32.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
     Place(RectOf(difficulty), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -186.0f}, {kRight, -142.0f});
     view.Difficulty = &difficulty;
@@ -263,12 +269,7 @@ GameObject& BuildMySongCardTemplate(GameObject& parent) {
 
     constexpr float kLeft = 264.0f;
     constexpr float kRight = -266.0f;
-    ui::Text& name = Label(card, "Name", "", 50.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
-    Place(RectOf(name), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -88.0f}, {kRight, -22.0f});
-    view.levelName = &name;
-    ui::Text& author = Label(card, "Author", "", 36.0f, false, palette::kDimText, ui::TextAnchor::MiddleLeft, true);
-    Place(RectOf(author), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -138.0f}, {kRight, -90.0f});
-    view.Author = &author;
+    NameAndAuthor(card, kLeft, kRight, view);
 
     // The difficulty switch: a press takes the next chart.
     GameObject& switchObject = Panel(card, "DifficultySwitch", palette::Alpha(palette::kText, 0.1f), true);
