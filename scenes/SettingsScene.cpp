@@ -176,9 +176,9 @@ void CalibrationStrip(GameObject& canvasObject) {
         if (ui::Text* t = name.Get()) t->text = "Output: " + device;
     };
     show();
-    ui::Button& calibrate = TextButton(strip, kSettingsCalibrateName, "CALIBRATE", {1.0f, 0.5f}, {250.0f, 90.0f}, {-325.0f, 0.0f});
+    ui::Button& calibrate = TextButton(strip, kSettingsCalibrateName, "CALIBRATE", {1.0f, 0.5f}, {280.0f, 90.0f}, {-340.0f, 0.0f});
     calibrate.onClick.Subscribe([] { OpenCalibration(kSettingsScene); });
-    ui::Button& reset = TextButton(strip, kSettingsCalibrationResetName, "RESET", {1.0f, 0.5f}, {180.0f, 90.0f}, {-110.0f, 0.0f});
+    ui::Button& reset = TextButton(strip, kSettingsCalibrationResetName, "RESET", {1.0f, 0.5f}, {170.0f, 90.0f}, {-100.0f, 0.0f});
     reset.onClick.Subscribe([show] {
         const std::string device = LatencyCalibration::CurrentDevice();
         LatencyCalibration::Forget(device);
