@@ -76,10 +76,12 @@ void CalibrationController::BeginRun() {
     if (!ClickSound || !ClickSound->clip()) return;
     taps_.clear();
     clicksHeard_ = 0;
+    tapsShown_ = 0;
     appliedAtStart_ = platform::AudioSystem::Instance().backend().outputCalibration();
     ClickSound->Stop();
     ClickSound->Play();
     state_ = State::Running;
+    if (BeatText) BeatText->text = "";
     if (StatusText) StatusText->text = "Listen to the count-in";
     if (StartText) StartText->text = "RESTART";
 }
@@ -97,13 +99,16 @@ void CalibrationController::Update() {
     const double songTime = ClickSound->timeAsDouble();
     int heard = 0;
     while (heard < kClicks && ClickSeconds(heard) <= songTime) ++heard;
+    // The words change only with a click or a tap, not every frame.
+    const bool newClick = heard != clicksHeard_, newTap = taps_.size() != tapsShown_;
     clicksHeard_ = heard;
-    if (BeatText) {
+    tapsShown_ = taps_.size();
+    if (BeatText && newClick) {
         if (heard == 0) BeatText->text = "";
         else if (heard <= kCountIn) BeatText->text = std::to_string(kCountIn - heard + 1);
         else BeatText->text = std::to_string(heard - kCountIn) + " / " + std::to_string(kTapBeats);
     }
-    if (StatusText && heard > kCountIn)
+    if (StatusText && heard > kCountIn && (newClick || newTap))
         StatusText->text = "Tap with the clicks: " + std::to_string(taps_.size()) + " taps";
     if (Pulse) {
         const double since = heard > 0 ? songTime - ClickSeconds(heard - 1) : kPulseSeconds;

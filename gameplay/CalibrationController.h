@@ -74,6 +74,7 @@ private:
     State state_ = State::Ready;
     std::vector<double> taps_;
     int clicksHeard_ = 0;
+    std::size_t tapsShown_ = 0; // taps the status line counts
     int figureMs_ = 0;
     double appliedAtStart_ = 0.0; // seconds on the song clock when the run began
 };
