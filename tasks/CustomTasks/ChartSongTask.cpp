@@ -27,12 +27,6 @@ engine::Routine ChartSongTask::Start() {
         SetResult(TaskManager::Result::Failed);
         co_return;
     }
-    if (!_chart) {
-        _outcome = charting::ChartError{charting::ChartFailure::Unreadable, "Can't chart songs here",
-                                        "no charter in this build"};
-        SetResult(TaskManager::Result::Failed);
-        co_return;
-    }
     Log::Debug(TAG, "Charting '{0}'", _path.string());
     std::thread([run, chart = _chart, path = _path] {
         charting::ChartControl control;

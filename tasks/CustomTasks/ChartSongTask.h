@@ -31,6 +31,7 @@ public:
     using ChartFunction = std::function<Outcome(const std::filesystem::path&, const charting::ChartControl&)>;
     using ProgressHandler = std::function<void(float done)>;
 
+    // `chart` is set: the songs folder starts no task while it has no charter.
     ChartSongTask(std::filesystem::path path, ChartFunction chart, ProgressHandler onProgress = {});
 
     std::optional<std::string> GetKey() const override { return std::string(TAG) + _path.string(); }
