@@ -26,7 +26,7 @@ std::atomic<AdsManager*> instance{nullptr};
 // Written by the show requests on the main thread, read by the callbacks on the network's.
 std::mutex placementMutex;
 std::string bannerPlacement; // guarded by placementMutex
-std::string interPlacement;  // guarded by placementMutex
+std::string interPlacement; // guarded by placementMutex
 std::string rewardPlacement; // guarded by placementMutex
 
 std::atomic<std::int64_t> lastShown{-1};

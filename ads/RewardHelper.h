@@ -31,7 +31,7 @@ class RewardHelper {
 public:
     static constexpr const char* TAG = "RewardHelper";
     static constexpr std::int32_t REWARD_DETECT_TIMEOUT = 2; // seconds between two show attempts
-    static constexpr std::int32_t REWARD_DETECT_MAX = 60;    // seconds after which waiting stops
+    static constexpr std::int32_t REWARD_DETECT_MAX = 60; // seconds after which waiting stops
 
     // `target` runs the waiting routine; `button` may be null.
     RewardHelper(engine::Component& target, std::string placement, AdsButtonManager* button);

@@ -111,7 +111,8 @@ void ActivateApp(const std::shared_ptr<pa::IAppEventsClient>& appEvents) {
             }
             appEvents->Init([weak = std::weak_ptr<pa::IAppEventsClient>(appEvents)] {
                 if (const auto client = weak.lock()) {
-                    Guarded(APP_EVENTS, [&] { client->ActivateApp(); }, "activate the app with");
+                    Guarded(
+                        APP_EVENTS, [&] { client->ActivateApp(); }, "activate the app with");
                 }
             });
         },
@@ -149,7 +150,8 @@ void AnalyticsManager::StartServices() {
     const auto services = Services();
     ActivateApp(services->appEvents);
     if (services->gameAnalytics) {
-        Guarded(GAME_ANALYTICS, [&] { services->gameAnalytics->Initialize(); }, "initialise");
+        Guarded(
+            GAME_ANALYTICS, [&] { services->gameAnalytics->Initialize(); }, "initialise");
     }
     if (const auto product = services->productAnalytics) {
         const std::uint64_t startedWith = generation.load();
@@ -166,8 +168,9 @@ void AnalyticsManager::StartServices() {
                             pa::ToString(status)));
                         return;
                     }
-                    Guarded(PRODUCT_ANALYTICS, [&] { client->SetLogLevel(pa::ProductLogLevel::Debug); },
-                            "set the log level of");
+                    Guarded(
+                        PRODUCT_ANALYTICS, [&] { client->SetLogLevel(pa::ProductLogLevel::Debug); },
+                        "set the log level of");
                     analytics_ready.store(true);
                 });
             },
@@ -195,7 +198,8 @@ void AnalyticsManager::SendEventNew(std::string_view name, const Params* paramet
     Log::Debug(TAG, "Sending event '{0}' to analytics, with params: {1}", name, ParamsExt::ToPrettyString(parameters));
     const auto services = Services();
     if (services->appMetrics) {
-        Guarded(APP_METRICS, [&] { services->appMetrics->ReportEvent(name, parameters); }, "send event '{0}' to", name);
+        Guarded(
+            APP_METRICS, [&] { services->appMetrics->ReportEvent(name, parameters); }, "send event '{0}' to", name);
     }
     if (analytics_ready.load() && services->productAnalytics) {
         Guarded(
@@ -233,8 +237,9 @@ void AnalyticsManager::SendEvent(std::string_view name, const Params& parameters
     const auto services = Services();
     if (services->gameAnalytics) {
         const std::string designEvent = "Game:" + std::string(name);
-        Guarded(GAME_ANALYTICS, [&] { services->gameAnalytics->SendDesignEvent(designEvent, 0.0); },
-                "send event '{0}' to", designEvent);
+        Guarded(
+            GAME_ANALYTICS, [&] { services->gameAnalytics->SendDesignEvent(designEvent, 0.0); },
+            "send event '{0}' to", designEvent);
     }
     if (services->productAnalytics) {
         if (analytics_ready.load()) {

@@ -25,7 +25,7 @@ std::string ParamsExt::RequireText(std::string_view name, const platform::analyt
 }
 
 std::optional<platform::analytics::AttributionEvent> ParamsExt::ToAttributionEvent(const Params* parameters,
-                                                                                 std::string_view eventName) {
+                                                                                   std::string_view eventName) {
     std::string token = AttributionEvents::FromEventName(eventName);
     if (token.empty()) return std::nullopt;
     platform::analytics::AttributionEvent event(std::move(token));

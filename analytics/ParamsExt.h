@@ -25,7 +25,7 @@ public:
     // of `eventName` with one partner parameter (name, text form) per entry. Throws
     // std::invalid_argument when a value is null: it has no text form.
     static std::optional<platform::analytics::AttributionEvent> ToAttributionEvent(const Params* parameters,
-                                                                                 std::string_view eventName);
+                                                                                   std::string_view eventName);
 
     // "null"; "{}" when empty; else "{ track_id=5  total=1 }" (each entry as " name=value ").
     static std::string ToPrettyString(const Params* parameters);

@@ -64,28 +64,52 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
         else if (arg == "--smoke") cl.smoke = true;
         else if (arg == "--autoplay") cl.autoplay = true;
         else if (arg == "--help" || arg == "-h") cl.help = true;
-        else if (arg == "--content-dir") { if (!value(v)) return {}; cl.contentDir = v; }
-        else if (arg == "--data-dir") { if (!value(v)) return {}; cl.dataDir = v; }
-        else if (arg == "--songs-dir") { if (!value(v)) return {}; cl.songsDir = v; }
+        else if (arg == "--content-dir") {
+            if (!value(v)) return {};
+            cl.contentDir = v;
+        } else if (arg == "--data-dir") {
+            if (!value(v)) return {};
+            cl.dataDir = v;
+        } else if (arg == "--songs-dir") {
+            if (!value(v)) return {};
+            cl.songsDir = v;
+        }
 #ifndef NDEBUG
 #endif
-        else if (arg == "--log") { if (!value(v)) return {}; cl.log = v; }
-        else if (arg == "--input") { if (!value(v)) return {}; cl.inputFile = v; }
-        else if (arg == "--trace") { if (!value(v)) return {}; cl.traceFile = v; }
-        else if (arg == "--record") { if (!value(v)) return {}; cl.recordFile = v; }
-        else if (arg == "--screenshot") { if (!value(v)) return {}; cl.screenshot = v; }
-        else if (arg == "--window") cl.window = true;
+        else if (arg == "--log") {
+            if (!value(v)) return {};
+            cl.log = v;
+        } else if (arg == "--input") {
+            if (!value(v)) return {};
+            cl.inputFile = v;
+        } else if (arg == "--trace") {
+            if (!value(v)) return {};
+            cl.traceFile = v;
+        } else if (arg == "--record") {
+            if (!value(v)) return {};
+            cl.recordFile = v;
+        } else if (arg == "--screenshot") {
+            if (!value(v)) return {};
+            cl.screenshot = v;
+        } else if (arg == "--window") cl.window = true;
         else if (arg == "--frame-time") cl.showFrameTime = true;
         else if (arg == "--no-frame-limit") cl.unlimitedFrames = true;
         else if (arg == "--reward-at-frame") {
-            if (!value(v) || !ParseNumber(v, cl.rewardAtFrame) || cl.rewardAtFrame < 1) { error = "--reward-at-frame needs a frame number from 1"; return {}; }
-        }
-        else if (arg == "--at-frame") {
-            if (!value(v) || !ParseNumber(v, cl.atFrame) || cl.atFrame < 1) { error = "--at-frame needs a frame number from 1"; return {}; }
-        }
-        else if (arg == "--level") {
+            if (!value(v) || !ParseNumber(v, cl.rewardAtFrame) || cl.rewardAtFrame < 1) {
+                error = "--reward-at-frame needs a frame number from 1";
+                return {};
+            }
+        } else if (arg == "--at-frame") {
+            if (!value(v) || !ParseNumber(v, cl.atFrame) || cl.atFrame < 1) {
+                error = "--at-frame needs a frame number from 1";
+                return {};
+            }
+        } else if (arg == "--level") {
             int level = 0;
-            if (!value(v) || !ParseNumber(v, level)) { error = "--level needs a whole number"; return {}; }
+            if (!value(v) || !ParseNumber(v, level)) {
+                error = "--level needs a whole number";
+                return {};
+            }
             cl.level = level;
         } else if (arg == "--dt") {
             if (!value(v) || !ParseNumber(v, cl.dt) || !(cl.dt > 0.0f) || cl.dt > 1.0f) {
@@ -102,12 +126,21 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
                 return {};
             }
         } else if (arg == "--frames") {
-            if (!value(v) || !ParseNumber(v, cl.frames) || cl.frames < 0) { error = "--frames needs a count"; return {}; }
+            if (!value(v) || !ParseNumber(v, cl.frames) || cl.frames < 0) {
+                error = "--frames needs a count";
+                return {};
+            }
         } else if (arg == "--seed") {
-            if (!value(v) || !ParseNumber(v, cl.seed)) { error = "--seed needs a number"; return {}; }
+            if (!value(v) || !ParseNumber(v, cl.seed)) {
+                error = "--seed needs a number";
+                return {};
+            }
         } else if (arg == "--pref") {
             PrefOverride pref;
-            if (!value(v) || !ParsePref(v, pref)) { error = "--pref needs KEY=i:N, KEY=f:X or KEY=s:TEXT"; return {}; }
+            if (!value(v) || !ParsePref(v, pref)) {
+                error = "--pref needs KEY=i:N, KEY=f:X or KEY=s:TEXT";
+                return {};
+            }
             cl.prefs.push_back(std::move(pref));
         } else {
             error = "unknown argument " + std::string(arg);

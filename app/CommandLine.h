@@ -22,7 +22,7 @@ struct CommandLine {
     bool autoplay = false;
     std::optional<int> level;
     float dt = 1.0f / 60.0f;
-    int windowWidth = 540;  // --size WxH: the window's size in pixels
+    int windowWidth = 540; // --size WxH: the window's size in pixels
     int windowHeight = 960;
     bool dtGiven = false; // --dt: frames step by dt, and the song follows them, not the sound device
     std::string inputFile;
@@ -30,7 +30,7 @@ struct CommandLine {
     std::string recordFile; // writes the pointer input in the --input format
     std::string screenshot; // with atFrame: that frame's image as a PNG file, then exit
     long atFrame = 0;
-    bool window = false;    // open the window even without a display variable (e.g. offscreen)
+    bool window = false; // open the window even without a display variable (e.g. offscreen)
     bool showFrameTime = false;
     bool unlimitedFrames = false; // --no-frame-limit: frames as fast as they come (measuring)
     long rewardAtFrame = 0; // asks for a rewarded ad at that frame (windowed runs)

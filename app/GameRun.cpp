@@ -40,7 +40,8 @@ struct InputRecording {
 // Fractions of the screen with enough digits that a replay lands on the same pixels.
 void RecordEvent(char kind, glm::vec2 position, void* user) {
     auto* recording = static_cast<InputRecording*>(user);
-    const char* name = kind == 'd' ? "down" : kind == 'u' ? "up" : "move";
+    const char* name = kind == 'd' ? "down" : kind == 'u' ? "up"
+                                                          : "move";
     std::fprintf(recording->file, "%ld %s %.9g %.9g\n", recording->frame, name,
                  static_cast<double>(position.x / static_cast<float>(engine::Screen::width())),
                  static_cast<double>(position.y / static_cast<float>(engine::Screen::height())));
@@ -49,7 +50,8 @@ void RecordEvent(char kind, glm::vec2 position, void* user) {
 // The run's results: the trace's last word on the level and the line the run prints.
 void PrintResults(const GameManager& manager) {
     const float progress = manager.LevelProgress ? manager.LevelProgress->value() : 0.0f;
-    const char* result = !manager.gameEnd ? "unfinished" : manager.failed() ? "failed" : "won";
+    const char* result = !manager.gameEnd ? "unfinished" : manager.failed() ? "failed"
+                                                                            : "won";
     GameTrace::Event("final")
         .Int("score", manager.score)
         .Int("combo", manager.combo)

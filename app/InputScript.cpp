@@ -51,12 +51,15 @@ bool TakeLastNumber(std::string_view& text, float& out) {
 bool ParseRest(const std::string& verb, std::string_view rest, InputScript::Line& line) {
     using Kind = InputScript::Kind;
     if (verb == "down" || verb == "move" || verb == "up") {
-        line.kind = verb == "down" ? Kind::Down : verb == "up" ? Kind::Up : Kind::Move;
+        line.kind = verb == "down" ? Kind::Down : verb == "up" ? Kind::Up
+                                                               : Kind::Move;
         std::istringstream fields{std::string(rest)};
         return static_cast<bool>(fields >> line.at.x >> line.at.y);
     }
     if (verb == "tap" || verb == "dump" || verb == "shot" || verb == "wait") {
-        line.kind = verb == "tap" ? Kind::Tap : verb == "dump" ? Kind::Dump : verb == "shot" ? Kind::Shot : Kind::Wait;
+        line.kind = verb == "tap" ? Kind::Tap : verb == "dump" ? Kind::Dump
+                                            : verb == "shot"   ? Kind::Shot
+                                                               : Kind::Wait;
         line.name = std::string(Trim(rest));
         return !line.name.empty();
     }

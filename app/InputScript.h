@@ -38,13 +38,27 @@ namespace app {
 
 class InputScript {
 public:
-    enum class Kind { Down, Move, Up, Tap, Drag, FocusLost, FocusGained, Pause, Resume, Dump, Shot, Wait, Volume };
+    enum class Kind {
+        Down,
+        Move,
+        Up,
+        Tap,
+        Drag,
+        FocusLost,
+        FocusGained,
+        Pause,
+        Resume,
+        Dump,
+        Shot,
+        Wait,
+        Volume
+    };
     static constexpr double kWaitSeconds = 30.0;
     struct Line {
         Kind kind = Kind::Move;
-        glm::vec2 at{0.0f};  // down, move, up: fractions of the screen; drag: the move
-        float volume = 1.0f;  // volume: 0 to 1
-        std::string name;     // tap, drag, wait: the control; dump, shot: the file
+        glm::vec2 at{0.0f}; // down, move, up: fractions of the screen; drag: the move
+        float volume = 1.0f; // volume: 0 to 1
+        std::string name; // tap, drag, wait: the control; dump, shot: the file
         bool waiting = false; // wait: begun, and since when
         bool waitOver = false;
         std::chrono::steady_clock::time_point waitBegan;
@@ -75,11 +89,11 @@ private:
     void Press(long frame, const Line& line);
 
     struct FollowUp {
-        Kind kind;       // Move or Up
-        glm::vec2 at;    // pixels
+        Kind kind; // Move or Up
+        glm::vec2 at; // pixels
     };
-    std::multimap<long, Line> lines_;          // in file order within a frame
-    std::multimap<long, FollowUp> followUps_;  // the moves and releases a tap or drag started
+    std::multimap<long, Line> lines_; // in file order within a frame
+    std::multimap<long, FollowUp> followUps_; // the moves and releases a tap or drag started
 };
 
 } // namespace app

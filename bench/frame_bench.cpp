@@ -29,7 +29,6 @@
 #include "platform/audio/AudioSystem.h"
 #include "scenes/GameScene.h"
 
-
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
@@ -68,10 +67,10 @@ void PrintStack(std::size_t size) {
 }
 
 struct Result {
-    double microsPerFrame = 0;      // on the densest stretch
-    long playFrames = 0;            // from the first touch to the level end
+    double microsPerFrame = 0; // on the densest stretch
+    long playFrames = 0; // from the first touch to the level end
     double allocationsPerFrame = 0; // over the play frames
-    long endAllocations = 0;        // the level end up to the results
+    long endAllocations = 0; // the level end up to the results
     bool reachedResults = false;
 };
 
@@ -104,7 +103,7 @@ Result Measure(int notes) {
         // is the same all along, so every stretch is the densest).
         const float perFrame = gm.gameSpeed * kFrame;
         const float start = gm.levelEnd - (kMeasuredFrames + 120) * perFrame;
-        for (; -gm.trackZ() < start && !gm.gameEnd; ++frames) engine.Step(kFrame);
+        for (; - gm.trackZ() < start && !gm.gameEnd; ++frames) engine.Step(kFrame);
         const auto began = std::chrono::steady_clock::now();
         for (int i = 0; i < kMeasuredFrames && !gm.gameEnd; ++i, ++frames) engine.Step(kFrame);
         const auto end = std::chrono::steady_clock::now();

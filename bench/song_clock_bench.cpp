@@ -30,7 +30,7 @@ constexpr double kPlaySeconds = 60.0;
 constexpr double kSongStart = 0.5;
 
 struct Figures {
-    double maxError = 0;     // seconds
+    double maxError = 0; // seconds
     double maxStepError = 0; // seconds
     long backwards = 0;
 };

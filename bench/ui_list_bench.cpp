@@ -42,9 +42,8 @@ namespace ui = engine::ui;
 using Clock = std::chrono::steady_clock;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kMeasuredFrames = 600;
-constexpr float kScrollPerFrame = 9.0f;  // layout units; the list goes down and back up
-constexpr float kReach = 1300.0f;        // what the 10-level list can scroll, so both go as far
-
+constexpr float kScrollPerFrame = 9.0f; // layout units; the list goes down and back up
+constexpr float kReach = 1300.0f; // what the 10-level list can scroll, so both go as far
 
 double MicrosSince(Clock::time_point began) {
     return std::chrono::duration<double, std::micro>(Clock::now() - began).count();
@@ -107,7 +106,7 @@ Result Measure(int levels) {
         do frame();
         while (!menu->listComplete() && ++guard < 100000);
         result.buildMillis = MicrosSince(opened) / 1000.0;
-        for (int i = 0; i < 30; ++i) frame();  // glyphs rasterised, vectors grown, the list at rest
+        for (int i = 0; i < 30; ++i) frame(); // glyphs rasterised, vectors grown, the list at rest
 
         ui::ScrollRect* scroll = menu->Scroll.Get();
         ui::RectTransform* content = scroll ? scroll->content.Get() : nullptr;
@@ -142,7 +141,7 @@ Result Measure(int levels) {
             result.worstRebuildMillis = std::max(result.worstRebuildMillis, MicrosSince(each) / 1000.0);
             ++result.rebuildFrames;
         }
-        for (int i = 0; i < 3; ++i) {  // the old cards go at the end of a frame: those count too
+        for (int i = 0; i < 3; ++i) { // the old cards go at the end of a frame: those count too
             const auto each = Clock::now();
             frame();
             result.worstRebuildMillis = std::max(result.worstRebuildMillis, MicrosSince(each) / 1000.0);

@@ -78,7 +78,7 @@ void TextureCache::Load(const std::string& url, int h, int w) {
     download->WithPriority(Priority::Normal)
         .WithRestrictionPolicy(std::make_shared<TaskManager::Policies::NetworkPolicy>())
         .WithRetryPolicy(std::make_shared<TaskManager::Misc::DefaultRetryPolicy>(kDownloadRetries,
-                                                                                kDownloadRetryStepSeconds));
+                                                                                 kDownloadRetryStepSeconds));
     auto downloadThenLoad = std::make_shared<SequentialTask>(download, load);
     downloadThenLoad->WithPriority(Priority::Normal);
 

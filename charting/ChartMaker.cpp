@@ -13,25 +13,25 @@ namespace {
 
 constexpr int kTicksPerBeat = 96;
 constexpr std::size_t kFewestBeats = 8;
-constexpr double kSteadyShare = 0.6;     // of the beats' gaps that keep the tempo
+constexpr double kSteadyShare = 0.6; // of the beats' gaps that keep the tempo
 constexpr std::size_t kFirstFitBeats = 16; // the grid's first fit, over the song's first beats
 constexpr double kFirstPullBeats = 4.0; // the onsets' first pull, over the grid's first beats
-constexpr int kHardSlotsPerBeat = 12;   // twelfths: the hard chart's sixteenths and eighth triplets
-constexpr double kTripletMargin = 0.5;  // of a twelfth: how much nearer a triplet is than the sixteenth to be taken
+constexpr int kHardSlotsPerBeat = 12; // twelfths: the hard chart's sixteenths and eighth triplets
+constexpr double kTripletMargin = 0.5; // of a twelfth: how much nearer a triplet is than the sixteenth to be taken
 // beat lengths a tracker may lock onto instead of the song's, as ratios of the song's
 constexpr double kOtherPulses[] = {4.0 / 5.0, 8.0 / 9.0, 9.0 / 10.0, 10.0 / 9.0, 9.0 / 8.0, 5.0 / 4.0};
 constexpr double kOtherPulseWins = 1.5; // times the onsets the tracked tempo's grid puts on sixteenths
-constexpr double kOnsetPull = 0.2;     // of a sixteenth: an onset this near the grid pulls it
-constexpr double kOnGridShare = 0.25;   // of a beat: a tracked beat this near the grid is on it
-constexpr int kLongestGapBeats = 16;     // beats the tracker may lose at once, where the song rests
-constexpr int kPeriodFromGaps = 4;       // a tempo is looked for in gaps of up to this many beats
-constexpr double kBeatSlack = 0.08;      // of a beat: a tracked beat this near the grid lies on it
-constexpr double kHeightWindow = 8;      // rows each side over which the tone's range is taken
-constexpr float kSameHeight = 1.0f;      // semitones: a repeated hit's brightness wanders this much
-constexpr float kMelodicRange = 3.0f;    // semitones: a narrower range around a row is one sound repeated
-constexpr float kLeap = 7.0f;            // semitones: a leap moves two lanes
-constexpr float kNoiseShare = 0.1f;      // of the loudest onset near it: a weaker one is the codec's or the room's noise
-constexpr float kWeakShare = 0.35f;      // of the loudest onset near it: a weaker one off the beat may be a bomb
+constexpr double kOnsetPull = 0.2; // of a sixteenth: an onset this near the grid pulls it
+constexpr double kOnGridShare = 0.25; // of a beat: a tracked beat this near the grid is on it
+constexpr int kLongestGapBeats = 16; // beats the tracker may lose at once, where the song rests
+constexpr int kPeriodFromGaps = 4; // a tempo is looked for in gaps of up to this many beats
+constexpr double kBeatSlack = 0.08; // of a beat: a tracked beat this near the grid lies on it
+constexpr double kHeightWindow = 8; // rows each side over which the tone's range is taken
+constexpr float kSameHeight = 1.0f; // semitones: a repeated hit's brightness wanders this much
+constexpr float kMelodicRange = 3.0f; // semitones: a narrower range around a row is one sound repeated
+constexpr float kLeap = 7.0f; // semitones: a leap moves two lanes
+constexpr float kNoiseShare = 0.1f; // of the loudest onset near it: a weaker one is the codec's or the room's noise
+constexpr float kWeakShare = 0.35f; // of the loudest onset near it: a weaker one off the beat may be a bomb
 constexpr int kBombReach = 2 * kTicksPerBeat;
 constexpr double kLoudestNear = 2.0; // seconds each side
 
@@ -46,8 +46,8 @@ void FitLine(const std::vector<std::pair<double, double>>& points, double& first
 }
 
 struct Density {
-    double gap;   // seconds between rows, at least
-    float floor;  // of the loudest onset within two seconds: weaker onsets are left out
+    double gap; // seconds between rows, at least
+    float floor; // of the loudest onset within two seconds: weaker onsets are left out
 };
 
 Density DensityOf(ChartDifficulty difficulty) {

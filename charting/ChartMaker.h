@@ -14,9 +14,9 @@
 namespace charting {
 
 struct BeatGrid {
-    double firstBeat = 0.0;   // seconds: the song's first beat, the grid's start
+    double firstBeat = 0.0; // seconds: the song's first beat, the grid's start
     double beatSeconds = 0.5; // one beat of the grid
-    int bpm = 120;            // the level's tempo: sets the track's speed and the ticks' size
+    int bpm = 120; // the level's tempo: sets the track's speed and the ticks' size
     std::size_t beatsFitted = 0;
 };
 
@@ -30,8 +30,8 @@ int ComplexityOf(ChartDifficulty difficulty);
 int StepTicks(ChartDifficulty difficulty);
 
 struct GridOnset {
-    int slot = 0;         // steps from the grid's start
-    int ticks = 0;        // in the level's ticks
+    int slot = 0; // steps from the grid's start
+    int ticks = 0; // in the level's ticks
     double seconds = 0.0; // the slot's time in the song
     float strength = 0.0f;
     float height = 0.0f;

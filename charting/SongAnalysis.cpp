@@ -29,7 +29,7 @@ std::string Fixed(double value, int decimals) {
 struct Frame {
     std::int64_t index;
     double energy; // the spectrum's magnitude summed
-    double bin;    // its centroid
+    double bin; // its centroid
 };
 
 // An onset whose height is still being heard: the frames from its start on.

@@ -17,7 +17,7 @@ inline constexpr double kLongestSongSeconds = 20.0 * 60.0;
 struct Onset {
     double seconds = 0.0;
     float strength = 0.0f; // the onset detector's value where it fired; louder attacks are higher
-    float height = 0.0f;   // the sound's brightness just after it, in semitones (69 = 440 Hz)
+    float height = 0.0f; // the sound's brightness just after it, in semitones (69 = 440 Hz)
 };
 
 struct SongAnalysis {

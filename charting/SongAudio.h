@@ -17,7 +17,7 @@ struct AudioFacts {
     int frequency = 0;
     int channels = 0;
     std::int64_t frames = 0; // as the header says; 0 when it does not say
-    std::string format;      // "WAV", "FLAC", "OGG", "MPEG", ...
+    std::string format; // "WAV", "FLAC", "OGG", "MPEG", ...
     std::string title, author;
     double Seconds() const { return frequency > 0 ? static_cast<double>(frames) / frequency : 0.0; }
 };

@@ -23,7 +23,11 @@ namespace charting {
 // charter are made again.
 inline constexpr int kChartsVersion = 2;
 
-enum class ChartDifficulty { Easy, Medium, Hard };
+enum class ChartDifficulty {
+    Easy,
+    Medium,
+    Hard
+};
 
 struct Chart {
     ChartDifficulty difficulty = ChartDifficulty::Medium;
@@ -38,12 +42,19 @@ struct SongCharts {
     std::array<Chart, 3> charts; // easy, medium, hard
 };
 
-enum class ChartFailure { NotAudio, Truncated, Silent, TooLong, NoBeat, Unreadable };
+enum class ChartFailure {
+    NotAudio,
+    Truncated,
+    Silent,
+    TooLong,
+    NoBeat,
+    Unreadable
+};
 
 struct ChartError {
     ChartFailure failure = ChartFailure::Unreadable;
     std::string message; // short, for a player: shown on the song's card
-    std::string detail;  // for the log: the path and the reason
+    std::string detail; // for the log: the path and the reason
 };
 
 struct ChartControl {

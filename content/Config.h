@@ -5,7 +5,10 @@
 namespace ConfigManager {
 
 // The catalogues; lookups go by record type, not by this value.
-enum class ConfigType { Levels = 0, Weapons = 1 };
+enum class ConfigType {
+    Levels = 0,
+    Weapons = 1
+};
 
 // The records of one catalogue, in document order; walk them with a range-for.
 template <class T>

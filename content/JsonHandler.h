@@ -105,13 +105,13 @@ public:
     static std::optional<std::string> OwnSongPath(std::string_view name, std::string* reason = nullptr);
 
     // ---- where things are ----
-    static std::string internalConfig();   // the packaged catalogue
-    static std::string cachedConfig();     // the cached catalogue, "presets_v1.json"
-    static std::string cacheAudioPath();   // the song cache
-    static std::string cacheCoverPath();   // the cover cache
-    static std::string assetAudioPath();   // the packaged songs
-    static std::string assetCoverPath();   // the packaged covers
-    static std::string serverSoundFile();  // the song address, "{0}" being the song's base name
+    static std::string internalConfig(); // the packaged catalogue
+    static std::string cachedConfig(); // the cached catalogue, "presets_v1.json"
+    static std::string cacheAudioPath(); // the song cache
+    static std::string cacheCoverPath(); // the cover cache
+    static std::string assetAudioPath(); // the packaged songs
+    static std::string assetCoverPath(); // the packaged covers
+    static std::string serverSoundFile(); // the song address, "{0}" being the song's base name
 
     // ---- songs; `name` is a level's `source` ----
     // The song's file name: `name` itself when it already ends in ".ogg" or ".opus" (as real

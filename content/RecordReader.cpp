@@ -37,7 +37,13 @@ struct Reading {
 
 // What a walk over the brackets of a text found; `at` is the byte it stopped at.
 struct Brackets {
-    enum Verdict { Matched, Mismatched, Trailing, Open, Unreadable } verdict;
+    enum Verdict {
+        Matched,
+        Mismatched,
+        Trailing,
+        Open,
+        Unreadable
+    } verdict;
     std::size_t at;
 };
 
@@ -129,12 +135,43 @@ inline bool HasEscape(const char* raw) {
     return false;
 }
 
-enum class NoteKey : std::uint8_t { Other, Name, Ticks, DurationTicks, Velocity, Midi };
+enum class NoteKey : std::uint8_t {
+    Other,
+    Name,
+    Ticks,
+    DurationTicks,
+    Velocity,
+    Midi
+};
 enum class LevelKey : std::uint8_t {
-    Other, Id, Name, Source, Cover, Author, Ads, Gems, Complexity, Bpm, OrderBy, Genre, Notes
+    Other,
+    Id,
+    Name,
+    Source,
+    Cover,
+    Author,
+    Ads,
+    Gems,
+    Complexity,
+    Bpm,
+    OrderBy,
+    Genre,
+    Notes
 };
 enum class BundleKey : std::uint8_t {
-    Other, Id, Name, Target, Label, Version, Enabled, Icon, Bonus, Scale, Ads, Gems, OffsetY
+    Other,
+    Id,
+    Name,
+    Target,
+    Label,
+    Version,
+    Enabled,
+    Icon,
+    Bonus,
+    Scale,
+    Ads,
+    Gems,
+    OffsetY
 };
 
 inline NoteKey ClassifyNote(const char* k) {
@@ -195,7 +232,8 @@ template <class Key, class Classify>
 inline error_code KeyOf(od::field& field, Classify classify, Key& key) {
     const char* raw = field.key().raw();
     key = classify(raw);
-    if (key != Key::Other || !HasEscape(raw)) [[likely]] return OK;
+    if (key != Key::Other || !HasEscape(raw)) [[likely]]
+        return OK;
     std::string_view unescaped;
     if (error_code e = field.unescaped_key().get(unescaped)) return e;
     char quoted[32];

@@ -10,7 +10,7 @@ struct NoteData {
     int ticks = 0;
     int durationTicks = 0;
     float velocity = 0.0f; // above 0.5 a cube, otherwise a bomb
-    int midi = 0;          // lane = midi - 2
+    int midi = 0; // lane = midi - 2
 };
 
 // One level.
@@ -18,7 +18,7 @@ struct LevelData {
     int id = 0;
     std::string name;
     std::string source; // base name of the song file
-    std::string cover;  // address of the cover image
+    std::string cover; // address of the cover image
     std::string author;
     int ads = 0;
     int gems = 0;
@@ -32,7 +32,7 @@ struct LevelData {
 // One blade.
 struct BundleInfo {
     int id = 0;
-    std::string name;   // model package file name on the content server
+    std::string name; // model package file name on the content server
     std::string target; // model inside the package
     std::string label;
     int version = 0;

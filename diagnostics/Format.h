@@ -54,20 +54,20 @@ public:
     FormatArg(const std::string& value) : kind_(Kind::Text), s_(value) {}
 
     template <class T>
-        requires(std::integral<T> && std::is_signed_v<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
-    FormatArg(T value) : kind_(Kind::Signed), i_(value) {}
+    requires(std::integral<T>&& std::is_signed_v<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
+        FormatArg(T value) : kind_(Kind::Signed), i_(value) {}
 
     template <class T>
-        requires(std::integral<T> && std::is_unsigned_v<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
-    FormatArg(T value) : kind_(Kind::Unsigned), u_(value) {}
+    requires(std::integral<T>&& std::is_unsigned_v<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
+        FormatArg(T value) : kind_(Kind::Unsigned), u_(value) {}
 
     template <class T>
-        requires(std::is_enum_v<T> && !HasAppendText<T>)
-    FormatArg(T value) : FormatArg(static_cast<std::underlying_type_t<T>>(value)) {}
+    requires(std::is_enum_v<T> && !HasAppendText<T>)
+        FormatArg(T value) : FormatArg(static_cast<std::underlying_type_t<T>>(value)) {}
 
     template <class T>
-        requires(HasAppendText<T>)
-    FormatArg(const T& value)
+    requires(HasAppendText<T>)
+        FormatArg(const T& value)
         : kind_(Kind::Custom),
           custom_{&value, [](std::string& out, const void* object) { AppendText(out, *static_cast<const T*>(object)); }} {}
 
@@ -75,7 +75,16 @@ public:
     void AppendTo(std::string& out, std::string_view format) const;
 
 private:
-    enum class Kind : std::uint8_t { Signed, Unsigned, Float, Double, Bool, Char, Text, Custom };
+    enum class Kind : std::uint8_t {
+        Signed,
+        Unsigned,
+        Float,
+        Double,
+        Bool,
+        Char,
+        Text,
+        Custom
+    };
     struct Custom {
         const void* object;
         void (*append)(std::string&, const void*);

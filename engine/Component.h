@@ -58,9 +58,12 @@ public:
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const;
 
-    template <class T> T* GetComponent() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
 
     // Routines.
     RoutineHandle StartCoroutine(Routine routine, std::string name = {});
@@ -103,7 +106,12 @@ public:
     virtual void OnApplicationQuit() {}
 
     // The per-frame hooks a class overrides: FixedUpdate, Update, LateUpdate.
-    enum Hook : std::uint8_t { kFixedUpdate = 0, kUpdate = 1, kLateUpdate = 2, kHookCount = 3 };
+    enum Hook : std::uint8_t {
+        kFixedUpdate = 0,
+        kUpdate = 1,
+        kLateUpdate = 2,
+        kHookCount = 3
+    };
     template <class T>
     static constexpr std::uint8_t HooksOf();
 

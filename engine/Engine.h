@@ -141,7 +141,7 @@ private:
     // One entry of a per-hook list: whether the component runs (started, enabled and active)
     // sits beside it, so that idle components cost no look at them.
     struct HookSlot {
-        Component* component = nullptr;  // null once destroyed
+        Component* component = nullptr; // null once destroyed
         bool runs = false;
     };
     void RefreshRuns(Component& component);
@@ -158,18 +158,18 @@ private:
 
     TimeState time_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;      // in the order added; null once destroyed
+    std::vector<Component*> components_; // in the order added; null once destroyed
     std::vector<HookSlot> hookLists_[Component::kHookCount];
     std::vector<Component*> startQueue_;
-    std::vector<Component*> startRunning_;   // the queue being run; kept for its capacity
+    std::vector<Component*> startRunning_; // the queue being run; kept for its capacity
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
-    std::vector<Component*> awakeQueue_;      // deferred while a scene or a copy is being built
+    std::vector<Component*> awakeQueue_; // deferred while a scene or a copy is being built
     int buildDepth_ = 0;
     std::size_t liveObjects_ = 0;
     bool componentsDirty_ = false;
-    bool objectsDirty_ = false;               // an object was destroyed since the last reaping
+    bool objectsDirty_ = false; // an object was destroyed since the last reaping
     std::uint64_t hierarchyVersion_ = 1;
 
     std::unordered_map<std::string, SceneBuilder> builders_;

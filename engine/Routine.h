@@ -45,14 +45,22 @@ private:
     std::atomic<bool> done_{false};
 };
 
-enum class WaitKind { None, NextFrame, EndOfFrame, Seconds, RealSeconds, Predicate, Async };
+enum class WaitKind {
+    None,
+    NextFrame,
+    EndOfFrame,
+    Seconds,
+    RealSeconds,
+    Predicate,
+    Async
+};
 
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    long frame = 0;          // frame in which the wait began
+    long frame = 0; // frame in which the wait began
     bool atEndOfFrame = false; // began while the end-of-frame waits were being resumed
-    double until = 0.0;      // game or real time at which a timed wait ends
-    std::function<bool()> predicate;               // true when the wait is over
+    double until = 0.0; // game or real time at which a timed wait ends
+    std::function<bool()> predicate; // true when the wait is over
     std::shared_ptr<const AsyncOperation> operation;
 };
 

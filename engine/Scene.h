@@ -12,7 +12,10 @@ namespace engine {
 
 class GameObject;
 
-enum class LoadSceneMode { Single, Additive };
+enum class LoadSceneMode {
+    Single,
+    Additive
+};
 
 class Scene {
 public:

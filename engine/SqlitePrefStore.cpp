@@ -22,7 +22,11 @@ namespace fs = std::filesystem;
 constexpr int kBusyTimeoutMs = 200;
 
 // Type codes stored next to each value; never renumber them, saved files hold them.
-enum class StoredType : int { Int = 0, Float = 1, Text = 2 };
+enum class StoredType : int {
+    Int = 0,
+    Float = 1,
+    Text = 2
+};
 
 void Report(const std::string& line) { Log::Debug("PlayerPrefs", line); }
 

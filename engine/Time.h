@@ -5,11 +5,11 @@
 namespace engine {
 
 struct TimeState {
-    double time = 0.0;               // game time, scaled
+    double time = 0.0; // game time, scaled
     double unscaledTime = 0.0;
     double realtimeSinceStartup = 0.0;
-    double sceneLoadTime = 0.0;      // game time when the active scene was loaded
-    float deltaTime = 0.0f;          // frame time, scaled
+    double sceneLoadTime = 0.0; // game time when the active scene was loaded
+    float deltaTime = 0.0f; // frame time, scaled
     float unscaledDeltaTime = 0.0f;
     float timeScale = 1.0f;
     float fixedDeltaTime = 0.02f;

@@ -18,7 +18,10 @@ namespace engine {
 
 class GameObject;
 
-enum class Space { Self, World };
+enum class Space {
+    Self,
+    World
+};
 
 class Transform {
 public:
@@ -101,7 +104,14 @@ private:
 
     // Which kept world values need a recompute. A value is kept only while the parent's values
     // it came from are, so a wholly stale transform has a wholly stale subtree.
-    enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kPosition = 4, kRotation = 8, kScale = 16, kAll = 31 };
+    enum Stale : std::uint8_t {
+        kMatrix = 1,
+        kInverse = 2,
+        kPosition = 4,
+        kRotation = 8,
+        kScale = 16,
+        kAll = 31
+    };
 
     // What a move and a physics step touch comes first, the matrices last, so that a step
     // reads as few cache lines as the uncached transform did.

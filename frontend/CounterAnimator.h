@@ -23,7 +23,7 @@ class CounterAnimator : public engine::Cloneable<CounterAnimator> {
 public:
     std::string prefix;
     float duration = 1.5f; // seconds
-    int steps = 10;        // intermediate updates
+    int steps = 10; // intermediate updates
 
     void Start() override;
 

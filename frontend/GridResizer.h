@@ -9,7 +9,7 @@ public:
     static constexpr const char* TAG = "GridResizer";
 
     float paddings = 10.0f; // margin kept free at each side, layout units
-    int columns = 3;        // at least 2
+    int columns = 3; // at least 2
 
     void Start() override;
 };

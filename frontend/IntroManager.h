@@ -27,9 +27,9 @@ public:
     static constexpr int kCoverSize = 225;
     static constexpr int kBladeIconSize = 360;
 
-    engine::Ref<engine::GameObject> Logo;  // inactive in the scene until the logo shows
+    engine::Ref<engine::GameObject> Logo; // inactive in the scene until the logo shows
     engine::Ref<engine::GameObject> Intro; // carries the intro's engine::Animation
-    float IntroDelay = 4.5f;               // seconds from start until the intro scene is left
+    float IntroDelay = 4.5f; // seconds from start until the intro scene is left
     engine::Ref<platform::AudioSource> Sound;
 
     // The presets sync has finished (whatever its outcome).

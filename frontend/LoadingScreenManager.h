@@ -12,7 +12,7 @@
 class LoadingScreenManager : public engine::Cloneable<LoadingScreenManager> {
 public:
     engine::Ref<engine::Transform> Progress; // the spinner
-    float rotationSpeed = 200.0f;            // degrees per second; positive turns anticlockwise
+    float rotationSpeed = 200.0f; // degrees per second; positive turns anticlockwise
 
     void Update() override;
     void RemapReferences(const engine::CloneMap& map) override;

@@ -118,9 +118,9 @@ private:
     bool _gemsShown = false;
     bool _bladeShown = false;
 
-    std::vector<std::shared_ptr<const LevelData>> pending_;  // levels of the rebuild still to be carded, in order
+    std::vector<std::shared_ptr<const LevelData>> pending_; // levels of the rebuild still to be carded, in order
     int nextPosition_ = 1;
-    int selectedLevel_ = 0;            // "LEVEL_ID" as read by the rebuild
+    int selectedLevel_ = 0; // "LEVEL_ID" as read by the rebuild
     engine::Ref<engine::ui::RectTransform> remembered_;
     engine::Ref<engine::GameObject> retired_; // the old cards of a long list, destroyed a batch per frame
     std::vector<engine::Ref<LevelViewManager>> cards_;

@@ -13,8 +13,7 @@
 
 namespace {
 const char* const kWords[3] = {"EASY", "MEDIUM", "HARD"};
-const glm::vec4 kColours[3] = {{20 / 255.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 230 / 255.0f, 5 / 255.0f, 1.0f},
-                               {1.0f, 66 / 255.0f, 100 / 255.0f, 1.0f}};
+const glm::vec4 kColours[3] = {{20 / 255.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 230 / 255.0f, 5 / 255.0f, 1.0f}, {1.0f, 66 / 255.0f, 100 / 255.0f, 1.0f}};
 
 void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
     if (object) object->SetActive(shown);
@@ -29,8 +28,11 @@ glm::vec4 Hue(std::uint32_t seed, float saturation, float value) {
     const float h = static_cast<float>(seed % 360u) / 60.0f;
     const float c = value * saturation;
     const float x = c * (1.0f - std::abs(std::fmod(h, 2.0f) - 1.0f));
-    glm::vec3 rgb = h < 1 ? glm::vec3(c, x, 0) : h < 2 ? glm::vec3(x, c, 0) : h < 3 ? glm::vec3(0, c, x)
-                  : h < 4 ? glm::vec3(0, x, c) : h < 5 ? glm::vec3(x, 0, c) : glm::vec3(c, 0, x);
+    glm::vec3 rgb = h < 1 ? glm::vec3(c, x, 0) : h < 2 ? glm::vec3(x, c, 0)
+                                             : h < 3   ? glm::vec3(0, c, x)
+                                             : h < 4   ? glm::vec3(0, x, c)
+                                             : h < 5   ? glm::vec3(x, 0, c)
+                                                       : glm::vec3(c, 0, x);
     rgb += glm::vec3(value - c);
     return {rgb, 1.0f};
 }

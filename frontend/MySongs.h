@@ -51,7 +51,12 @@ public:
     using ChartFunction = std::function<std::variant<charting::SongCharts, charting::ChartError>(
         const std::filesystem::path&, const charting::ChartControl&)>;
 
-    enum class State { Waiting, Charting, Ready, Failed };
+    enum class State {
+        Waiting,
+        Charting,
+        Ready,
+        Failed
+    };
 
     struct Song {
         std::string fileName; // inside the songs folder
@@ -59,9 +64,9 @@ public:
         std::uintmax_t size = 0;
         std::int64_t modified = 0; // the file's modification time, in the file clock's ticks
         State state = State::Waiting;
-        float progress = 0.0f;    // 0..1 while charting
+        float progress = 0.0f; // 0..1 while charting
         std::string title, author;
-        std::string message;      // a failure, for the card
+        std::string message; // a failure, for the card
         std::array<std::shared_ptr<const LevelData>, 3> charts; // easy, medium, hard; when Ready
 
         int ChartId(int difficulty) const { return kFirstId + kIdsPerSong * static_cast<int>(number) + difficulty; }

@@ -12,11 +12,11 @@
 #include "gameplay/GameManager.h"
 
 namespace {
-constexpr float kTouchHeight = 0.3f;    // fraction of the screen height, inside the steering zone
+constexpr float kTouchHeight = 0.3f; // fraction of the screen height, inside the steering zone
 constexpr float kMaxLateralSpeed = 30.0f; // world units per second the bot moves the avatar
-constexpr float kCubeBlock = 1.3f;      // a target's width at the default block scale
+constexpr float kCubeBlock = 1.3f; // a target's width at the default block scale
 constexpr float kBombMargin = 0.2f;
-constexpr float kRowSpread = 0.05f;     // cubes closer than this along the track form one row
+constexpr float kRowSpread = 0.05f; // cubes closer than this along the track form one row
 } // namespace
 
 float AutoPlayer::DesiredX(const GameManager& manager, float avatarX, float avatarZ) const {

@@ -39,15 +39,20 @@ public:
     static constexpr double kLeadSeconds = 0.5; // of silence before the first click
     static constexpr int kClickRate = 48000;
 
-    enum class State { Ready, Running, Done, TryAgain };
+    enum class State {
+        Ready,
+        Running,
+        Done,
+        TryAgain
+    };
 
     engine::Ref<platform::AudioSource> ClickSound;
-    engine::Ref<engine::ui::Text> BeatText;   // the count-in, then "BEAT n / 16"
+    engine::Ref<engine::ui::Text> BeatText; // the count-in, then "BEAT n / 16"
     engine::Ref<engine::ui::Text> StatusText; // what to do, or what came of the run
     engine::Ref<engine::ui::Text> FigureText; // the device's figure, "120 ms"
     engine::Ref<engine::ui::Text> DeviceText;
-    engine::Ref<engine::ui::Text> StartText;  // the start button's caption
-    engine::Ref<engine::ui::Image> Pulse;     // lights up on each click as heard
+    engine::Ref<engine::ui::Text> StartText; // the start button's caption
+    engine::Ref<engine::ui::Image> Pulse; // lights up on each click as heard
 
     void Start() override;
     void Update() override;

@@ -6,7 +6,7 @@
 
 class DestroyMe : public engine::Cloneable<DestroyMe> {
 public:
-    float timer = 0.0f;       // seconds since activated
+    float timer = 0.0f; // seconds since activated
     float deathtimer = 10.0f; // lifetime in seconds
     bool restoreScale = false;
     glm::vec3 initialScale{1.0f}; // local scale at activation

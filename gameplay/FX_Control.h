@@ -29,10 +29,10 @@
 class FX_Control : public engine::Cloneable<FX_Control> {
 public:
     static constexpr float kBurstCooldown = 0.25f; // seconds between bursts
-    static constexpr float kBurstBass = 0.075f;    // smoothed bass that fires a burst
-    static constexpr float kFlipAt = 0.38f;        // audioPower that flips the palette
-    static constexpr float kRearmAt = 0.35f;       // audioPower that re-arms the flip
-    static constexpr float kTurnDegrees = 22.0f;   // per second, times rotDir
+    static constexpr float kBurstBass = 0.075f; // smoothed bass that fires a burst
+    static constexpr float kFlipAt = 0.38f; // audioPower that flips the palette
+    static constexpr float kRearmAt = 0.35f; // audioPower that re-arms the flip
+    static constexpr float kTurnDegrees = 22.0f; // per second, times rotDir
 
     engine::Ref<AudioSpectrumData> aData;
     float lerpAudioDataPowerLow = 0.0f;
@@ -48,7 +48,7 @@ public:
     std::vector<engine::Ref<engine::ParticleSystem>> playEffects;
     std::vector<engine::Ref<engine::GameObject>> rotateObject;
     std::vector<engine::Ref<engine::render::SpriteRenderer>> lightPower;
-    float counterTime = 0.0f;       // cool-down until the next burst may fire
+    float counterTime = 0.0f; // cool-down until the next burst may fire
     float counterTimeRotate = 0.0f; // counts down with every step; nothing reads it
     float rotDir = 1.0f;
 

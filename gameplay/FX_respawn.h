@@ -12,9 +12,9 @@
 
 class FX_respawn : public engine::Cloneable<FX_respawn> {
 public:
-    static constexpr float kPassedZ = 0.0f;   // the avatar's place on the track
-    static constexpr float kFarZ = 420.0f;    // where a passed object goes back to
-    static constexpr float kGrowRate = 5.0f;  // scale per second when growing back in
+    static constexpr float kPassedZ = 0.0f; // the avatar's place on the track
+    static constexpr float kFarZ = 420.0f; // where a passed object goes back to
+    static constexpr float kGrowRate = 5.0f; // scale per second when growing back in
 
     glm::vec3 startScale{1.0f};
     glm::vec3 startPosition{0.0f};

@@ -59,7 +59,7 @@ public:
     // Level session.
     engine::Ref<platform::AudioSource> MainSound;
     engine::Ref<engine::GameObject> poolObject; // the track
-    engine::Ref<engine::GameObject> player;     // the avatar's root
+    engine::Ref<engine::GameObject> player; // the avatar's root
     float gameSpeed = 10.0f;
     float initDistance = 200.0f;
     float playerPhxScale = 0.6f;
@@ -144,10 +144,10 @@ public:
 
     // The song fetch at level start and the refusal of a level that can't be played.
     engine::Ref<engine::GameObject> loadingOverlay; // shown while the level waits for its song
-    engine::Ref<engine::GameObject> messagePanel;   // says why the level can't be played
+    engine::Ref<engine::GameObject> messagePanel; // says why the level can't be played
     engine::Ref<engine::ui::Text> messageText;
-    engine::Ref<engine::ui::Button> messageButton;  // back to the level list
-    float songDeadlineSeconds = 20.0f;              // real seconds a missing song may take to arrive
+    engine::Ref<engine::ui::Button> messageButton; // back to the level list
+    float songDeadlineSeconds = 20.0f; // real seconds a missing song may take to arrive
     bool songLoading() const { return songLoading_; }
     bool refused() const { return !refusal_.empty(); }
     const std::string& refusal() const { return refusal_; }
@@ -251,7 +251,7 @@ private:
     bool cameraReadyTraced_ = false;
     bool songLoading_ = false;
     bool songStarted_ = false; // the song was started by the track
-    bool songEnded_ = false;   // and has played to its end
+    bool songEnded_ = false; // and has played to its end
     std::string refusal_;
     std::vector<engine::Subscription> subscriptions_;
     // Flipped when the scene goes: ad work posted to the main thread afterwards does nothing.

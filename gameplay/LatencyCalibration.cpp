@@ -80,7 +80,8 @@ std::string LatencyCalibration::KeyFor(std::string_view device) {
     bool changed = device.size() > kMaxNameChars;
     for (const char ch : device.substr(0, kMaxNameChars)) {
         const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-        const char safe = letter ? ch : (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : '_';
+        const char safe = letter ? ch : (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A')
+                                                                 : '_';
         changed = changed || safe != ch;
         key += safe;
     }

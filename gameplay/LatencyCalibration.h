@@ -25,7 +25,11 @@ public:
     static constexpr int kMinGoodTaps = 8;
     static constexpr double kMaxSpreadSeconds = 0.060; // of the kept taps, as a standard deviation
 
-    enum class Verdict { Ok, TooFewTaps, TooUnsteady };
+    enum class Verdict {
+        Ok,
+        TooFewTaps,
+        TooUnsteady
+    };
     struct Fit {
         Verdict verdict = Verdict::TooFewTaps;
         double offsetSeconds = 0.0; // the kept taps' mean offset from their clicks

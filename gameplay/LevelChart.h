@@ -18,9 +18,9 @@ struct LevelChart {
     static constexpr int kLastLaneMidi = 4;
 
     std::vector<NoteData> notes; // the playable notes, ordered by ticks (notes of a row keep their order)
-    int negativeTicks = 0;       // dropped: before the song's start
-    int offTrack = 0;            // dropped: in a lane the avatar can't reach
-    std::string refusal;         // why the level can't be played; empty when it can
+    int negativeTicks = 0; // dropped: before the song's start
+    int offTrack = 0; // dropped: in a lane the avatar can't reach
+    std::string refusal; // why the level can't be played; empty when it can
 
     // Checks the tempo and every note of `level`; logs one line for the notes it drops and
     // one for a refusal.

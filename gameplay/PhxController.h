@@ -23,13 +23,13 @@ class PhxController : public engine::Cloneable<PhxController> {
 public:
     static constexpr const char* TAG = "PhxController";
 
-    engine::Ref<SettingController> SettingElement;  // row template
+    engine::Ref<SettingController> SettingElement; // row template
     engine::Ref<engine::GameObject> SettingsHeader; // heading template, with a text below it
-    engine::Ref<engine::GameObject> Parent;         // container of the rows
+    engine::Ref<engine::GameObject> Parent; // container of the rows
 
     // What the panel shows of one tuning preference; the range and default come from Defaults.
     struct Row {
-        std::string_view heading;  // starts a new heading when not empty
+        std::string_view heading; // starts a new heading when not empty
         std::string_view key;
         std::string_view title;
         std::string_view description;

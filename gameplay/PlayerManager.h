@@ -6,7 +6,13 @@
 
 class GameManager;
 
-enum class PlayerState { IDLE = 0, RUN = 1, ATTACK = 2, FAIL = 3, RUN_AWAY = 4 };
+enum class PlayerState {
+    IDLE = 0,
+    RUN = 1,
+    ATTACK = 2,
+    FAIL = 3,
+    RUN_AWAY = 4
+};
 
 class PlayerManager : public engine::Component {
 public:

@@ -26,7 +26,11 @@ class Button;
 class Toggle;
 } // namespace engine::ui
 
-enum class ValueType : int { Int = 0, Float = 1, Bool = 2 };
+enum class ValueType : int {
+    Int = 0,
+    Float = 1,
+    Bool = 2
+};
 
 class SettingController : public engine::Cloneable<SettingController> {
 public:

@@ -36,16 +36,16 @@ public:
     // Vertical sync count 0, target frame rate 60.
     static void ApplyTargetFramerate();
     static int targetFrameRate(); // -1 until applied
-    static bool vSync();          // true until applied
+    static bool vSync(); // true until applied
 
     // The preference keys (see Prefs.h): present = post-processing off; the stored preset index.
     static constexpr std::string_view PREFS_DISABLE_PP_B = Prefs::PREFS_DISABLE_PP_B;
     static constexpr std::string_view PREFS_QUALITY_LEVEL_I = Prefs::PREFS_QUALITY_LEVEL_I;
 
-    bool debug = false;       // draw "ql:…, bias: …, pp: …" top left (see PerfOverlay.h)
+    bool debug = false; // draw "ql:…, bias: …, pp: …" top left (see PerfOverlay.h)
     int lowFpsThreshold = 25; // window average below which cost is reduced
-    int hiFpsThreshold = 45;  // window average above which quality is raised
-    int MaxQualityLevel = 3;  // highest preset used (at most the engine's last), also the first-run preset
+    int hiFpsThreshold = 45; // window average above which quality is raised
+    int MaxQualityLevel = 3; // highest preset used (at most the engine's last), also the first-run preset
     std::vector<engine::Ref<engine::GameObject>> PPObjects; // carry the post-processing layer and volume
 
     // Enables or disables every post-processing layer and volume on every object of PPObjects.

@@ -19,13 +19,13 @@
 
 class PerfMonitor : public engine::Cloneable<PerfMonitor>, public PerfOverlay::Source {
 public:
-    bool debug = false;              // draw "{afps} afps" top left (see PerfOverlay.h)
+    bool debug = false; // draw "{afps} afps" top left (see PerfOverlay.h)
     float measureIntervalSec = 5.0f; // length of a window, seconds of real time
-    float deltaTime = 0.0f;          // smoothed frame time, seconds
-    float averageFPS = 0.0f;         // the average of the last completed window
-    float fpss = 0.0f;               // sum of the current window's per-frame rates
-    std::int64_t count = 0;          // samples in the current window
-    float nextT = 0.0f;              // real time at which the current window ends
+    float deltaTime = 0.0f; // smoothed frame time, seconds
+    float averageFPS = 0.0f; // the average of the last completed window
+    float fpss = 0.0f; // sum of the current window's per-frame rates
+    std::int64_t count = 0; // samples in the current window
+    float nextT = 0.0f; // real time at which the current window ends
 
     engine::Event<float> OnMeasured; // the window average, at the end of each window
 

@@ -97,7 +97,7 @@ void AppendFixed(Label& label, double value, int decimals) {
     }
     const double scale = std::pow(10.0, decimals);
     double rounded = std::round(value * scale) / scale; // halves away from zero
-    if (rounded == 0.0) rounded = 0.0;                  // no "-0.0"
+    if (rounded == 0.0) rounded = 0.0; // no "-0.0"
     label.Append("%.*f", decimals, rounded);
 }
 

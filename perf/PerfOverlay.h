@@ -47,7 +47,7 @@ public:
     virtual ~Source() = default;
 };
 
-void Add(const Source& source);    // from OnEnable
+void Add(const Source& source); // from OnEnable
 void Remove(const Source& source); // from OnDisable
 std::size_t SourceCount();
 

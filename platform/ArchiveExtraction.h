@@ -46,7 +46,11 @@ public:
         std::uint64_t declaredSize = 0;
         bool folder = false;
     };
-    enum class Copy { More, Done, Failed };
+    enum class Copy {
+        More,
+        Done,
+        Failed
+    };
 
     // `makeFolders` creates folder entries; without it they are skipped, and an entry inside a
     // folder that neither the archive nor the target already has fails.

@@ -32,7 +32,7 @@ using engine::GameObject;
 using namespace widgets;
 
 constexpr float kTopBarHeight = 230.0f;
-constexpr float kPanelHeight = 800.0f;   // the actions and the cards, from the bottom
+constexpr float kPanelHeight = 800.0f; // the actions and the cards, from the bottom
 constexpr float kCardWidth = 250.0f;
 constexpr float kCardHeight = 300.0f;
 // Where the blade stands in the world; a model's own origin sits at its grip.

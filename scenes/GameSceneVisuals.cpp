@@ -423,15 +423,13 @@ FX_Control& BuildStageEffects() {
     // Beyond the skyline, a glow along the horizon in the palette colour, breathing with the music.
     GameObject& horizon = GameObject::Create("HorizonGlow");
     horizon.transform().SetPosition({0.0f, 8.0f, 560.0f});
-    fx.sprRecolor.emplace_back(&Sprite(horizon, AdditiveSprite("HorizonGlow", BandTexture("HorizonBand", 0.12f),
-                                                               {3.0f, 3.0f, 3.0f, 1.0f}, false),
+    fx.sprRecolor.emplace_back(&Sprite(horizon, AdditiveSprite("HorizonGlow", BandTexture("HorizonBand", 0.12f), {3.0f, 3.0f, 3.0f, 1.0f}, false),
                                        {1300.0f, 150.0f}, glm::vec4(kPaletteViolet.r, kPaletteViolet.g, kPaletteViolet.b, 0.2f), false));
 
     // Where the track meets the fog, a haze in the palette colour.
     GameObject& haze = GameObject::Create("FarHaze");
     haze.transform().SetPosition({0.0f, 3.0f, 232.0f});
-    fx.sprRecolorHalf.emplace_back(&Sprite(haze, AdditiveSprite("FarHaze", BandTexture("HazeBand", 0.3f),
-                                                                {0.9f, 0.9f, 0.9f, 1.0f}, false),
+    fx.sprRecolorHalf.emplace_back(&Sprite(haze, AdditiveSprite("FarHaze", BandTexture("HazeBand", 0.3f), {0.9f, 0.9f, 0.9f, 1.0f}, false),
                                            {520.0f, 22.0f}, glm::vec4(kPaletteViolet.r, kPaletteViolet.g, kPaletteViolet.b, 0.7f), false));
 
     // Behind the sun, its rays: they turn, and swell when the music is loud.
@@ -588,7 +586,7 @@ void DressHull(GameObject& hull) {
 }
 
 void BuildRunner(GameObject& ninja, GameObject* weaponHolder, GameObject* slash) {
-    const MeshHandle& limb = [] () -> const MeshHandle& {
+    const MeshHandle& limb = []() -> const MeshHandle& {
         static const MeshHandle box = shapes::Box(glm::vec3(1.0f));
         return box;
     }();

@@ -29,7 +29,7 @@ void AddGameSceneVisuals();
 namespace visuals {
 
 // Names of what AddGameSceneVisuals adds.
-constexpr const char* kSolidMeshName = "Solid";       // under each cube: the mesh the slicer cuts
+constexpr const char* kSolidMeshName = "Solid"; // under each cube: the mesh the slicer cuts
 constexpr const char* kTrackSurfaceName = "TrackSurface";
 constexpr const char* kSceneryName = "Scenery";
 constexpr const char* kLightName = "Directional Light";
@@ -46,9 +46,9 @@ const engine::render::MeshHandle& BombMesh();
 const glm::vec4& BackgroundColor();
 
 // The pieces, usable on their own (tests and tools build small scenes from them).
-void SetUpLighting();                          // light, ambient, fog
-void DressCamera(engine::GameObject& camera);   // background, post-processing layer, shakes
-void BuildTrack(engine::GameObject* track);     // floor, lanes, rails; scrolls with `track`
+void SetUpLighting(); // light, ambient, fog
+void DressCamera(engine::GameObject& camera); // background, post-processing layer, shakes
+void BuildTrack(engine::GameObject* track); // floor, lanes, rails; scrolls with `track`
 // Pillars with their lamps and arches riding on `track` (each with an FX_respawn), skyline,
 // sun; the lamps flash with the bass of `fx` when given.
 void BuildScenery(engine::GameObject* track, FX_Control* fx = nullptr);
@@ -57,7 +57,7 @@ void BuildScenery(engine::GameObject* track, FX_Control* fx = nullptr);
 FX_Control& BuildStageEffects();
 void DressCube(engine::GameObject& cube);
 void DressBomb(engine::GameObject& bomb);
-void DressHull(engine::GameObject& hull);       // a slice fragment: filled by the slicer
+void DressHull(engine::GameObject& hull); // a slice fragment: filled by the slicer
 void BuildRunner(engine::GameObject& ninja, engine::GameObject* weaponHolder, engine::GameObject* slash);
 
 // Scrolls the floor's stripes with the track root, so that the floor looks endless.
@@ -76,12 +76,24 @@ public:
 class RunnerRig : public engine::Cloneable<RunnerRig> {
 public:
     enum Joint {
-        Root, Hips, Torso, Head, ShoulderL, ElbowL, ShoulderR, ElbowR, WristR, ThighL, KneeL, ThighR, KneeR,
+        Root,
+        Hips,
+        Torso,
+        Head,
+        ShoulderL,
+        ElbowL,
+        ShoulderR,
+        ElbowR,
+        WristR,
+        ThighL,
+        KneeL,
+        ThighR,
+        KneeR,
         kJointCount
     };
     struct Pose {
         std::array<glm::vec3, kJointCount> euler{}; // local Euler degrees per joint
-        float rootHeight = 0.0f;                    // extra height of the whole body
+        float rootHeight = 0.0f; // extra height of the whole body
     };
 
     std::array<engine::Ref<engine::GameObject>, kJointCount> joints;
@@ -112,10 +124,10 @@ class CameraShake : public engine::Cloneable<CameraShake> {
 public:
     struct Clip {
         float seconds = 0.3f;
-        float move = 0.08f;  // world units at the start
-        float turn = 0.8f;   // degrees at the start
+        float move = 0.08f; // world units at the start
+        float turn = 0.8f; // degrees at the start
         float frequency = 26.0f;
-        float dip = 0.0f;    // a drop of the view, world units, easing back
+        float dip = 0.0f; // a drop of the view, world units, easing back
     };
     Clip shake1{0.25f, 0.07f, 0.6f, 28.0f, 0.0f};
     Clip shake2{0.3f, 0.11f, 1.2f, 24.0f, 0.0f};

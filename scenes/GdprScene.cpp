@@ -11,7 +11,6 @@ namespace ui = engine::ui;
 using engine::GameObject;
 using namespace widgets;
 
-
 // A link: underlined cyan words that press like a button.
 ui::Button& Link(GameObject& parent, const char* name, const char* caption) {
     GameObject& object = Panel(parent, name, {1.0f, 1.0f, 1.0f, 0.0f});

@@ -16,7 +16,6 @@ namespace ui = engine::ui;
 using engine::GameObject;
 using namespace widgets;
 
-
 // The video button: the camera while idle, the spinner while a video is waited for.
 ui::Button& VideoButton(GameObject& parent) {
     ui::Button& button = TextButton(parent, "FreeAdsButton", "", palette::kSun, palette::kInk);

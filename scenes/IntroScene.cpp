@@ -24,7 +24,6 @@ using namespace widgets;
 
 constexpr float kIntroClipSeconds = 1.4f;
 
-
 // The intro's motion, driven by its animation: the logo fades in and settles from a little
 // larger, a blade of light sweeps under it, and the glow behind breathes.
 class IntroAnimationView : public engine::Cloneable<IntroAnimationView> {

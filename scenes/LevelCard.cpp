@@ -25,7 +25,6 @@ using namespace widgets;
 
 constexpr float kCardHeight = kLevelCardHeight;
 
-
 // The equalizer over a playing card's cover: four bars that dance while it is shown.
 class EqualizerBars : public engine::Cloneable<EqualizerBars> {
 public:
@@ -205,7 +204,6 @@ GameObject& BuildLevelCardTemplate(GameObject& parent) {
     card.SetActive(false);
     return card;
 }
-
 
 GameObject& BuildMySongsHeadingTemplate(GameObject& parent) {
     GameObject& heading = Element(parent, kMySongsHeadingName).gameObject();

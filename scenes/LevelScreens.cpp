@@ -29,8 +29,6 @@ namespace ui = engine::ui;
 using engine::GameObject;
 using namespace widgets;
 
-
-
 // The game-over overlay fades in while its animation plays.
 class OverlayFade : public engine::Cloneable<OverlayFade> {
 public:
@@ -60,7 +58,6 @@ public:
 private:
     float angle_ = 0.0f;
 };
-
 
 // A shade over the whole screen that takes the pointer.
 GameObject& Screen(GameObject& parent, const char* name, glm::vec4 colour = palette::kShade) {
@@ -163,7 +160,6 @@ GameObject& ReviveScreen(GameObject& root, GameManager& manager) {
     (void)manager;
     return screen;
 }
-
 
 // A stat box: a caption over a big number and a line below it.
 struct StatBox {

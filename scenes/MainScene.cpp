@@ -35,7 +35,6 @@ using namespace widgets;
 
 constexpr float kTopBarHeight = 230.0f;
 
-
 // The scrollbar shows while the list is dragged and fades out while its out animation plays.
 class ScrollbarFade : public engine::Cloneable<ScrollbarFade> {
 public:

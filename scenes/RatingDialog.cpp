@@ -18,7 +18,6 @@ using namespace widgets;
 
 constexpr int kAboveTheScene = 500; // the ads overlay (1000) still covers it
 
-
 void OpenStorePage() {
     const std::string listing = platform::Settings::Shipped().GetString(platform::Settings::STORE_LISTING_ID);
     const std::string url = platform::RatingPopup::StorePageUrl(listing);

@@ -92,9 +92,10 @@ const Sprites& All() {
         Atlas atlas;
         Sprites s;
         // 64 pixels with 24-pixel corners; the slice keeps 28 so the curve is never stretched.
-        s.rounded = atlas.Draw("rounded", {0, 0, 64, 64},
-                               [](glm::vec2 p) { return RoundedBox(p * 64.0f, glm::vec2(31.0f), 24.0f) <= 0.0f ? 1.0f : 0.0f; },
-                               glm::vec4(28.0f));
+        s.rounded = atlas.Draw(
+            "rounded", {0, 0, 64, 64},
+            [](glm::vec2 p) { return RoundedBox(p * 64.0f, glm::vec2(31.0f), 24.0f) <= 0.0f ? 1.0f : 0.0f; },
+            glm::vec4(28.0f));
         s.circle = atlas.Draw("circle", {64, 0, 64, 64}, [](glm::vec2 p) { return glm::length(p) <= 0.48f ? 1.0f : 0.0f; });
         const std::vector<glm::vec2> outer = StarPolygon(1.0f);
         const std::vector<glm::vec2> inner = StarPolygon(0.72f);

@@ -10,7 +10,7 @@
 
 namespace scenes::art {
 
-engine::ui::SpriteRef Rounded();   // a sliced rounded rectangle (24-pixel corners)
+engine::ui::SpriteRef Rounded(); // a sliced rounded rectangle (24-pixel corners)
 engine::ui::SpriteRef Circle();
 engine::ui::SpriteRef Star();
 engine::ui::SpriteRef StarOutline(); // an unlit star: its outline only
@@ -20,7 +20,7 @@ engine::ui::SpriteRef Lock();
 engine::ui::SpriteRef Gem();
 engine::ui::SpriteRef Camera();
 engine::ui::SpriteRef SpinnerArc();
-engine::ui::SpriteRef Glow();      // a soft round light, brightest in the middle
+engine::ui::SpriteRef Glow(); // a soft round light, brightest in the middle
 engine::render::TextureHandle CoverPlaceholder();
 
 } // namespace scenes::art

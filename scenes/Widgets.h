@@ -22,7 +22,7 @@ inline const glm::vec4 kCyan{0.22f, 0.9f, 1.0f, 1.0f};
 inline const glm::vec4 kSun{1.0f, 0.85f, 0.3f, 1.0f};
 inline const glm::vec4 kText{1.0f, 1.0f, 1.0f, 1.0f};
 inline const glm::vec4 kDimText{0.74f, 0.7f, 0.88f, 1.0f};
-inline const glm::vec4 kInk{0.06f, 0.03f, 0.14f, 1.0f};  // text on a bright button
+inline const glm::vec4 kInk{0.06f, 0.03f, 0.14f, 1.0f}; // text on a bright button
 inline const glm::vec4 kShade{0.02f, 0.01f, 0.06f, 0.9f};
 // A colour of the palette with another opacity.
 inline glm::vec4 Alpha(glm::vec4 colour, float a) { return {colour.r, colour.g, colour.b, a}; }

@@ -66,9 +66,9 @@ private:
     void DisposeHelper();
 
     std::unique_ptr<RewardHelper> _helper;
-    std::string _today;          // the day stamp read when the shop started
+    std::string _today; // the day stamp read when the shop started
     bool _claimedToday = false;
-    bool _shown = false;         // OnSceneShown went out: OnSceneHide is owed
+    bool _shown = false; // OnSceneShown went out: OnSceneHide is owed
     bool _closing = false;
 };
 

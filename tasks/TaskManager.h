@@ -97,7 +97,7 @@ private:
     mutable std::mutex _sync;
     std::vector<IExecutor*> _executors; // components on this object, destroyed with it
     mutable std::mutex _executorsSync;
-    int _checkDepth = 0;  // a check started from inside a check (a completion) runs in the outer one
+    int _checkDepth = 0; // a check started from inside a check (a completion) runs in the outer one
     bool _recheck = false;
 };
 

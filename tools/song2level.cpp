@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
 
     demo::DemoLevel level;
     const std::filesystem::path song(o.song);
-    level.name = !o.title.empty() ? o.title : !charts.title.empty() ? charts.title : song.stem().string();
+    level.name = !o.title.empty() ? o.title : !charts.title.empty() ? charts.title
+                                                                    : song.stem().string();
     level.author = !o.author.empty() ? o.author : charts.author;
     level.source = song.stem().string();
     level.complexity = chart.complexity;

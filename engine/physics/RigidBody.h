@@ -14,7 +14,7 @@ class RigidBody : public Cloneable<RigidBody> {
 public:
     static constexpr glm::vec3 kGravity{0.0f, -9.81f, 0.0f};
 
-    glm::vec3 velocity{0.0f};        // world units per second
+    glm::vec3 velocity{0.0f}; // world units per second
     glm::vec3 angularVelocity{0.0f}; // radians per second about the world axes
     float mass = 1.0f;
     bool useGravity = true;

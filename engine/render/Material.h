@@ -15,9 +15,19 @@
 
 namespace engine::render {
 
-enum class Shading { Unlit, Lit };
-enum class BlendMode { Opaque, Alpha, Additive };
-enum class CullMode { Back, None };
+enum class Shading {
+    Unlit,
+    Lit
+};
+enum class BlendMode {
+    Opaque,
+    Alpha,
+    Additive
+};
+enum class CullMode {
+    Back,
+    None
+};
 
 struct Material {
     explicit Material(std::string materialName = "Material");
@@ -27,15 +37,15 @@ struct Material {
     BlendMode blend = BlendMode::Opaque;
     CullMode cull = CullMode::Back;
     glm::vec4 color{1.0f};
-    float emission = 0.0f;    // 0: none; 1: the base colour again on top of the lighting
-    float specular = 0.25f;   // strength of the light's highlight (lit only)
+    float emission = 0.0f; // 0: none; 1: the base colour again on top of the lighting
+    float specular = 0.25f; // strength of the light's highlight (lit only)
     float shininess = 24.0f;
-    TextureHandle texture;    // none: white
+    TextureHandle texture; // none: white
     glm::vec2 uvScale{1.0f};
     glm::vec2 uvOffset{0.0f}; // may change every frame (scrolling stripes)
     bool fog = true;
-    bool depthWrite = true;   // blended materials usually keep it off
-    int queue = 0;            // blended materials with a higher queue draw later
+    bool depthWrite = true; // blended materials usually keep it off
+    int queue = 0; // blended materials with a higher queue draw later
 
     std::uint32_t id() const { return id_.value(); }
     bool transparent() const { return blend != BlendMode::Opaque; }

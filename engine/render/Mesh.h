@@ -27,8 +27,8 @@ public:
     std::string name;
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals; // empty: flat normals are computed by MarkChanged
-    std::vector<glm::vec4> colors;  // empty: white
-    std::vector<glm::vec2> uvs;     // empty: zero
+    std::vector<glm::vec4> colors; // empty: white
+    std::vector<glm::vec2> uvs; // empty: zero
     std::vector<std::uint32_t> indices;
     std::vector<SubMesh> subMeshes; // empty: one sub-mesh over all indices
 

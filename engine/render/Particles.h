@@ -19,7 +19,12 @@
 
 namespace engine::render {
 
-enum class EmitShape { Point, Sphere, Box, Ring };
+enum class EmitShape {
+    Point,
+    Sphere,
+    Box,
+    Ring
+};
 
 class ParticleEmitter : public Cloneable<ParticleEmitter> {
 public:
@@ -34,28 +39,28 @@ public:
     };
 
     int maxParticles = 64;
-    int burst = 12;               // fired at every Play
-    float rate = 0.0f;            // per second while playing
+    int burst = 12; // fired at every Play
+    float rate = 0.0f; // per second while playing
     bool playWithoutSystem = false; // no ParticleSystem next to it: emit at `rate` while enabled
     float lifetime = 0.8f;
     float lifetimeJitter = 0.25f; // fraction of the lifetime taken off at random
     float speed = 3.0f;
-    float speedJitter = 0.5f;     // fraction of the speed taken off at random
+    float speedJitter = 0.5f; // fraction of the speed taken off at random
     glm::vec3 direction{0.0f, 1.0f, 0.0f}; // in the emitter's local frame
-    float spreadDegrees = 35.0f;  // cone around `direction`; 180 goes every way
+    float spreadDegrees = 35.0f; // cone around `direction`; 180 goes every way
     EmitShape shape = EmitShape::Point;
-    glm::vec3 shapeSize{0.5f};    // sphere radius in x; box half extents; ring radius in x
+    glm::vec3 shapeSize{0.5f}; // sphere radius in x; box half extents; ring radius in x
     glm::vec3 gravity{0.0f, -3.0f, 0.0f}; // world units per second squared
-    float drag = 0.0f;            // fraction of the speed lost per second
+    float drag = 0.0f; // fraction of the speed lost per second
     float startSize = 0.25f;
     float endSize = 0.0f;
     float sizeJitter = 0.3f;
-    float spinDegrees = 90.0f;    // random spin up to this per second, either way
+    float spinDegrees = 90.0f; // random spin up to this per second, either way
     glm::vec4 startColor{1.0f};
     glm::vec4 endColor{1.0f, 1.0f, 1.0f, 0.0f};
     bool worldSpace = true;
     bool postProcessing = true;
-    MaterialHandle material;      // none: additive soft dots
+    MaterialHandle material; // none: additive soft dots
     std::uint32_t seed = 0x9e3779b9u;
 
     ParticleEmitter() = default;

@@ -35,10 +35,10 @@ struct Billboard {
 };
 
 struct DrawBatch {
-    const Mesh* mesh = nullptr;     // none for billboards
+    const Mesh* mesh = nullptr; // none for billboards
     int subMesh = 0;
     const Material* material = nullptr;
-    std::uint32_t first = 0;        // into instances, or billboards
+    std::uint32_t first = 0; // into instances, or billboards
     std::uint32_t count = 0;
     bool postProcessing = true;
 };

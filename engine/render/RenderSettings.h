@@ -22,15 +22,19 @@ public:
     static void Reset(); // no fog, dim grey ambient light
 };
 
-enum class AntiAliasing { None, Fxaa, Msaa4 };
+enum class AntiAliasing {
+    None,
+    Fxaa,
+    Msaa4
+};
 
 struct QualityPreset {
     std::string name;
-    float renderScale = 1.0f;    // fraction of the window's pixels the scene is drawn at
+    float renderScale = 1.0f; // fraction of the window's pixels the scene is drawn at
     AntiAliasing antiAliasing = AntiAliasing::None;
-    int particleBudget = 256;    // particles alive at once, over all effects
-    float lodBias = 1.0f;        // larger keeps detailed meshes further away
-    bool postProcessing = true;  // whether the preset can afford the post-processing layer
+    int particleBudget = 256; // particles alive at once, over all effects
+    float lodBias = 1.0f; // larger keeps detailed meshes further away
+    bool postProcessing = true; // whether the preset can afford the post-processing layer
     // Samples of anisotropic filtering for mipmapped textures marked slanted (the track's floor),
     // where the device offers it; 1 is plain trilinear filtering.
     int anisotropy = 1;

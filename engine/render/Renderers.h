@@ -46,8 +46,8 @@ public:
     ~MeshRenderer() override;
 
     std::vector<MaterialHandle> materials; // one per sub-mesh; the last serves the rest
-    glm::vec4 color{1.0f};                 // tint multiplied into the material colour
-    bool postProcessing = true;            // false: drawn untouched by glow and grading
+    glm::vec4 color{1.0f}; // tint multiplied into the material colour
+    bool postProcessing = true; // false: drawn untouched by glow and grading
     bool frustumCulling = true;
 
     const MaterialHandle& MaterialFor(int subMesh) const;

@@ -14,8 +14,15 @@
 
 namespace engine::render {
 
-enum class TextureFilter { Nearest, Bilinear, Trilinear };
-enum class TextureWrap { Repeat, Clamp };
+enum class TextureFilter {
+    Nearest,
+    Bilinear,
+    Trilinear
+};
+enum class TextureWrap {
+    Repeat,
+    Clamp
+};
 
 class Texture {
 public:

@@ -17,7 +17,7 @@ namespace {
 
 struct Registry {
     std::vector<Canvas*> enabled;
-    std::vector<Canvas*> roots;  // of the latest update, drawing order
+    std::vector<Canvas*> roots; // of the latest update, drawing order
     std::uint64_t nextOrder = 1;
     std::uint64_t pass = 1;
     // The frame whose late update already ran, and the engine it belonged to.
@@ -87,7 +87,7 @@ Rect ToScreen(const Rect& local, glm::vec2 pivot, glm::vec2 scale) {
 
 // Touching the clip's edge counts as inside, so that a zero-size holder on the edge keeps its children.
 bool WhollyOutside(const Rect& r, const Rect& clip) {
-    const glm::vec2 lo = glm::min(r.min(), r.max());  // a flipped scale gives a negative size
+    const glm::vec2 lo = glm::min(r.min(), r.max()); // a flipped scale gives a negative size
     const glm::vec2 hi = glm::max(r.min(), r.max());
     return hi.x < clip.xMin() || lo.x > clip.xMax() || hi.y < clip.yMin() || lo.y > clip.yMax();
 }

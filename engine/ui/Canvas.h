@@ -40,15 +40,18 @@ namespace engine::ui {
 
 class LayoutGroup;
 
-enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+enum class CanvasScaleMode {
+    ConstantPixelSize,
+    ScaleWithScreenSize
+};
 
 class Canvas : public Cloneable<Canvas> {
 public:
-    int sortingOrder = 0;  // higher draws later (on top) and takes the pointer first
+    int sortingOrder = 0; // higher draws later (on top) and takes the pointer first
     CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
     glm::vec2 referenceResolution{1080.0f, 1920.0f};
     float matchWidthOrHeight = 0.0f;
-    float scaleFactor = 1.0f;  // for ConstantPixelSize
+    float scaleFactor = 1.0f; // for ConstantPixelSize
 
     Canvas() = default;
     // A copy takes the settings; what it draws comes from its own first update.
@@ -78,14 +81,14 @@ public:
 
 private:
     struct NodeState {
-        Rect rect;                  // the node's rect in its own space
-        glm::vec2 pivot{0.0f};      // the node's origin on screen, pixels
-        glm::vec2 scale{1.0f};      // pixels per unit of the node's space
+        Rect rect; // the node's rect in its own space
+        glm::vec2 pivot{0.0f}; // the node's origin on screen, pixels
+        glm::vec2 scale{1.0f}; // pixels per unit of the node's space
         Rect clip;
         float alpha = 1.0f;
         bool blocksRaycasts = true;
-        bool interactable = true;   // no canvas group at or above forbids interaction
-        bool masked = false;        // the clip comes from a RectMask2D at or above the node
+        bool interactable = true; // no canvas group at or above forbids interaction
+        bool masked = false; // the clip comes from a RectMask2D at or above the node
     };
     void UpdateLayout();
     void Visit(Transform& node, const NodeState& parent);
@@ -94,7 +97,7 @@ private:
     std::vector<GraphicPlacement> graphics_;
     glm::vec2 size_{0.0f};
     float scale_ = 1.0f;
-    std::uint64_t order_ = 0;  // keeps canvases of equal sorting order in the order they came
+    std::uint64_t order_ = 0; // keeps canvases of equal sorting order in the order they came
 };
 
 } // namespace engine::ui

@@ -28,14 +28,18 @@ namespace engine::ui {
 class Canvas;
 class IGlyphSource;
 
-enum class QuadTexture : std::uint8_t { None, GlyphAtlas, Texture };
+enum class QuadTexture : std::uint8_t {
+    None,
+    GlyphAtlas,
+    Texture
+};
 
 struct DrawQuad {
-    glm::vec2 position{0.0f};  // bottom-left corner, pixels
+    glm::vec2 position{0.0f}; // bottom-left corner, pixels
     glm::vec2 size{0.0f};
     glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};
     glm::vec4 color{1.0f};
-    const void* texture = nullptr;  // for QuadTexture::Texture
+    const void* texture = nullptr; // for QuadTexture::Texture
     QuadTexture kind = QuadTexture::None;
 };
 
@@ -48,8 +52,8 @@ struct CanvasDraw {
 
 struct DrawList {
     std::vector<DrawQuad> quads;
-    std::vector<CanvasDraw> canvases;      // one per active root canvas, in drawing order
-    const GlyphAtlasBitmap* glyphAtlas = nullptr;  // null when no font is installed
+    std::vector<CanvasDraw> canvases; // one per active root canvas, in drawing order
+    const GlyphAtlasBitmap* glyphAtlas = nullptr; // null when no font is installed
     glm::ivec2 screenSize{0};
 
     void Clear() {

@@ -124,14 +124,14 @@ void EventSystem::Process() {
         lastPosition_ = position;
         return;
     }
-    if (down && pressActive_) EndPress(hit);  // the release was never seen
+    if (down && pressActive_) EndPress(hit); // the release was never seen
 
     data_.delta = down ? glm::vec2(0.0f) : position - lastPosition_;
     data_.position = position;
     lastPosition_ = position;
 
     if (down) BeginPress(hit);
-    if (!IsAlive()) return;  // a handler destroyed the routing itself
+    if (!IsAlive()) return; // a handler destroyed the routing itself
     if (pressActive_) Move();
     if (!IsAlive()) return;
     if (up && pressActive_) EndPress(hit);

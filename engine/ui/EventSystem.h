@@ -28,7 +28,7 @@ class EventSystem : public Component {
 public:
     static constexpr std::string_view TAG = "EventSystem";
 
-    float dragThreshold = 10.0f;  // pixels the pointer moves before a drag begins
+    float dragThreshold = 10.0f; // pixels the pointer moves before a drag begins
 
     static EventSystem* current();
     // The enabled one, creating it when there is none.

@@ -12,7 +12,10 @@
 
 namespace engine::ui {
 
-enum class FontStyle : std::uint8_t { Regular = 0, Bold = 1 };
+enum class FontStyle : std::uint8_t {
+    Regular = 0,
+    Bold = 1
+};
 
 // The atlas as the renderer sees it: one byte of coverage per pixel, rows from the first in
 // memory (v = 0) downwards. `version` changes whenever pixels change (a glyph added, the
@@ -26,16 +29,16 @@ struct GlyphAtlasBitmap {
 
 // One glyph at one pixel size. Positions are pixels, y up, relative to the pen on the baseline.
 struct GlyphInfo {
-    std::uint32_t id = 0;     // identifies the glyph for kerning; 0 for none
-    float advance = 0.0f;     // pen movement after this glyph
-    glm::vec2 bearing{0.0f};  // bottom-left corner of the bitmap
-    glm::vec2 size{0.0f};     // bitmap size; zero for blanks such as the space
-    glm::ivec4 atlasRect{0};  // x, y (first row), width, height in the atlas's pixels
+    std::uint32_t id = 0; // identifies the glyph for kerning; 0 for none
+    float advance = 0.0f; // pen movement after this glyph
+    glm::vec2 bearing{0.0f}; // bottom-left corner of the bitmap
+    glm::vec2 size{0.0f}; // bitmap size; zero for blanks such as the space
+    glm::ivec4 atlasRect{0}; // x, y (first row), width, height in the atlas's pixels
 };
 
 struct LineMetrics {
-    float ascent = 0.0f;   // above the baseline, positive
-    float descent = 0.0f;  // below the baseline, negative
+    float ascent = 0.0f; // above the baseline, positive
+    float descent = 0.0f; // below the baseline, negative
     float lineGap = 0.0f;
     float LineHeight() const { return ascent - descent + lineGap; }
 };

@@ -68,6 +68,9 @@ inline float HorizontalFraction(TextAnchor a) { return static_cast<float>(static
 // 0 top, 0.5 middle, 1 bottom (measured downwards from the top edge).
 inline float VerticalFraction(TextAnchor a) { return static_cast<float>(static_cast<int>(a) / 3) * 0.5f; }
 
-enum class Axis { Horizontal = 0, Vertical = 1 };
+enum class Axis {
+    Horizontal = 0,
+    Vertical = 1
+};
 
 } // namespace engine::ui

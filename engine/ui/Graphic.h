@@ -22,11 +22,11 @@ class QuadBuilder;
 // Where a canvas update put one graphic.
 struct GraphicPlacement {
     Graphic* graphic = nullptr;
-    Rect rect;                 // screen pixels
-    Rect clip;                 // screen pixels; the quads are cut to it
-    glm::vec2 scale{1.0f};     // pixels per layout unit
-    float alpha = 1.0f;        // the canvas groups' alphas multiplied together
-    bool raycast = false;      // it can take the pointer
+    Rect rect; // screen pixels
+    Rect clip; // screen pixels; the quads are cut to it
+    glm::vec2 scale{1.0f}; // pixels per layout unit
+    float alpha = 1.0f; // the canvas groups' alphas multiplied together
+    bool raycast = false; // it can take the pointer
 };
 
 class Graphic : public Component {

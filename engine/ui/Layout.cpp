@@ -14,7 +14,7 @@ namespace engine::ui {
 // thousand cards is measured and arranged several times a frame.
 struct ChildParts {
     RectTransform* rect = nullptr;
-    LayoutElement* element = nullptr;  // enabled ones only
+    LayoutElement* element = nullptr; // enabled ones only
     LayoutGroup* group = nullptr;
     ContentSizeFitter* fitter = nullptr;
 };

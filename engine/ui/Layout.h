@@ -31,7 +31,7 @@ class ContentSizeFitter;
 class LayoutElement : public Cloneable<LayoutElement> {
 public:
     bool ignoreLayout = false;
-    float preferredWidth = -1.0f;   // negative: not set
+    float preferredWidth = -1.0f; // negative: not set
     float preferredHeight = -1.0f;
 };
 
@@ -59,21 +59,21 @@ public:
     std::uint64_t arrangeCount() const { return arranges_; }
 
 protected:
-    using SettingsKey = std::array<float, 16>;  // a subclass's settings, for noticing a change
+    using SettingsKey = std::array<float, 16>; // a subclass's settings, for noticing a change
     // One child as the latest measurement found it and the latest arrangement left it.
     struct Slot {
         RectTransform* rect = nullptr;
         LayoutElement* element = nullptr;
-        glm::vec2 size{0.0f};        // what the group measured, and gave it when it controls it
-        glm::vec2 placedSize{0.0f};  // the sizeDelta it wrote
-        glm::vec2 anchored{0.0f};    // the anchored position it wrote
+        glm::vec2 size{0.0f}; // what the group measured, and gave it when it controls it
+        glm::vec2 placedSize{0.0f}; // the sizeDelta it wrote
+        glm::vec2 anchored{0.0f}; // the anchored position it wrote
         glm::vec2 pivot{0.0f};
         glm::vec2 scale{1.0f};
-        glm::vec2 preferred{-1.0f};  // the layout element's, when there is one
-        Rect placed;                 // in the group's own space
-        LayoutGroup* group = nullptr;        // its own group and fitter, if any: then it is
+        glm::vec2 preferred{-1.0f}; // the layout element's, when there is one
+        Rect placed; // in the group's own space
+        LayoutGroup* group = nullptr; // its own group and fitter, if any: then it is
         ContentSizeFitter* fitter = nullptr; // measured again at every check
-        std::uint32_t child = 0;     // index among the object's children
+        std::uint32_t child = 0; // index among the object's children
     };
 
     // Brings slots_ up to date for `inner` (the own rect less the padding): true when they
@@ -87,8 +87,8 @@ protected:
     virtual glm::vec2 SizeFor(const ChildParts& child, glm::vec2 inner) const = 0;
 
     std::vector<Slot> slots_;
-    bool allChildrenSlotted_ = false;  // every active child has a slot (none is left out)
-    bool anyScaled_ = false;           // a child is scaled: it may show beyond its slot
+    bool allChildrenSlotted_ = false; // every active child has a slot (none is left out)
+    bool anyScaled_ = false; // a child is scaled: it may show beyond its slot
 
 private:
     bool StillMeasured(glm::vec2 inner, const SettingsKey& settings) const;
@@ -99,22 +99,31 @@ private:
     std::uint64_t versionSeen_ = 0;
     const void* engineSeen_ = nullptr;
     bool measured_ = false;
-    std::uint64_t checkedIn_ = 0;  // the canvas layout pass of the latest check
+    std::uint64_t checkedIn_ = 0; // the canvas layout pass of the latest check
     Rect placedFor_;
     bool placedOnce_ = false;
     std::uint64_t measures_ = 0;
     std::uint64_t arranges_ = 0;
 };
 
-enum class GridCorner { UpperLeft, UpperRight, LowerLeft, LowerRight };
-enum class GridConstraint { Flexible, FixedColumnCount, FixedRowCount };
+enum class GridCorner {
+    UpperLeft,
+    UpperRight,
+    LowerLeft,
+    LowerRight
+};
+enum class GridConstraint {
+    Flexible,
+    FixedColumnCount,
+    FixedRowCount
+};
 
 class GridLayoutGroup : public Cloneable<GridLayoutGroup, LayoutGroup> {
 public:
     glm::vec2 cellSize{100.0f};
     glm::vec2 spacing{0.0f};
     GridCorner startCorner = GridCorner::UpperLeft;
-    Axis startAxis = Axis::Horizontal;  // fill rows first (Horizontal) or columns first
+    Axis startAxis = Axis::Horizontal; // fill rows first (Horizontal) or columns first
     GridConstraint constraint = GridConstraint::Flexible;
     int constraintCount = 2;
 
@@ -135,8 +144,8 @@ private:
 class LinearLayoutGroup : public LayoutGroup {
 public:
     float spacing = 0.0f;
-    bool childControlWidth = false;   // set each child's width (to the space across a column)
-    bool childControlHeight = false;  // set each child's height (to the space across a row)
+    bool childControlWidth = false; // set each child's width (to the space across a column)
+    bool childControlHeight = false; // set each child's height (to the space across a row)
 
     void Arrange(const Rect& ownRect) override;
     glm::vec2 PreferredSize(const Rect& ownRect) override;
@@ -162,7 +171,10 @@ public:
     HorizontalLayoutGroup() : Cloneable(Axis::Horizontal) { childControlHeight = true; }
 };
 
-enum class FitMode { Unconstrained, PreferredSize };
+enum class FitMode {
+    Unconstrained,
+    PreferredSize
+};
 
 // Sizes its object to what the layout group beside it needs.
 class ContentSizeFitter : public Cloneable<ContentSizeFitter> {

@@ -18,14 +18,14 @@ class GameObject;
 namespace engine::ui {
 
 struct PointerEventData {
-    glm::vec2 position{0.0f};       // pixels from the bottom-left corner
-    glm::vec2 delta{0.0f};          // movement since the previous frame
+    glm::vec2 position{0.0f}; // pixels from the bottom-left corner
+    glm::vec2 delta{0.0f}; // movement since the previous frame
     glm::vec2 pressPosition{0.0f};
     bool dragging = false;
-    bool useDragThreshold = true;   // a handler of InitializePotentialDrag may turn it off
+    bool useDragThreshold = true; // a handler of InitializePotentialDrag may turn it off
     bool eligibleForClick = false;
-    GameObject* pointerPress = nullptr;  // the object that took the press, if any
-    GameObject* pointerDrag = nullptr;   // the object that takes the drag, if any
+    GameObject* pointerPress = nullptr; // the object that took the press, if any
+    GameObject* pointerDrag = nullptr; // the object that takes the drag, if any
 };
 
 class IPointerDownHandler {

@@ -63,7 +63,7 @@ void RectTransform::SetAsCanvasRoot(glm::vec2 canvasSize) {
     sizeDelta = canvasSize;
     anchoredPosition = glm::vec2(0.0f);
     placedAnchored_ = anchoredPosition;
-    placed_ = false;  // the canvas places its own Transform
+    placed_ = false; // the canvas places its own Transform
     placedIn_ = Canvas::LayoutPass();
     localRect_ = {-canvasSize.x * 0.5f, -canvasSize.y * 0.5f, canvasSize.x, canvasSize.y};
 }

@@ -89,23 +89,23 @@ public:
 private:
     // Where the latest canvas update put the element, or would have put it.
     struct Placement {
-        glm::vec2 pivot{0.0f};  // pixels, counting a move since
+        glm::vec2 pivot{0.0f}; // pixels, counting a move since
         glm::vec2 scale{1.0f};
         glm::vec2 parentScale{1.0f};
         Rect local;
-        std::uint64_t pass = 0;  // the layout pass it comes from
+        std::uint64_t pass = 0; // the layout pass it comes from
     };
     Placement Current() const;
     glm::vec2 CurrentAnchored() const;
 
     // Results of the latest canvas update.
     Rect localRect_{-50.0f, -50.0f, 100.0f, 100.0f};
-    glm::vec2 anchorReference_{0.0f};  // where the pivot sits when anchoredPosition is zero
-    glm::vec2 placedAnchored_{0.0f};   // anchoredPosition when last placed
-    glm::vec2 writtenLocal_{0.0f};     // the Transform's local position written when last placed
+    glm::vec2 anchorReference_{0.0f}; // where the pivot sits when anchoredPosition is zero
+    glm::vec2 placedAnchored_{0.0f}; // anchoredPosition when last placed
+    glm::vec2 writtenLocal_{0.0f}; // the Transform's local position written when last placed
     bool placed_ = false;
-    std::uint64_t placedIn_ = 0;       // the canvas layout pass that last placed it
-    glm::vec2 worldPivot_{0.0f};       // pixels
+    std::uint64_t placedIn_ = 0; // the canvas layout pass that last placed it
+    glm::vec2 worldPivot_{0.0f}; // pixels
     glm::vec2 worldScale_{1.0f};
     glm::vec2 parentScale_{1.0f};
     float canvasScale_ = 1.0f;

@@ -11,7 +11,7 @@
 namespace engine::ui {
 namespace {
 
-constexpr float kEpsilon = 0.001f;  // pixels
+constexpr float kEpsilon = 0.001f; // pixels
 
 bool Reversed(ScrollbarDirection d) { return d == ScrollbarDirection::RightToLeft || d == ScrollbarDirection::TopToBottom; }
 int AxisOf(ScrollbarDirection d) {
@@ -35,7 +35,7 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
     const float temp = (velocity + omega * change) * dt;
     velocity = (velocity - omega * temp) * decay;
     float output = target + (change + temp) * decay;
-    if ((target - current > 0.0f) == (output > target)) {  // overshot
+    if ((target - current > 0.0f) == (output > target)) { // overshot
         output = target;
         velocity = 0.0f;
     }
@@ -271,7 +271,7 @@ void ScrollRect::LateUpdate() {
             for (int a = 0; a < 2; ++a) {
                 if (back[a] == 0.0f) continue;
                 position[a] += back[a] / b.scale[a];
-                velocity_[a] = 0.0f;  // stopped by the end
+                velocity_[a] = 0.0f; // stopped by the end
             }
         }
         SetContentPosition(position);

@@ -24,12 +24,16 @@ namespace engine::ui {
 
 class RectTransform;
 
-enum class ScrollbarDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+enum class ScrollbarDirection {
+    LeftToRight,
+    RightToLeft,
+    BottomToTop,
+    TopToBottom
+};
 
 // A handle sliding in its parent's rectangle: `size` is the handle's share of the track,
 // `value` its position (0 to 1).
-class Scrollbar : public Cloneable<Scrollbar, Selectable>, public IBeginDragHandler, public IDragHandler,
-                  public IInitializePotentialDragHandler {
+class Scrollbar : public Cloneable<Scrollbar, Selectable>, public IBeginDragHandler, public IDragHandler, public IInitializePotentialDragHandler {
 public:
     Ref<RectTransform> handleRect;
     ScrollbarDirection direction = ScrollbarDirection::BottomToTop;
@@ -37,7 +41,7 @@ public:
 
     float value() const { return value_; }
     float size() const { return size_; }
-    void SetValue(float v);  // raises onValueChanged on a change
+    void SetValue(float v); // raises onValueChanged on a change
     void SetValueWithoutNotify(float v);
     void SetSize(float s);
 
@@ -54,22 +58,25 @@ private:
     float dragStartValue_ = 0.0f;
 };
 
-enum class MovementType { Unrestricted, Elastic, Clamped };
+enum class MovementType {
+    Unrestricted,
+    Elastic,
+    Clamped
+};
 
-class ScrollRect : public Cloneable<ScrollRect>, public IInitializePotentialDragHandler, public IBeginDragHandler,
-                   public IDragHandler, public IEndDragHandler {
+class ScrollRect : public Cloneable<ScrollRect>, public IInitializePotentialDragHandler, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
 public:
     Ref<RectTransform> content;
-    Ref<RectTransform> viewport;  // none: the scroll view's own rect
+    Ref<RectTransform> viewport; // none: the scroll view's own rect
     bool horizontal = true;
     bool vertical = true;
     MovementType movementType = MovementType::Elastic;
-    float elasticity = 0.1f;        // seconds a spring-back takes, roughly
+    float elasticity = 0.1f; // seconds a spring-back takes, roughly
     bool inertia = true;
-    float decelerationRate = 0.135f;  // share of the velocity left after one second
+    float decelerationRate = 0.135f; // share of the velocity left after one second
     Ref<Scrollbar> horizontalScrollbar;
     Ref<Scrollbar> verticalScrollbar;
-    Event<glm::vec2> onValueChanged;  // the normalised position
+    Event<glm::vec2> onValueChanged; // the normalised position
 
     glm::vec2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
     float horizontalNormalizedPosition() const;
@@ -77,7 +84,7 @@ public:
     void SetNormalizedPosition(glm::vec2 position);
     void SetHorizontalNormalizedPosition(float value);
     void SetVerticalNormalizedPosition(float value);
-    glm::vec2 velocity() const { return velocity_; }  // layout units per second
+    glm::vec2 velocity() const { return velocity_; } // layout units per second
     void SetVelocity(glm::vec2 v) { velocity_ = v; }
     void StopMovement() { velocity_ = glm::vec2(0.0f); }
     bool isDragging() const { return dragging_; }
@@ -93,9 +100,9 @@ public:
 
 private:
     struct Bounds {
-        Rect view;     // pixels
-        Rect content;  // pixels, at least as large as the view
-        glm::vec2 scale{1.0f};  // pixels per unit of the content's anchored position
+        Rect view; // pixels
+        Rect content; // pixels, at least as large as the view
+        glm::vec2 scale{1.0f}; // pixels per unit of the content's anchored position
         bool valid = false;
     };
     // A subscription that a copy does not inherit.

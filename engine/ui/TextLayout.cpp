@@ -13,14 +13,14 @@ struct Item {
     char32_t codepoint = 0;
     GlyphInfo glyph;
     bool drawable = false;
-    float x = 0.0f;  // pen position on its line, kerning included
+    float x = 0.0f; // pen position on its line, kerning included
 };
 
 struct Line {
     std::size_t begin = 0;
-    std::size_t end = 0;  // one past the last item
-    float width = 0.0f;   // without trailing blanks
-    bool ellipsis = false;  // cut at `end`, the ellipsis drawn from `ellipsisX`
+    std::size_t end = 0; // one past the last item
+    float width = 0.0f; // without trailing blanks
+    bool ellipsis = false; // cut at `end`, the ellipsis drawn from `ellipsisX`
     float ellipsisX = 0.0f;
 };
 
@@ -28,8 +28,8 @@ struct Line {
 struct EllipsisMark {
     GlyphInfo glyph;
     int count = 0;
-    float step = 0.0f;   // pen movement from one glyph of the mark to the next
-    float width = 0.0f;  // from the pen to the right edge of the last glyph's ink or advance
+    float step = 0.0f; // pen movement from one glyph of the mark to the next
+    float width = 0.0f; // from the pen to the right edge of the last glyph's ink or advance
 };
 
 EllipsisMark MakeEllipsis(IGlyphSource* glyphs, FontStyle style, int px) {
@@ -159,7 +159,7 @@ TextLayoutResult LayoutText(IGlyphSource* glyphs, std::string_view text, const T
     };
 
     std::size_t lineBegin = 0;
-    std::size_t lastBlank = SIZE_MAX;  // last blank on the current line
+    std::size_t lastBlank = SIZE_MAX; // last blank on the current line
     float pen = 0.0f;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].codepoint == U'\n') {

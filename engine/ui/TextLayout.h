@@ -25,25 +25,25 @@ struct TextSettings {
     int pixelSize = 48;
     FontStyle style = FontStyle::Regular;
     TextAnchor alignment = TextAnchor::UpperLeft;
-    bool wrap = true;          // break lines that are wider than the rectangle
-    bool truncate = false;     // drop lines that would stick out below the rectangle
+    bool wrap = true; // break lines that are wider than the rectangle
+    bool truncate = false; // drop lines that would stick out below the rectangle
     // No wrapping; a line wider than the rectangle is cut and ends in "…" ("..." when the font
     // lacks it), all within the width.
     bool ellipsis = false;
-    float lineSpacing = 1.0f;  // multiple of the font's line height
+    float lineSpacing = 1.0f; // multiple of the font's line height
 };
 
 struct GlyphQuad {
-    glm::vec2 position{0.0f};  // bottom-left corner
+    glm::vec2 position{0.0f}; // bottom-left corner
     glm::vec2 size{0.0f};
-    glm::ivec4 atlasRect{0};   // as in GlyphInfo
+    glm::ivec4 atlasRect{0}; // as in GlyphInfo
     char32_t codepoint = 0;
     int line = 0;
 };
 
 struct TextLayoutResult {
     int lineCount = 0;
-    glm::vec2 extent{0.0f};  // width of the widest line, height of all lines
+    glm::vec2 extent{0.0f}; // width of the widest line, height of all lines
 };
 
 // Replaces the contents of `out` with the quads of `text` laid out in `rectSize`. Blanks take

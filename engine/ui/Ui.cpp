@@ -52,7 +52,7 @@ void Text::Populate(QuadBuilder& out, const GraphicPlacement& placement) {
         }
         layout_ = LayoutText(glyphs, text, settings, key.rectSize, quads_);
         key_ = key;
-        laidOutText_ = text;  // reuses the string's capacity
+        laidOutText_ = text; // reuses the string's capacity
         laidOut_ = true;
     }
 

@@ -51,15 +51,15 @@ public:
     float fontSize = 48.0f;
     bool bold = false;
     TextAnchor alignment = TextAnchor::UpperLeft;
-    bool wrap = true;        // break lines wider than the rectangle
-    bool truncate = false;   // drop lines that don't fit below
+    bool wrap = true; // break lines wider than the rectangle
+    bool truncate = false; // drop lines that don't fit below
     // A one-line label: a line wider than the rectangle ends in "…" within it. Like
     // clipToRect, nothing of the text shows outside the rectangle.
     bool ellipsis = false;
     // Above 0: a line wider than the rectangle first shrinks, down to this size, to fit it
     // (a balance that grows by digits stays whole in its counter).
     float minFontSize = 0.0f;
-    bool clipToRect = false;  // glyphs are cut to the rectangle
+    bool clipToRect = false; // glyphs are cut to the rectangle
     float lineSpacing = 1.0f;
 
     void Populate(QuadBuilder& out, const GraphicPlacement& placement) override;
@@ -91,8 +91,15 @@ private:
     bool laidOut_ = false;
 };
 
-enum class ImageType { Simple, Sliced, Filled };
-enum class FillMethod { Horizontal, Vertical };
+enum class ImageType {
+    Simple,
+    Sliced,
+    Filled
+};
+enum class FillMethod {
+    Horizontal,
+    Vertical
+};
 
 class Image : public Cloneable<Image, Graphic> {
 public:
@@ -100,10 +107,10 @@ public:
     float fillAmount = 1.0f;
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
-    int fillOrigin = 0;               // 0: from the left (bottom), 1: from the right (top)
-    bool preserveAspect = false;      // a simple image keeps its sprite's proportions
-    bool fillCenter = true;           // a sliced image draws its middle
-    float pixelsPerUnitMultiplier = 1.0f;  // sprite pixels per layout unit of a sliced border
+    int fillOrigin = 0; // 0: from the left (bottom), 1: from the right (top)
+    bool preserveAspect = false; // a simple image keeps its sprite's proportions
+    bool fillCenter = true; // a sliced image draws its middle
+    float pixelsPerUnitMultiplier = 1.0f; // sprite pixels per layout unit of a sliced border
 
     void Populate(QuadBuilder& out, const GraphicPlacement& placement) override;
 };
@@ -111,12 +118,15 @@ public:
 class RawImage : public Cloneable<RawImage, Graphic> {
 public:
     std::shared_ptr<void> texture;
-    glm::vec4 uvRect{0.0f, 0.0f, 1.0f, 1.0f};  // x, y, width, height of the texture shown
+    glm::vec4 uvRect{0.0f, 0.0f, 1.0f, 1.0f}; // x, y, width, height of the texture shown
 
     void Populate(QuadBuilder& out, const GraphicPlacement& placement) override;
 };
 
-enum class Transition { None, ColorTint };
+enum class Transition {
+    None,
+    ColorTint
+};
 
 struct ColorBlock {
     glm::vec4 normalColor{1.0f};
@@ -130,7 +140,7 @@ public:
     bool interactable = true;
     Transition transition = Transition::ColorTint;
     ColorBlock colors;
-    Ref<Graphic> targetGraphic;  // none: the graphic on the control's own object
+    Ref<Graphic> targetGraphic; // none: the graphic on the control's own object
 
     // Interactable, enabled, active, and no canvas group above forbids it.
     bool IsInteractable() const;
@@ -160,7 +170,12 @@ public:
     void OnPointerClick(PointerEventData& data) override;
 };
 
-enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+enum class SliderDirection {
+    LeftToRight,
+    RightToLeft,
+    BottomToTop,
+    TopToBottom
+};
 
 // A value in a range, dragged by its handle or set by pressing its track. The fill and the
 // handle follow the value through their anchors, inside their parents' rectangles.
@@ -176,7 +191,7 @@ public:
 
     float value() const { return value_; }
     float normalizedValue() const;
-    void SetValue(float v);                 // clamps, rounds for whole numbers, raises on change
+    void SetValue(float v); // clamps, rounds for whole numbers, raises on change
     void SetValueWithoutNotify(float v);
     void SetNormalizedValue(float t);
 
@@ -198,7 +213,7 @@ private:
 class Toggle : public Cloneable<Toggle, Selectable>, public IPointerClickHandler {
 public:
     Event<bool> onValueChanged;
-    Ref<Graphic> graphic;  // the check mark
+    Ref<Graphic> graphic; // the check mark
     Ref<Text> label;
 
     bool isOn() const { return isOn_; }

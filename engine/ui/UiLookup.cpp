@@ -18,7 +18,7 @@
 namespace engine::ui {
 namespace {
 
-using DrawOrder = std::pair<std::size_t, std::size_t>;  // canvas, then graphic within it
+using DrawOrder = std::pair<std::size_t, std::size_t>; // canvas, then graphic within it
 
 struct Drawn {
     DrawOrder order;

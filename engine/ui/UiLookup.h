@@ -17,8 +17,8 @@ class GameObject;
 namespace engine::ui {
 
 struct ControlLookup {
-    GameObject* control = nullptr;  // null when none: then `reason` says why
-    Rect rect;                      // what the masks leave of it, screen pixels
+    GameObject* control = nullptr; // null when none: then `reason` says why
+    Rect rect; // what the masks leave of it, screen pixels
     std::string reason;
     glm::vec2 centre() const { return rect.center(); }
 };

@@ -15,9 +15,16 @@
 
 namespace platform::ads {
 
-enum class AdFormat { Interstitial, Rewarded, Banner };
+enum class AdFormat {
+    Interstitial,
+    Rewarded,
+    Banner
+};
 
-enum class BannerPosition { TopCenter, BottomCenter };
+enum class BannerPosition {
+    TopCenter,
+    BottomCenter
+};
 
 // What the network says a rewarded ad is worth; the game fixes its own rewards.
 struct AdReward {

@@ -13,8 +13,8 @@ struct AdOverlay {
     std::string adUnitId;
     std::string placement;
     double secondsShown = 0.0;
-    double length = 0.0;       // seconds a rewarded video runs; 0 for an interstitial
-    bool canClose = false;     // an interstitial only after its first seconds
+    double length = 0.0; // seconds a rewarded video runs; 0 for an interstitial
+    bool canClose = false; // an interstitial only after its first seconds
     bool watchedToEnd = false; // a rewarded video played to its end: the reward is given
     bool clicked = false;
 };

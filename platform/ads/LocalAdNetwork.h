@@ -55,13 +55,13 @@ public:
     struct Options {
         double initSeconds = 0.5;
         double loadSeconds = 1.0;
-        double fillRate = 0.9;            // share of loads that fill
+        double fillRate = 0.9; // share of loads that fill
         std::vector<int> failureCodes{ErrorCode::NoFill}; // taken in turn by loads that don't fill
         double interstitialCloseAfter = 5.0;
         double rewardedSeconds = 15.0;
         double bannerRefreshSeconds = 30.0; // 0: the banner loads once
         bool ownThread = true;
-        std::uint32_t seed = 0;           // of the fill draws; 0 picks one
+        std::uint32_t seed = 0; // of the fill draws; 0 picks one
 
         static Options FromSettings(const Settings& settings);
         // A test network: manual delivery, no delays, every load fills.
@@ -129,7 +129,11 @@ public:
     std::size_t PendingCallbacks() const;
 
 private:
-    enum class UnitState { Empty, Loading, Ready };
+    enum class UnitState {
+        Empty,
+        Loading,
+        Ready
+    };
     struct Unit {
         UnitState state = UnitState::Empty;
         std::deque<LoadOutcome> script;

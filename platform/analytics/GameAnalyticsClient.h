@@ -13,7 +13,11 @@
 
 namespace platform::analytics {
 
-enum class ProgressionStatus { Start = 1, Complete = 2, Fail = 3 };
+enum class ProgressionStatus {
+    Start = 1,
+    Complete = 2,
+    Fail = 3
+};
 std::string_view ToString(ProgressionStatus status);
 
 class IGameAnalyticsClient {

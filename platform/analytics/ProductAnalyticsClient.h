@@ -26,12 +26,23 @@ struct ProductAnalyticsParameter {
     bool operator==(const ProductAnalyticsParameter&) const = default;
 };
 
-enum class DependencyStatus { Available, Missing, Outdated, Disabled };
+enum class DependencyStatus {
+    Available,
+    Missing,
+    Outdated,
+    Disabled
+};
 std::string_view ToString(DependencyStatus status);
 // "available", "missing", "outdated" or "disabled"; nothing for any other text.
 std::optional<DependencyStatus> ParseDependencyStatus(std::string_view text);
 
-enum class ProductLogLevel { Verbose, Debug, Info, Warning, Error };
+enum class ProductLogLevel {
+    Verbose,
+    Debug,
+    Info,
+    Warning,
+    Error
+};
 std::string_view ToString(ProductLogLevel level);
 
 class IProductAnalyticsClient {

@@ -23,7 +23,7 @@ public:
     int channels() const { return channels_; }
     int frequency() const { return frequency_; }
     std::int64_t samples() const; // frames per channel
-    float length() const;         // seconds
+    float length() const; // seconds
     double lengthAsDouble() const;
     // Empty for a streamed clip.
     const std::vector<float>& data() const { return data_; }
@@ -40,7 +40,7 @@ private:
 };
 
 enum class ClipLoading {
-    Auto,    // streamed when longer than kStreamSongsLongerThan, decoded otherwise
+    Auto, // streamed when longer than kStreamSongsLongerThan, decoded otherwise
     Decoded, // every sample in memory
     Streamed,
 };

@@ -7,7 +7,7 @@ namespace platform {
 
 class AudioListener {
 public:
-    static float volume();              // 0..1, default 1
+    static float volume(); // 0..1, default 1
     static void SetVolume(float volume); // clamped to 0..1
     static bool pause();
     static void SetPause(bool paused);

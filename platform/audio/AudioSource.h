@@ -49,9 +49,9 @@ public:
     // Room for `count` one-shots sounding at once, and `clip` (may be null) readied in the
     // backend: playing them allocates nothing.
     void PrepareOneShots(const std::shared_ptr<AudioClip>& clip, std::size_t count);
-    void Pause();   // keeps the position
+    void Pause(); // keeps the position
     void UnPause();
-    void Stop();    // position back to 0
+    void Stop(); // position back to 0
 
     bool isPlaying() const;
     // Playback time of the clip in seconds; settable while stopped (Play then starts there),
@@ -73,10 +73,11 @@ private:
     void Register();
     void Unregister();
     void PushParams(IAudioBackend& backend); // frame start, from the AudioSystem
-    void DropVoices();                       // the backend was replaced
+    void DropVoices(); // the backend was replaced
     VoiceParams MainParams() const;
     VoiceStatus MainStatus() const;
-    template <class F> void ForEachVoice(F&& f) const;
+    template <class F>
+    void ForEachVoice(F&& f) const;
 
     std::shared_ptr<AudioClip> clip_;
     VoiceId voice_ = 0;

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 constexpr double kTicksPerSecond = 1099511627776.0; // 2^40
 constexpr int kTickBits = 40;
-constexpr double kMaxSeconds = 8000000.0;           // keeps ticks well inside 64 bits
+constexpr double kMaxSeconds = 8000000.0; // keeps ticks well inside 64 bits
 constexpr int kBlockFrames = 1024;
 
 std::int64_t ToTicks(double seconds) {

@@ -75,8 +75,8 @@ private:
         VoiceId id = 0;
         std::shared_ptr<const AudioClip> clip;
         std::int64_t position = 0; // ticks
-        std::int64_t length = 0;   // ticks
-        std::int64_t lead = 0;     // ticks the mix is ahead of what is heard, up to the calibration
+        std::int64_t length = 0; // ticks
+        std::int64_t lead = 0; // ticks the mix is ahead of what is heard, up to the calibration
         VoiceParams params;
         bool paused = false;
         VoiceId mixed = 0; // the same voice in the mix; 0 when it is not heard
@@ -90,10 +90,10 @@ private:
     bool listenerPaused_ = false;
 
     mixer::MixingBackend mix_;
-    std::vector<float> block_;   // one block of stereo output, thrown away once mixed
+    std::vector<float> block_; // one block of stereo output, thrown away once mixed
     std::int64_t clockTicks_ = 0; // the frame clock since the first frame
     std::int64_t framesMixed_ = 0;
-    double mixSeconds_ = 0.0;     // the stamp of the block being mixed
+    double mixSeconds_ = 0.0; // the stamp of the block being mixed
     std::int64_t calibrationTicks_ = 0;
     std::string outputDevice_ = kDefaultDevice;
     Ear ear_;

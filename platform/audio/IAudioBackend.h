@@ -26,7 +26,7 @@ namespace platform {
 using VoiceId = std::uint64_t;
 
 struct VoiceParams {
-    float volume = 1.0f;            // 0..1, before the listener's volume
+    float volume = 1.0f; // 0..1, before the listener's volume
     float lowPassCutoff = 22000.0f; // Hz; 22000 leaves the sound untouched
     bool loop = false;
 };

@@ -49,7 +49,8 @@ public:
     }
     bool Seek(std::int64_t offset, int whence) override {
         const auto size = static_cast<std::int64_t>(bytes_.size());
-        const std::int64_t base = whence == SEEK_CUR ? static_cast<std::int64_t>(at_) : whence == SEEK_END ? size : 0;
+        const std::int64_t base = whence == SEEK_CUR ? static_cast<std::int64_t>(at_) : whence == SEEK_END ? size
+                                                                                                           : 0;
         if (base + offset < 0 || base + offset > size) return false;
         at_ = static_cast<std::size_t>(base + offset);
         return true;

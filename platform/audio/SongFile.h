@@ -16,7 +16,10 @@
 
 namespace platform {
 
-enum class SongCodec { Vorbis, Opus };
+enum class SongCodec {
+    Vorbis,
+    Opus
+};
 
 struct SongFacts {
     SongCodec codec = SongCodec::Vorbis;

@@ -140,7 +140,7 @@ private:
     std::string server_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
-    bool failed_ = false;    // server thread only, after the constructor
+    bool failed_ = false; // server thread only, after the constructor
     bool following_ = false; // an output's volume has come
 };
 

@@ -29,11 +29,11 @@ namespace platform::debug {
 
 // What the overlay reports about the frame just drawn.
 struct OverlayFrame {
-    double frameSeconds = 0.0;                 // real time since the previous frame
+    double frameSeconds = 0.0; // real time since the previous frame
     const render::FrameStats* stats = nullptr; // the renderer's counts; none: not shown
     std::size_t objects = 0;
     std::size_t routines = 0;
-    bool postProcessing = false;               // the frame was drawn with the post-processing layer
+    bool postProcessing = false; // the frame was drawn with the post-processing layer
 };
 
 // In window points from the top-left corner, as SDL's mouse events measure.

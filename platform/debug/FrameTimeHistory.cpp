@@ -6,7 +6,7 @@ namespace platform::debug {
 namespace {
 // Sums of many frame times drift by a few ulps; a frame is not dropped over that.
 constexpr double kSlack = 1e-9;
-}
+} // namespace
 
 void FrameTimeHistory::Add(double frameSeconds) {
     frameSeconds = std::max(frameSeconds, 0.0);

@@ -29,7 +29,7 @@ std::atomic<bool> browserAllowed{false};
 
 std::mutex factsMutex;
 std::shared_ptr<const Device::Clock> replacedClock; // guarded by factsMutex; empty: the system clock
-std::string lastOpenedURL;                          // guarded by factsMutex
+std::string lastOpenedURL; // guarded by factsMutex
 
 // The platform layer's opener: the desktop's browser (no shell, so nothing in the address is
 // run), the system's browser on a phone. Off the main thread: the opener may take its time.

@@ -16,12 +16,16 @@ public:
     using TimePoint = std::chrono::system_clock::time_point;
     using Clock = std::function<TimePoint()>;
 
-    enum class Reachability { NotReachable, ViaCarrierData, ViaLocalNetwork };
+    enum class Reachability {
+        NotReachable,
+        ViaCarrierData,
+        ViaLocalNetwork
+    };
 
     struct CalendarDate {
         int year = 0;
         int month = 0; // 1-12
-        int day = 0;   // 1-31
+        int day = 0; // 1-31
         bool operator==(const CalendarDate&) const = default;
     };
 

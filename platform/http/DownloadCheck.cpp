@@ -184,7 +184,7 @@ std::string DownloadCheck::Jpeg(Bytes bytes) {
 }
 
 std::string DownloadCheck::Glb(Bytes bytes) {
-    constexpr std::uint32_t kMagic = 0x46546c67;     // "glTF"
+    constexpr std::uint32_t kMagic = 0x46546c67; // "glTF"
     constexpr std::uint32_t kJsonChunk = 0x4e4f534a; // "JSON"; the chunks after it are the loader's affair
     if (bytes.size() < 12 || LittleEndian32(bytes.data()) != kMagic) return "not a glTF binary";
     if (LittleEndian32(bytes.data() + 4) != 2) return "the glTF binary is not of version 2";

@@ -305,9 +305,9 @@ private:
     CURLM* multi_;
     std::mutex mutex_;
     std::vector<std::shared_ptr<State>> incoming_; // guarded by mutex_
-    bool stopping_ = false;                        // guarded by mutex_
+    bool stopping_ = false; // guarded by mutex_
     std::vector<std::unique_ptr<Transfer>> active_; // transfer thread only
-    std::thread thread_;                            // last, so that it starts with everything above ready
+    std::thread thread_; // last, so that it starts with everything above ready
 };
 
 struct Shared {

@@ -42,7 +42,7 @@ public:
     // our own (libcurl's connect limit still applies).
     void SetTimeouts(long connectSeconds, long stalledSeconds);
 
-    void Send();  // returns at once
+    void Send(); // returns at once
     void Abort(); // done at once, as a network error "Request aborted"; destroying a request in flight aborts it too
 
     // engine::AsyncOperation
@@ -52,8 +52,8 @@ public:
     // Outcome, valid once done.
     const std::string& url() const;
     long responseCode() const;
-    bool isNetworkError() const;  // no answer: refused, unreachable, time-out, reset, bad address
-    bool isHttpError() const;     // an answer with status 400 or above
+    bool isNetworkError() const; // no answer: refused, unreachable, time-out, reset, bad address
+    bool isHttpError() const; // an answer with status 400 or above
     const std::string& error() const; // empty on success
     std::uint64_t downloadedBytes() const;
     std::string GetResponseHeader(std::string_view name) const; // case-insensitive, "" when absent

@@ -24,7 +24,7 @@ namespace platform {
 // their own to cut writes short, fill the disk or watch what is synced when.
 struct DiskCalls {
     ssize_t (*write)(int fd, const void* bytes, std::size_t size);
-    int (*syncData)(int fd);   // the temporary file's bytes, before it takes the target's name
+    int (*syncData)(int fd); // the temporary file's bytes, before it takes the target's name
     int (*syncFolder)(int fd); // the folder, so that the new name survives a power cut
     static DiskCalls System();
 };
@@ -41,7 +41,7 @@ struct WebRequest::State {
     std::string outputPath; // empty: the body stays in memory
     long connectTimeoutSeconds = 10;
     long stalledTimeoutSeconds = 30;
-    bool post = false;      // POST `postBody` instead of a GET
+    bool post = false; // POST `postBody` instead of a GET
     std::string postBody;
     DiskCalls disk = DiskCalls::System();
 
@@ -82,7 +82,7 @@ struct WebRequest::State {
 
 private:
     void Publish(Outcome&& outcome); // with the mutex held
-    void DiscardFile();              // with the mutex held
+    void DiscardFile(); // with the mutex held
     // Writes the gathered block at the end of the file and starts its write-back; false, with
     // writeFailure_ set, when the disk refused it.
     bool FlushBlock(); // with the mutex held

@@ -25,7 +25,11 @@ class RatingPopup {
 public:
     static constexpr std::string_view TAG = "RatingPopup";
 
-    enum class Choice { RateNow = 0, Later = 1, NeverRemind = 2 };
+    enum class Choice {
+        RateNow = 0,
+        Later = 1,
+        NeverRemind = 2
+    };
     using Action = std::function<void()>;
 
     virtual ~RatingPopup() = default;

@@ -29,7 +29,7 @@ struct GpuVertex {
 };
 static_assert(sizeof(GpuVertex) == 36);
 
-constexpr GLsizei kInstanceStride = sizeof(engine::render::Instance);   // mat4 + colour
+constexpr GLsizei kInstanceStride = sizeof(engine::render::Instance); // mat4 + colour
 constexpr GLsizei kBillboardStride = sizeof(engine::render::Billboard); // centre, size, colour, rotation
 static_assert(kInstanceStride == 80);
 static_assert(kBillboardStride == 36);

@@ -24,9 +24,9 @@
 namespace platform::render {
 
 struct FrameStats {
-    int drawCalls = 0;      // every draw of the frame
+    int drawCalls = 0; // every draw of the frame
     int sceneDrawCalls = 0; // meshes, sprites and particles
-    int postDrawCalls = 0;  // glow, grading and composition passes
+    int postDrawCalls = 0; // glow, grading and composition passes
     int uiDrawCalls = 0;
     int instances = 0;
     long triangles = 0;

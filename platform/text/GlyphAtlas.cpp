@@ -17,8 +17,8 @@ using engine::ui::GlyphInfo;
 using engine::ui::LineMetrics;
 
 namespace {
-constexpr int kPadding = 1;  // blank pixels around each glyph so that filtering never bleeds
-constexpr char32_t kMissing = 0x110000;  // past Unicode: the key of the shared missing-glyph box
+constexpr int kPadding = 1; // blank pixels around each glyph so that filtering never bleeds
+constexpr char32_t kMissing = 0x110000; // past Unicode: the key of the shared missing-glyph box
 
 std::uint64_t GlyphKey(char32_t codepoint, FontStyle style, int pixelSize) {
     return static_cast<std::uint64_t>(codepoint) | (static_cast<std::uint64_t>(style) << 21) |
@@ -32,7 +32,7 @@ struct GlyphAtlas::Face {
     std::string name;
     std::vector<std::uint8_t> bytes;
     stbtt_fontinfo info{};
-    int index = 0;  // 0 regular, 1 bold: part of every glyph id of this face
+    int index = 0; // 0 regular, 1 bold: part of every glyph id of this face
 
     float Scale(int pixelSize) const { return stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(pixelSize)); }
 };
@@ -49,7 +49,7 @@ GlyphAtlas::~GlyphAtlas() = default;
 
 bool GlyphAtlas::LoadFace(FontStyle style, const std::filesystem::path& path) {
     auto bytes = FileSystem::ReadBytes(path);
-    if (!bytes) return false;  // FileSystem said why
+    if (!bytes) return false; // FileSystem said why
     return LoadFace(style, std::move(*bytes), path.string());
 }
 
@@ -64,7 +64,7 @@ bool GlyphAtlas::LoadFace(FontStyle style, std::vector<std::uint8_t> bytes, std:
         return false;
     }
     faces_[face->index] = std::move(face);
-    Clear();  // glyphs of the replaced face, or fallbacks drawn with the other one, are stale
+    Clear(); // glyphs of the replaced face, or fallbacks drawn with the other one, are stale
     return true;
 }
 

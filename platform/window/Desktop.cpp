@@ -30,8 +30,8 @@ int RunDesktop(engine::Engine& engine, const WindowConfig& config, const FrameOp
         code = driver.Run(options);
     }
     if (rumbling) Haptics::Install(nullptr); // closes the device while SDL is still up
-    overlay.reset();                         // its GL objects, like the renderer's, go first
-    renderer.reset();                        // before its context goes with the window
+    overlay.reset(); // its GL objects, like the renderer's, go first
+    renderer.reset(); // before its context goes with the window
     return code;
 }
 

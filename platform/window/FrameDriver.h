@@ -44,9 +44,9 @@ struct FrameOptions {
     bool unlimited = false;
     // Step by this many seconds per frame instead of real time (reproducible screenshots).
     std::optional<float> fixedDeltaTime;
-    long maxFrames = 0;          // 0: until the window closes or Stop is called
-    std::string screenshotPath;  // with screenshotFrame > 0: write that frame as a PNG file
-    long screenshotFrame = 0;    // frames count from 1
+    long maxFrames = 0; // 0: until the window closes or Stop is called
+    std::string screenshotPath; // with screenshotFrame > 0: write that frame as a PNG file
+    long screenshotFrame = 0; // frames count from 1
     bool stopAfterScreenshot = true;
     // The frame time, top left: the debug overlay shown from the start when there is one,
     // else a small debug line.

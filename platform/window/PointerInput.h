@@ -12,7 +12,11 @@ union SDL_Event;
 namespace platform::window {
 
 struct PointerEvent {
-    enum class Kind { Down, Move, Up };
+    enum class Kind {
+        Down,
+        Move,
+        Up
+    };
     Kind kind = Kind::Move;
     glm::vec2 position{0.0f};
 };

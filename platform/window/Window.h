@@ -20,7 +20,7 @@ struct WindowConfig {
     int height = 960;
     bool resizable = true;
     bool hidden = false; // tests draw into a window nobody sees
-    bool vsync = false;  // the frame driver paces frames itself
+    bool vsync = false; // the frame driver paces frames itself
 };
 
 class Window {

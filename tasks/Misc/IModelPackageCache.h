@@ -73,8 +73,8 @@ private:
 // What a fetch gave.
 struct PackageFetch {
     std::shared_ptr<ModelPackage> package; // null on failure
-    std::string error;                     // empty on success
-    bool downloaded = false;               // false when the cached copy served
+    std::string error; // empty on success
+    bool downloaded = false; // false when the cached copy served
 };
 
 class IModelPackageCache {

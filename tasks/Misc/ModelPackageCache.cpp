@@ -300,52 +300,52 @@ engine::Routine ModelPackageCache::Fetch(std::string url, int version, std::shar
     const std::string path = PackagePath(url);
     // A cached copy that fails to open is set aside and fetched once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
-    out->error.clear();
-    const bool cached = IsCached(url, version);
-    if (!cached) {
-        if (!platform::FileSystem::CreateFolders(Folder())) {
-            out->error = "Can't create the package cache '" + Folder() + "'";
-            co_return;
+        out->error.clear();
+        const bool cached = IsCached(url, version);
+        if (!cached) {
+            if (!platform::FileSystem::CreateFolders(Folder())) {
+                out->error = "Can't create the package cache '" + Folder() + "'";
+                co_return;
+            }
+            auto request = platform::WebRequest::Get(url);
+            request->SetOutputFile(path);
+            request->Send();
+            co_await engine::WaitForAsync(request);
+            if (request->isNetworkError() || request->isHttpError() || !request->error().empty()) {
+                out->error = request->error().empty() ? "HTTP " + std::to_string(request->responseCode()) : request->error();
+                co_return;
+            }
+            if (!platform::FileSystem::WriteAtomic(RecordPath(url), std::to_string(version) + "\n" + url + "\n")) {
+                out->error = "Can't record the version of '" + path + "'";
+                co_return;
+            }
+            out->downloaded = true;
+            Log::Debug(TAG, "Package {0} of version {1} stored as {2}", url, version, path);
         }
-        auto request = platform::WebRequest::Get(url);
-        request->SetOutputFile(path);
-        request->Send();
-        co_await engine::WaitForAsync(request);
-        if (request->isNetworkError() || request->isHttpError() || !request->error().empty()) {
-            out->error = request->error().empty() ? "HTTP " + std::to_string(request->responseCode()) : request->error();
-            co_return;
-        }
-        if (!platform::FileSystem::WriteAtomic(RecordPath(url), std::to_string(version) + "\n" + url + "\n")) {
-            out->error = "Can't record the version of '" + path + "'";
-            co_return;
-        }
-        out->downloaded = true;
-        Log::Debug(TAG, "Package {0} of version {1} stored as {2}", url, version, path);
-    }
-    auto job = BackgroundJob<ParsedPackage>::Run([path] {
-        ParsedPackage parsed;
-        const std::optional<std::vector<std::uint8_t>> bytes = platform::FileSystem::ReadBytes(path);
-        if (!bytes) {
-            parsed.error = "the package file can't be read";
+        auto job = BackgroundJob<ParsedPackage>::Run([path] {
+            ParsedPackage parsed;
+            const std::optional<std::vector<std::uint8_t>> bytes = platform::FileSystem::ReadBytes(path);
+            if (!bytes) {
+                parsed.error = "the package file can't be read";
+                return parsed;
+            }
+            parsed.package = Parse(*bytes, parsed.error);
             return parsed;
+        });
+        co_await engine::WaitForAsync(job);
+        ParsedPackage parsed = job->TakeResult();
+        if (!job->Error().empty()) parsed.error = job->Error();
+        if (!parsed.package) {
+            out->error = parsed.error.empty() ? "the package can't be read" : parsed.error;
+            // A damaged copy must not serve again: the next fetch downloads it afresh.
+            platform::FileSystem::Remove(RecordPath(url));
+            SetAside(path);
+            Log::Error(TAG, "Can't open the blade package '" + path + "' of '" + url + "': " + out->error);
+            if (cached) continue;
+            co_return;
         }
-        parsed.package = Parse(*bytes, parsed.error);
-        return parsed;
-    });
-    co_await engine::WaitForAsync(job);
-    ParsedPackage parsed = job->TakeResult();
-    if (!job->Error().empty()) parsed.error = job->Error();
-    if (!parsed.package) {
-        out->error = parsed.error.empty() ? "the package can't be read" : parsed.error;
-        // A damaged copy must not serve again: the next fetch downloads it afresh.
-        platform::FileSystem::Remove(RecordPath(url));
-        SetAside(path);
-        Log::Error(TAG, "Can't open the blade package '" + path + "' of '" + url + "': " + out->error);
-        if (cached) continue;
+        out->package = std::move(parsed.package);
         co_return;
-    }
-    out->package = std::move(parsed.package);
-    co_return;
     }
 }
 

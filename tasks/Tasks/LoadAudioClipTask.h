@@ -10,7 +10,11 @@
 namespace TaskManager::Tasks {
 
 // Encodings of a song file; the game's songs are Ogg Vorbis, the only one the decoder takes.
-enum class AudioType { OggVorbis, Wav, Mpeg };
+enum class AudioType {
+    OggVorbis,
+    Wav,
+    Mpeg
+};
 
 class LoadAudioClipTask : public BaseTask {
 public:

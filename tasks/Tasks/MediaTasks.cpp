@@ -13,7 +13,7 @@ namespace {
 
 struct DecodedImage {
     std::shared_ptr<Misc::Texture2D> texture;
-    std::string error;       // why there is no texture
+    std::string error; // why there is no texture
     std::string resizeError; // why the texture kept its own size
 };
 

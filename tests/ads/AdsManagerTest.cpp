@@ -278,7 +278,12 @@ TEST_F(AdsTest, LoadsThatNeverSucceedKeepWaitingSixtyFourSeconds) {
 // ---------------------------------------------------------------------------------------------
 // What the player did with a full-screen ad
 
-enum class Act { Click, WatchToEnd, CloseEarly, Close };
+enum class Act {
+    Click,
+    WatchToEnd,
+    CloseEarly,
+    Close
+};
 
 struct OutcomeCase {
     const char* name;
@@ -328,11 +333,9 @@ INSTANTIATE_TEST_SUITE_P(
     Ads, AdOutcome,
     ::testing::Values(
         OutcomeCase{"InterstitialClosed", AdFormat::Interstitial, {Act::WatchToEnd, Act::Close}, "canceled", 0},
-        OutcomeCase{"InterstitialClickedThenClosed", AdFormat::Interstitial,
-                    {Act::Click, Act::Click, Act::WatchToEnd, Act::Close}, "clicked", 0},
+        OutcomeCase{"InterstitialClickedThenClosed", AdFormat::Interstitial, {Act::Click, Act::Click, Act::WatchToEnd, Act::Close}, "clicked", 0},
         OutcomeCase{"RewardedWatchedThenClosed", AdFormat::Rewarded, {Act::WatchToEnd, Act::Close}, "watched", 1},
-        OutcomeCase{"RewardedClickedRewardedClosed", AdFormat::Rewarded,
-                    {Act::Click, Act::WatchToEnd, Act::Close}, "clicked", 1},
+        OutcomeCase{"RewardedClickedRewardedClosed", AdFormat::Rewarded, {Act::Click, Act::WatchToEnd, Act::Close}, "clicked", 1},
         OutcomeCase{"RewardedClosedEarly", AdFormat::Rewarded, {Act::CloseEarly}, "canceled", 0}),
     [](const auto& param) { return std::string(param.param.name); });
 

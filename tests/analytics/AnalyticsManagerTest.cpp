@@ -252,40 +252,40 @@ INSTANTIATE_TEST_SUITE_P(
                        [] { AnalyticsManager::LevelStarted(3, 0.5f); },
                        []() -> std::vector<std::string> {
                            return {"app-metrics report game_level_started {track_id:3, sound_off:0, total:1}",
-                        "product-analytics log game_level_started [track_id=\"3\", sound_off=\"0\", total=\"1\"]",
-                        "app-events log game_level_started sum=none {track_id:3, sound_off:0, total:1}",
-                        "attribution track " + Token("game_level_started") +
-                            " [track_id=\"3\", sound_off=\"0\", total=\"1\"]",
-                        "game-analytics progression start Level3",
-                        "product-analytics log level_start [level_name=\"Level3\"]",
-                        "app-metrics report level_start {level:3}", "app-metrics flush"};
+                                   "product-analytics log game_level_started [track_id=\"3\", sound_off=\"0\", total=\"1\"]",
+                                   "app-events log game_level_started sum=none {track_id:3, sound_off:0, total:1}",
+                                   "attribution track " + Token("game_level_started") +
+                                       " [track_id=\"3\", sound_off=\"0\", total=\"1\"]",
+                                   "game-analytics progression start Level3",
+                                   "product-analytics log level_start [level_name=\"Level3\"]",
+                                   "app-metrics report level_start {level:3}", "app-metrics flush"};
                        }},
         // Won: full progress and whole seconds.
         LevelOperation{"Won",
                        [] { AnalyticsManager::LevelCompleted(3, 42.9f); },
                        []() -> std::vector<std::string> {
                            return {"app-metrics report game_level_completed {track_id:3, total:1}",
-                        "product-analytics log game_level_completed [track_id=\"3\", total=\"1\"]",
-                        "app-events log game_level_completed sum=none {track_id:3, total:1}",
-                        "attribution track " + Token("game_level_completed") + " [track_id=\"3\", total=\"1\"]",
-                        "game-analytics progression complete Level3",
-                        "product-analytics log level_end [level_name=\"Level3\", success=\"True\"]",
-                        "app-metrics report level_finish {level:3, result:\"win\", time:42, progress:100}",
-                        "app-metrics flush"};
+                                   "product-analytics log game_level_completed [track_id=\"3\", total=\"1\"]",
+                                   "app-events log game_level_completed sum=none {track_id:3, total:1}",
+                                   "attribution track " + Token("game_level_completed") + " [track_id=\"3\", total=\"1\"]",
+                                   "game-analytics progression complete Level3",
+                                   "product-analytics log level_end [level_name=\"Level3\", success=\"True\"]",
+                                   "app-metrics report level_finish {level:3, result:\"win\", time:42, progress:100}",
+                                   "app-metrics flush"};
                        }},
         // Lost: progress and seconds cut towards zero.
         LevelOperation{"Lost",
                        [] { AnalyticsManager::LevelFailed(3, 42.9f, 0.756f); },
                        []() -> std::vector<std::string> {
                            return {"app-metrics report game_level_failed {track_id:3, total:1, progress:75}",
-                        "product-analytics log game_level_failed [track_id=\"3\", total=\"1\", progress=\"75\"]",
-                        "app-events log game_level_failed sum=none {track_id:3, total:1, progress:75}",
-                        "attribution track " + Token("game_level_failed") +
-                            " [track_id=\"3\", total=\"1\", progress=\"75\"]",
-                        "game-analytics progression fail Level3",
-                        "product-analytics log level_end [level_name=\"Level3\", success=\"False\"]",
-                        "app-metrics report level_finish {level:3, result:\"lose\", time:42, progress:75}",
-                        "app-metrics flush"};
+                                   "product-analytics log game_level_failed [track_id=\"3\", total=\"1\", progress=\"75\"]",
+                                   "app-events log game_level_failed sum=none {track_id:3, total:1, progress:75}",
+                                   "attribution track " + Token("game_level_failed") +
+                                       " [track_id=\"3\", total=\"1\", progress=\"75\"]",
+                                   "game-analytics progression fail Level3",
+                                   "product-analytics log level_end [level_name=\"Level3\", success=\"False\"]",
+                                   "app-metrics report level_finish {level:3, result:\"lose\", time:42, progress:75}",
+                                   "app-metrics flush"};
                        }}),
     [](const ::testing::TestParamInfo<LevelOperation>& param) { return std::string(param.param.name); });
 
@@ -304,8 +304,8 @@ TEST_P(TruncationTest, TimeAndProgressAreCutTowardZero) {
     const Truncation& c = GetParam();
     AnalyticsManager::LevelFailed(1, c.seconds, c.progress);
     EXPECT_EQ(fakes.log->Of("app-metrics").at(1), "app-metrics report level_finish {level:1, result:\"lose\", time:" +
-                                                       std::to_string(c.time) +
-                                                       ", progress:" + std::to_string(c.percent) + "}");
+                                                      std::to_string(c.time) +
+                                                      ", progress:" + std::to_string(c.percent) + "}");
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TruncationTest,

@@ -67,10 +67,25 @@ TEST(InputScriptParse, ReadsEveryKindOfLineAndSkipsCommentsAndBlanks) {
 
 TEST(InputScriptParse, ABadLineIsRefusedWithItsNumber) {
     const char* bad[] = {
-        "down 0.5 0.5",     "1 down 0.5",      "1 hover 0.5 0.5", "1 tap",          "1 tap   ",
-        "1 drag List 0.1",  "1 drag 0.1 0.2",  "1 drag List x 0.2", "1 focus",      "1 focus away",
-        "1 pause now",      "1 dump",          "1 shot  ",        "x tap Play",
-        "1 volume",         "1 volume loud",   "1 volume 1.5",    "1 volume -0.1",  "1 volume 0.5 0.6",
+        "down 0.5 0.5",
+        "1 down 0.5",
+        "1 hover 0.5 0.5",
+        "1 tap",
+        "1 tap   ",
+        "1 drag List 0.1",
+        "1 drag 0.1 0.2",
+        "1 drag List x 0.2",
+        "1 focus",
+        "1 focus away",
+        "1 pause now",
+        "1 dump",
+        "1 shot  ",
+        "x tap Play",
+        "1 volume",
+        "1 volume loud",
+        "1 volume 1.5",
+        "1 volume -0.1",
+        "1 volume 0.5 0.6",
     };
     for (const char* line : bad) {
         InputScript script;
@@ -195,7 +210,7 @@ TEST_F(InputScriptRun, AControlThatCantBeTappedIsLoggedAndTheScriptGoesOn) {
     Play(script, 1, 5);
     EXPECT_TRUE(clicks.empty());
     EXPECT_EQ(LogCapture::TakeFailures(), (std::vector<std::string>{"InputScript: Can't tap 'PLAY': it is not interactable",
-                                                                  "InputScript: Can't tap 'Settings': no such control showing"}));
+                                                                    "InputScript: Can't tap 'Settings': no such control showing"}));
     EXPECT_TRUE(engine::Input::GetMouseButton(0)); // the line after them still ran
 }
 

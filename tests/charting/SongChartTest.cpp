@@ -338,8 +338,8 @@ TEST(BeatGridTest, TheHardChartPlacesTripletsAndSixteenthsOnTheirNotes) {
     std::vector<double> notes;
     for (int beat = 0; beat < 8; ++beat) {
         const double at = grid.firstBeat + beat * grid.beatSeconds;
-        for (int i = 0; i < 3; ++i) notes.push_back(at + i * grid.beatSeconds / 3);        // a bar of triplets,
-        for (int i = 0; i < 4; ++i) notes.push_back(at + 4.8 + i * grid.beatSeconds / 4);  // then of sixteenths
+        for (int i = 0; i < 3; ++i) notes.push_back(at + i * grid.beatSeconds / 3); // a bar of triplets,
+        for (int i = 0; i < 4; ++i) notes.push_back(at + 4.8 + i * grid.beatSeconds / 4); // then of sixteenths
     }
     std::sort(notes.begin(), notes.end());
     for (double t : notes) heard.onsets.push_back({t + 0.006, 0.8f, 60.0f}); // heard a little late

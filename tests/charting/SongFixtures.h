@@ -9,12 +9,16 @@
 
 namespace fixtures {
 
-enum class SongFormat { Wav, Flac, Ogg };
+enum class SongFormat {
+    Wav,
+    Flac,
+    Ogg
+};
 
 struct Hit {
     double seconds;
-    double hz;        // the tone's pitch; 0 for a noise hit (a drum)
-    float loudness;   // 0..1
+    double hz; // the tone's pitch; 0 for a noise hit (a drum)
+    float loudness; // 0..1
 };
 
 // `hits` rendered as decaying tones (with a few harmonics) or noise bursts, `seconds` long.

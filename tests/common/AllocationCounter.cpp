@@ -7,7 +7,7 @@
 namespace {
 std::atomic<long> g_allocations{0};
 std::atomic<AllocationCounter::Hook> g_hook{nullptr};
-}
+} // namespace
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 bool AllocationCounter::Available() { return false; }

@@ -68,7 +68,7 @@ protected:
 
     std::filesystem::path root;
     std::filesystem::path package; // the content folder
-    std::filesystem::path data;    // the writable data folder
+    std::filesystem::path data; // the writable data folder
     FakeServer server;
     std::vector<std::string> decoded; // addresses given to the audio decoder
 };

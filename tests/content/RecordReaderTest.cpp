@@ -196,7 +196,8 @@ TEST(RecordReader, AValueOfTheWrongTypeLosesAsLittleAsItCan) {
         {R"("id": null, "name": null, "notes": null)", [](const LevelData& l) {
              EXPECT_EQ(l.id, 0);
              EXPECT_TRUE(l.name.empty());
-         }, false},
+         },
+         false},
         // anything else keeps the default, and one line says so
         {R"("id": "7")", [](const LevelData& l) { EXPECT_EQ(l.id, 0); }, true},
         {R"("gems": true)", [](const LevelData& l) { EXPECT_EQ(l.gems, 0); }, true},
@@ -210,7 +211,8 @@ TEST(RecordReader, AValueOfTheWrongTypeLosesAsLittleAsItCan) {
         {R"("notes": [1, {"ticks": 5}, null])", [](const LevelData& l) {
              ASSERT_EQ(l.notes.size(), 1u);
              EXPECT_EQ(l.notes[0].ticks, 5);
-         }, true},
+         },
+         true},
     };
     for (const WrongTypeCase& c : cases) {
         SCOPED_TRACE(c.level);

@@ -135,11 +135,11 @@ TEST_F(RefreshTest, ANewCatalogueIsTakenInThenAnUnchangedOneCostsOneEmptyRequest
     EXPECT_EQ(Refresh(), 1);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(Cached(), kNew); // written without the byte-order mark
-    EXPECT_EQ(Tag(), "W/\"v2\"");  // stored as received
+    EXPECT_EQ(Tag(), "W/\"v2\""); // stored as received
     EXPECT_EQ(JsonHandler::GetInstance().GetLevel(1)->name, "New");
 
     const auto before = std::filesystem::last_write_time(JsonHandler::cachedConfig());
-    EXPECT_EQ(Refresh(), 0);    // 304: the list is not rebuilt
+    EXPECT_EQ(Refresh(), 0); // 304: the list is not rebuilt
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(http.Count(kPath), 2);
     EXPECT_EQ(http.IfNoneMatch(kPath).back(), "\"v2\""); // sent without the weak prefix

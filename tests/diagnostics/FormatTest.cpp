@@ -11,7 +11,11 @@ namespace {
 
 using Logging::Format;
 
-enum class Lane { Left = 0, Middle = 1, Right = 2 };
+enum class Lane {
+    Left = 0,
+    Middle = 1,
+    Right = 2
+};
 
 struct Blade {
     int id;
@@ -107,9 +111,9 @@ TEST(Format, NumberFormats) {
     ExpectAll({
         {Format("{0:0.0} ms ({1:0.} fps)", 16.66667, 59.7), "16.7 ms (60 fps)"},
         {Format("{0:0.0} afps", 24.96f), "25.0 afps"},
-        {Format("{0:0.0}", 0.25), "0.3"},   // halves round away from zero
+        {Format("{0:0.0}", 0.25), "0.3"}, // halves round away from zero
         {Format("{0:0.0}", -0.25), "-0.3"},
-        {Format("{0:0.0}", 0.15), "0.2"},   // 0.1499999... in binary, 0.15 to the eye
+        {Format("{0:0.0}", 0.15), "0.2"}, // 0.1499999... in binary, 0.15 to the eye
         {Format("{0:0.0}", -0.04), "0.0"},
         {Format("{0:0.00}", 0.0096), "0.01"},
         {Format("{0:0.}", 9.5), "10"},
@@ -124,8 +128,8 @@ TEST(Format, NumberFormats) {
         {Format("{0:D3}", -7), "-007"},
         {Format("{0:F1}", 4), "4.0"},
         {Format("{0:0.0}", std::nan("")), "NaN"},
-        {Format("{0:D3}", 2.5), "2.5"},  // D is for integers only
-        {Format("{0:X}", 255), "255"},   // unknown formats give the plain text form
+        {Format("{0:D3}", 2.5), "2.5"}, // D is for integers only
+        {Format("{0:X}", 255), "255"}, // unknown formats give the plain text form
         {Format("{0:0.0}", true), "True"},
         {Format("{0,6:0.0}|", 1.25), "   1.3|"},
     });

@@ -109,26 +109,44 @@ const std::vector<TypedCase>& TypedCases() {
         {"float", [](IPrefStore& s, const std::string& k) { s.SetFloat(k, 1.3f); }, {}, 1.3f, {}},
         {"float smallest", [](IPrefStore& s, const std::string& k) {
              s.SetFloat(k, std::numeric_limits<float>::denorm_min());
-         }, {}, std::numeric_limits<float>::denorm_min(), {}},
+         },
+         {},
+         std::numeric_limits<float>::denorm_min(),
+         {}},
         {"float infinity", [](IPrefStore& s, const std::string& k) {
              s.SetFloat(k, -std::numeric_limits<float>::infinity());
-         }, {}, -std::numeric_limits<float>::infinity(), {}},
+         },
+         {},
+         -std::numeric_limits<float>::infinity(),
+         {}},
         {"float nan", [](IPrefStore& s, const std::string& k) {
              s.SetFloat(k, std::numeric_limits<float>::quiet_NaN());
-         }, {}, std::numeric_limits<float>::quiet_NaN(), {}},
+         },
+         {},
+         std::numeric_limits<float>::quiet_NaN(),
+         {}},
         {"text", [](IPrefStore& s, const std::string& k) { s.SetString(k, "2024067"); }, {}, {}, "2024067"},
         {"empty text", [](IPrefStore& s, const std::string& k) { s.SetString(k, ""); }, {}, {}, ""},
         {"text with nul and utf-8", [](IPrefStore& s, const std::string& k) {
              s.SetString(k, std::string("W/\"\0\xD0\xAF\"", 7));
-         }, {}, {}, std::string("W/\"\0\xD0\xAF\"", 7)},
+         },
+         {},
+         {},
+         std::string("W/\"\0\xD0\xAF\"", 7)},
         {"int then text", [](IPrefStore& s, const std::string& k) {
              s.SetInt(k, 7);
              s.SetString(k, "seven");
-         }, {}, {}, "seven"},
+         },
+         {},
+         {},
+         "seven"},
         {"text then float", [](IPrefStore& s, const std::string& k) {
              s.SetString(k, "seven");
              s.SetFloat(k, 7.0f);
-         }, {}, 7.0f, {}},
+         },
+         {},
+         7.0f,
+         {}},
     };
     return cases;
 }
@@ -259,19 +277,23 @@ TEST_F(SqlitePrefStoreTest, DeletesSurviveSaveAndReopen) {
         {"delete all, then write", [](IPrefStore& s) {
              s.DeleteAll();
              s.SetInt("X", 9);
-         }, {{"X", 9}}},
+         },
+         {{"X", 9}}},
         {"write, then delete all", [](IPrefStore& s) {
              s.SetInt("X", 9);
              s.DeleteAll();
-         }, {}},
+         },
+         {}},
         {"write a new key, then delete it", [](IPrefStore& s) {
              s.SetInt("X", 9);
              s.DeleteKey("X");
-         }, {{"A", 1}, {"B", 2}, {"C", 3}}},
+         },
+         {{"A", 1}, {"B", 2}, {"C", 3}}},
         {"delete, then write again", [](IPrefStore& s) {
              s.DeleteKey("A");
              s.SetInt("A", 10);
-         }, {{"A", 10}, {"B", 2}, {"C", 3}}},
+         },
+         {{"A", 10}, {"B", 2}, {"C", 3}}},
     };
     for (const DeleteCase& deletion : cases) {
         SCOPED_TRACE(deletion.name);
@@ -454,15 +476,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SchemaCase{"CheckRefusingText",
                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value, CHECK(type <> 2))"
-                   " WITHOUT ROWID;" + std::string(kLevelRow),
+                   " WITHOUT ROWID;" +
+                       std::string(kLevelRow),
                    "the preferences table is not the game's own: "},
         SchemaCase{"StrictNumberColumn",
                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value INTEGER) STRICT,"
-                   " WITHOUT ROWID;" + std::string(kLevelRow),
+                   " WITHOUT ROWID;" +
+                       std::string(kLevelRow),
                    "the preferences table is not the game's own: "},
         SchemaCase{"CaseBlindKeys",
                    "CREATE TABLE prefs(key TEXT COLLATE NOCASE PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
-                   " WITHOUT ROWID;" + std::string(kLevelRow),
+                   " WITHOUT ROWID;" +
+                       std::string(kLevelRow),
                    "the preferences table is not the game's own: "},
         SchemaCase{"MissingValueColumn",
                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL) WITHOUT ROWID;"
@@ -532,10 +557,12 @@ TEST_P(PrefStoreSchema, ReopenedStoreSeesWhatTheLastSaveWrote) {
     if (!schema.reason) {
         ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
         int kills = -1;
-        sqlite3_exec(db, "SELECT kills FROM blade_stats WHERE id = 4", [](void* out, int, char** values, char**) {
-            *static_cast<int*>(out) = std::atoi(values[0]);
-            return 0;
-        }, &kills, nullptr);
+        sqlite3_exec(
+            db, "SELECT kills FROM blade_stats WHERE id = 4", [](void* out, int, char** values, char**) {
+                *static_cast<int*>(out) = std::atoi(values[0]);
+                return 0;
+            },
+            &kills, nullptr);
         sqlite3_close(db);
         EXPECT_EQ(kills, 7) << "the later version's table was lost";
     }

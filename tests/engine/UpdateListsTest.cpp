@@ -49,7 +49,7 @@ TEST_F(UpdateLists, InheritedPrivateAndCopiedHooksRun) {
 }
 
 TEST_F(UpdateLists, AComponentAddedOrEnabledDuringTheFrameStartsOnTimeAndKeepsTheOrder) {
-    engine.time().fixedDeltaTime = kFrame;  // one fixed step per frame
+    engine.time().fixedDeltaTime = kFrame; // one fixed step per frame
     auto& first = engine.CreateObject("First").AddComponent<Recorder>(&log, "first");
     auto& second = engine.CreateObject("Second").AddComponent<Recorder>(&log, "second");
     Steps(1);
@@ -60,7 +60,7 @@ TEST_F(UpdateLists, AComponentAddedOrEnabledDuringTheFrameStartsOnTimeAndKeepsTh
         late = &engine.CreateObject("Late");
         late->AddComponent<Recorder>(&log, "late");
         second.SetEnabled(false);
-        first.onUpdate = nullptr;  // last: it drops this very function
+        first.onUpdate = nullptr; // last: it drops this very function
     };
     Steps(1);
     EXPECT_THAT(TakeLog(), ::testing::ElementsAre("first.FixedUpdate", "second.FixedUpdate", "first.Update", "late.Awake", "late.OnEnable", "second.OnDisable",

@@ -151,8 +151,8 @@ TEST_F(IntroManagerTest, AConsentSceneThatIsNotThereKeepsTheIntro) {
 struct CoverWindow {
     const char* what;
     std::optional<int> levelId; // "LEVEL_ID", absent when never stored
-    int cached;                 // textures already in the cache
-    int first, last;            // covers asked for, by level id; none when first > last
+    int cached; // textures already in the cache
+    int first, last; // covers asked for, by level id; none when first > last
 };
 
 class CoverPrefetchTest : public IntroManagerTest, public ::testing::WithParamInterface<CoverWindow> {};
@@ -163,7 +163,7 @@ TEST_P(CoverPrefetchTest, CoversFromHalfACacheBeforeTheSelectedLevelToTheEnd) {
     if (c.levelId) engine::PlayerPrefs::SetInt(Prefs::LEVEL_ID_I, *c.levelId);
     for (int i = 0; i < c.cached; ++i)
         Caching::CacheManager::TextureCache().Put(std::make_shared<TaskManager::Misc::Texture2D>(),
-                                                 "https://cdn.example/icons/" + std::to_string(i) + ".png", 360, 360);
+                                                  "https://cdn.example/icons/" + std::to_string(i) + ".png", 360, 360);
     TaskManager::TaskManager::GetInstance().Pause(); // the queue is busy: every request waits
     StartIntro();
     Frames(1);

@@ -51,7 +51,7 @@ charting::SongCharts Charts(std::string title = {}, std::string author = {}) {
 // A charter that counts its calls and answers as it is told, at once or when released.
 struct FakeCharter {
     std::atomic<int> calls{0};
-    std::atomic<bool> hold{false};      // wait, reporting half done, until released or cancelled
+    std::atomic<bool> hold{false}; // wait, reporting half done, until released or cancelled
     std::atomic<bool> cancelled{false}; // it saw the cancel flag
     std::optional<charting::ChartError> failure;
 

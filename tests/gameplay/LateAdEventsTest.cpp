@@ -66,7 +66,11 @@ protected:
 };
 
 TEST_F(LateAdEventsTest, AGemsRewardOnlyCountsWhileItsPanelShows) {
-    enum class Leave { Stay, AfterTheReward, BeforeTheReward };
+    enum class Leave {
+        Stay,
+        AfterTheReward,
+        BeforeTheReward
+    };
     for (const Leave leave : {Leave::Stay, Leave::AfterTheReward, Leave::BeforeTheReward}) {
         SCOPED_TRACE(static_cast<int>(leave));
         GameManager& gm = ToResults();
@@ -79,7 +83,7 @@ TEST_F(LateAdEventsTest, AGemsRewardOnlyCountsWhileItsPanelShows) {
         ASSERT_TRUE(network->Overlay().visible);
         if (leave == Leave::BeforeTheReward) engine::SceneManager::LoadScene(scenes::kGameScene);
         network->AdvanceTime(network->Overlay().length + 0.1); // the video watched to its end
-        network->Pump();                                        // the reward is raised, its work posted
+        network->Pump(); // the reward is raised, its work posted
         if (leave == Leave::AfterTheReward) engine::SceneManager::LoadScene(scenes::kGameScene);
         network->Close();
         for (int i = 0; i < 3; ++i) Frame();

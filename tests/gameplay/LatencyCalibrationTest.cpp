@@ -118,7 +118,7 @@ protected:
 // `jitter` (one offset per beat to tap).
 struct Player {
     std::vector<double> heard; // when each click reached the ear
-    int quiet = 0;             // frames of silence before the sample in hand
+    int quiet = 0; // frames of silence before the sample in hand
 
     void Listen(const float* stereo, int frames, double heardAt) {
         for (int i = 0; i < frames; ++i) {

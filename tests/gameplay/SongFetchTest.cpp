@@ -106,7 +106,7 @@ TEST_F(SongFetch, FramesGoOnWhileTheSongDownloadsAndTheLevelWaitsForIt) {
     EXPECT_TRUE(gm.loadingOverlay->activeSelf());
     ASSERT_TRUE(StepUntil([&] { return Asked(); }));
     Press(0.5f, 0.3f); // not taken: the level waits
-    Steps(30);         // every frame returns while the server holds the song back
+    Steps(30); // every frame returns while the server holds the song back
     EXPECT_TRUE(gm.tutorialMode);
     EXPECT_TRUE(gm.songLoading());
     EXPECT_FALSE(gm.MainSound->clip());

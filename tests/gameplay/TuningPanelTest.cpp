@@ -132,7 +132,7 @@ TEST_F(TuningPanelTest, OpeningShowsStoredValuesAndWritesBackOnesOutsideTheRange
     SettingController& depth = Row(Prefs::LEVEL_RENDER_DEPTH_F);
     EXPECT_EQ(depth.mSlider->value(), 500.0f);
     EXPECT_EQ(PlayerPrefs::GetFloat(Prefs::LEVEL_RENDER_DEPTH_F, 0.0f), 500.0f);
-    EXPECT_FALSE(depth.TitleText->bold);  // clamped onto the default
+    EXPECT_FALSE(depth.TitleText->bold); // clamped onto the default
     EXPECT_EQ(PlayerPrefs::GetFloat(Prefs::SLICE_X_MIN_F, 0.0f), 0.1f);
     EXPECT_FALSE(PlayerPrefs::Store().HasPendingChanges());
 
@@ -164,7 +164,7 @@ TEST_F(TuningPanelTest, MovingASliderStoresAtOnceAndResetRestoresTheDefault) {
 
 TEST_F(TuningPanelTest, DraggingASliderOnScreenChangesItsPreference) {
     Open();
-    SettingController& block = Row(Prefs::BLOCK_SCALE_F);  // the first row, on screen
+    SettingController& block = Row(Prefs::BLOCK_SCALE_F); // the first row, on screen
     engine::ui::Canvas::ForceUpdateCanvases();
     const engine::ui::Rect track = block.mSlider->GetComponent<engine::ui::RectTransform>()->screenRect();
     const glm::vec2 start{track.x + track.width * 0.8f, track.y + track.height * 0.5f};
@@ -238,7 +238,7 @@ TEST_F(TuningPanelTest, MissingTemplatesAreReportedNotFollowed) {
     auto& bare = object.AddComponent<PhxController>();
     EXPECT_EQ(bare.AddHeader("Настройки блока"), nullptr);
     EXPECT_EQ(bare.AddSettings("BLOCK_SCALE", "t", "d", 1.3f, 0.5f, 1.5f, ValueType::Float), nullptr);
-    Steps(1);  // its first frame lists nothing and keeps running
+    Steps(1); // its first frame lists nothing and keeps running
 
     auto& loneRow = engine.CreateObject("Row").AddComponent<SettingController>();
     Steps(1);

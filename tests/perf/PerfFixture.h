@@ -53,9 +53,9 @@ private:
 };
 
 struct SceneOptions {
-    bool monitor = true;       // a PerfMonitor next to the manager
+    bool monitor = true; // a PerfMonitor next to the manager
     bool manager = true;
-    bool postObjects = true;   // the camera and the volume listed in PPObjects
+    bool postObjects = true; // the camera and the volume listed in PPObjects
     std::function<void(PerfManager&)> configure; // scene values, set while the scene is built
 };
 

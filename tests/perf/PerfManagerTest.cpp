@@ -60,9 +60,9 @@ TEST_F(PerfManagerTest, ApplyTargetFramerateTurnsVSyncOffAndAimsAt60) {
 // and creation itself writes nothing.
 struct StoredSettings {
     const char* name;
-    int storedLevel;    // -1: none stored
-    bool storedPpOff;   // the post-processing switch stored as off
-    int level;          // the preset after creation
+    int storedLevel; // -1: none stored
+    bool storedPpOff; // the post-processing switch stored as off
+    int level; // the preset after creation
     bool ppOn;
 };
 
@@ -97,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
 // Window averages against the thresholds: what changes, and what is stored and flushed.
 struct WindowCase {
     const char* name;
-    int storedLevel;             // -1: none stored
+    int storedLevel; // -1: none stored
     bool storedPpOff;
-    std::vector<float> windows;  // each window's frame time; a repeat follows on back to back
-    int level;                   // the preset after the windows
+    std::vector<float> windows; // each window's frame time; a repeat follows on back to back
+    int level; // the preset after the windows
     bool ppOn;
     int writes;
     int saves;
-    int storedLevelAfter;        // -1: no key
+    int storedLevelAfter; // -1: no key
     bool storedPpOffAfter;
 };
 
@@ -174,11 +174,11 @@ TEST_F(PerfManagerTest, NextRunBeginsAtThePresetTheLastRunEndedOn) {
     PlayerPrefs::Install(nullptr);
     InstallStore(open());
     Load();
-    WindowAt(kAt24_9);                // post-processing off
-    StepUntilMeasured(kAt24_9);       // preset 2
-    StepUntilMeasured(kAt24_9);       // preset 1
+    WindowAt(kAt24_9); // post-processing off
+    StepUntilMeasured(kAt24_9); // preset 2
+    StepUntilMeasured(kAt24_9); // preset 1
     ASSERT_EQ(QualitySettings::GetQualityLevel(), 1);
-    RestartGame(open);                // the store is read again from its file
+    RestartGame(open); // the store is read again from its file
     Load();
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
     EXPECT_TRUE(PostProcessingOff());
@@ -244,7 +244,7 @@ TEST_F(PerfManagerTest, ThresholdsAndHighestPresetAreSceneValues) {
         m.MaxQualityLevel = 2;
     }});
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 2); // first run: the scene's highest
-    WindowAt(1.0f / 28.0f);                            // below 30: post-processing off
+    WindowAt(1.0f / 28.0f); // below 30: post-processing off
     EXPECT_TRUE(PostProcessingOff());
     WindowAt(1.0f / 48.0f); // inside 30 .. 50
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 2);

@@ -21,7 +21,13 @@ namespace {
 // Just enough JSON to read the catalogue back: objects, arrays, strings without escapes
 // beyond \" and \\, numbers. Keys keep their document order.
 struct Json {
-    enum Kind { Null, Number, String, Array, Object } kind = Null;
+    enum Kind {
+        Null,
+        Number,
+        String,
+        Array,
+        Object
+    } kind = Null;
     double number = 0.0;
     std::string text;
     std::vector<Json> items;
@@ -106,7 +112,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-const std::vector<std::string> kLevelKeys{"id",  "name", "source",     "cover", "author",  "ads",
+const std::vector<std::string> kLevelKeys{"id", "name", "source", "cover", "author", "ads",
                                           "gems", "complexity", "bpm", "orderBy", "genre", "notes"};
 const std::vector<std::string> kNoteKeys{"name", "ticks", "durationTicks", "velocity", "midi"};
 

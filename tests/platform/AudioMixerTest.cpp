@@ -153,9 +153,9 @@ TEST_F(MixerTest, LowPassAt350HzMufflesHighsAndKeepsLows) {
         double maxGain;
     };
     const Case cases[] = {
-        {2000.0, 22000.0f, 1.0, 1.0},  // open: untouched
-        {2000.0, 350.0f, 0.02, 0.04},  // two poles: about -30 dB five and a half times above
-        {100.0, 350.0f, 0.97, 1.01},   // the bass still comes through
+        {2000.0, 22000.0f, 1.0, 1.0}, // open: untouched
+        {2000.0, 350.0f, 0.02, 0.04}, // two poles: about -30 dB five and a half times above
+        {100.0, 350.0f, 0.97, 1.01}, // the bass still comes through
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.hz << " Hz at cut-off " << c.cutoff);

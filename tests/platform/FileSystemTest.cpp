@@ -161,8 +161,8 @@ TEST_F(FileSystemTest, StaleTemporariesOfAStoppedRunGoAndThoseOfARunningOneStay)
         {data / ".presets_v1.json.tmp-Q1w2E3", true, true},
         {data / "GameData/SoundCache/level2.ogg.part-young1", false, false}, // another run's, still written
         {data / ".presets_v1.json.tmp-young2", false, false},
-        {data / "GameData/SoundCache/level1.ogg", true, false},              // the songs themselves
-        {data / "GameData/SoundCache/level1.ogg.part-short", true, false},   // not a name a download makes
+        {data / "GameData/SoundCache/level1.ogg", true, false}, // the songs themselves
+        {data / "GameData/SoundCache/level1.ogg.part-short", true, false}, // not a name a download makes
         {data / "presets_v1.json.tmp-Q1w2E3", true, false},
     };
     for (const Entry& entry : entries) {

@@ -88,7 +88,10 @@ void WriteAll(const std::string& path, const std::string& text) { std::ofstream(
 // reads each request and drops the connection with a TCP reset.
 class RawServer {
 public:
-    enum class Mode { Silent, Resetting };
+    enum class Mode {
+        Silent,
+        Resetting
+    };
     explicit RawServer(Mode mode) {
         socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -516,8 +519,8 @@ TEST(HttpExitTest, ExitWithRequestsInFlightIsClean) {
 // A disk that takes short writes, is interrupted or fills up, and notes at each sync whether
 // the target already holds the new body. Only the test's own thread drives the request.
 struct FakeDisk {
-    std::size_t piece = 0;         // most bytes one write takes; 0: all it is given
-    bool interrupts = false;       // every other write is interrupted before it writes anything
+    std::size_t piece = 0; // most bytes one write takes; 0: all it is given
+    bool interrupts = false; // every other write is interrupted before it writes anything
     std::size_t room = std::numeric_limits<std::size_t>::max();
     std::size_t taken = 0;
     bool interruptNext = false;

@@ -193,11 +193,11 @@ TEST_F(DrawListTest, WhatTheCameraCannotSeeIsSkipped) {
     RenderSettings::fogEndDistance = 100.0f;
     MaterialHandle unfogged = MakeMaterial("Sky", Shading::Unlit, glm::vec4(1.0f));
     unfogged->fog = false;
-    Object(box, {red}, {0, 0, 5});         // seen
-    Object(box, {red}, {0, 0, -30});       // behind the camera
-    Object(box, {red}, {40, 0, 5});        // far to the side
-    Object(box, {red}, {0, 0, 200});       // lost in the fog
-    Object(box, {unfogged}, {0, 0, 200});  // beyond the fog, but not fogged
+    Object(box, {red}, {0, 0, 5}); // seen
+    Object(box, {red}, {0, 0, -30}); // behind the camera
+    Object(box, {red}, {40, 0, 5}); // far to the side
+    Object(box, {red}, {0, 0, 200}); // lost in the fog
+    Object(box, {unfogged}, {0, 0, 200}); // beyond the fog, but not fogged
     Build();
     EXPECT_EQ(list.culledCount, 3);
     EXPECT_EQ(list.instances.size(), 2u);

@@ -272,7 +272,6 @@ TEST(LevelLook, TheDressedLevelDrawsWithinItsBudgetAndShowsTheRunner) {
 }
 } // namespace
 
-
 #include "content/JsonHandler.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"

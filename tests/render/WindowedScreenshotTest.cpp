@@ -65,9 +65,9 @@ TEST(WindowedScreenshot, SameFrameGivesTheSameBytesOnEveryRun) {
         // Deep enough into the level that notes are on the track and the song has played a while:
         // 2.5 s in long frames, so that few frames need drawing.
         const int code = RunGame({game.string(), "--level", "1", "--autoplay", "--content-dir", (build / "content").string(),
-                              "--data-dir", (folder / "data").string(), "--dt", "0.05", "--screenshot", shot.string(),
-                              "--at-frame", "50"},
-                             folder);
+                                  "--data-dir", (folder / "data").string(), "--dt", "0.05", "--screenshot", shot.string(),
+                                  "--at-frame", "50"},
+                                 folder);
         if (code != 0 && Bytes(folder / "log.txt").find("Can't") != std::string::npos &&
             Bytes(folder / "log.txt").find("window") != std::string::npos)
             GTEST_SKIP() << "no window can be opened on this machine";

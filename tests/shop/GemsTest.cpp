@@ -175,10 +175,14 @@ TEST(GemsOnDisk, EachChangeIsSavedBeforeItReturns) {
 
 TEST(GemsString, GroupsDigitsInThrees) {
     const std::vector<std::tuple<long long, std::string>> cases = {
-        {0, "0"},           {7, "7"},
-        {999, "999"},       {1000, "1 000"},
-        {123456, "123 456"}, {1000000, "1 000 000"},
-        {999999999, "999 999 999"}, {1234567890, "1234 567 890"},
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1 000"},
+        {123456, "123 456"},
+        {1000000, "1 000 000"},
+        {999999999, "999 999 999"},
+        {1234567890, "1234 567 890"},
         {-1500, "-1 500"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(Gems::ToGemsString(value), text) << value;

@@ -37,12 +37,30 @@ public:
 
     int steps = 0;
 
-    void SetInt(std::string_view key, int value) override { Step(); inner_->SetInt(key, value); }
-    void SetFloat(std::string_view key, float value) override { Step(); inner_->SetFloat(key, value); }
-    void SetString(std::string_view key, std::string_view value) override { Step(); inner_->SetString(key, value); }
-    void DeleteKey(std::string_view key) override { Step(); inner_->DeleteKey(key); }
-    void DeleteAll() override { Step(); inner_->DeleteAll(); }
-    bool Save() override { Step(); return inner_->Save(); }
+    void SetInt(std::string_view key, int value) override {
+        Step();
+        inner_->SetInt(key, value);
+    }
+    void SetFloat(std::string_view key, float value) override {
+        Step();
+        inner_->SetFloat(key, value);
+    }
+    void SetString(std::string_view key, std::string_view value) override {
+        Step();
+        inner_->SetString(key, value);
+    }
+    void DeleteKey(std::string_view key) override {
+        Step();
+        inner_->DeleteKey(key);
+    }
+    void DeleteAll() override {
+        Step();
+        inner_->DeleteAll();
+    }
+    bool Save() override {
+        Step();
+        return inner_->Save();
+    }
     int GetInt(std::string_view key, int fallback) const override { return inner_->GetInt(key, fallback); }
     float GetFloat(std::string_view key, float fallback) const override { return inner_->GetFloat(key, fallback); }
     std::string GetString(std::string_view key, std::string_view fallback) const override {

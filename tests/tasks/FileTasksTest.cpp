@@ -28,15 +28,15 @@ namespace taskstest {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::AllOf;
-using ::testing::Contains;
-using ::testing::EndsWith;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using TaskManager::Tasks::DownloadFileTask;
 using TaskManager::Tasks::ExtractAndroidResourcesTask;
 using TaskManager::Tasks::UnzipFileTask;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 const std::string& Song() { return SongBytes(); }
 const std::string kEtagKey = "SONG_ETAG";
@@ -170,10 +170,10 @@ TEST_F(FileTaskTest, WhatIsSentForAStoredTag) {
         std::string sent;
     };
     const std::vector<Case> cases = {
-        {"  \"v1\"\t", true, "\"v1\""},        // trimmed
-        {"\"v1\"", false, ""},                // no file: no revalidation
+        {"  \"v1\"\t", true, "\"v1\""}, // trimmed
+        {"\"v1\"", false, ""}, // no file: no revalidation
         {"\"v1\"\r\nX-Injected: 1", true, ""}, // a control character never reaches a header
-        {"", true, ""},                       // nothing stored
+        {"", true, ""}, // nothing stored
     };
     for (const Case& c : cases) {
         fs::remove(target);
@@ -250,12 +250,12 @@ TEST_F(FileTaskTest, PackageCopyOnAndroidReadsTheEntryOfTheApplicationArchive) {
     const std::string apk = (root / "game.apk").string();
     WriteZip(apk, {{"assets/Audio/song.ogg", Song()}});
     EXPECT_EQ(RunToEnd(std::make_shared<ExtractAndroidResourcesTask>("jar:file://" + apk + "!/assets/Audio/song.ogg",
-                                                                    target.string())),
+                                                                     target.string())),
               Result::Success);
     EXPECT_EQ(ReadFile(target), Song());
     // An entry the package lacks fails, so that callers fall back to the server.
     EXPECT_EQ(RunToEnd(std::make_shared<ExtractAndroidResourcesTask>("jar:file://" + apk + "!/assets/Audio/none.ogg",
-                                                                    (data / "none.ogg").string())),
+                                                                     (data / "none.ogg").string())),
               Result::Failed);
     EXPECT_FALSE(fs::exists(data / "none.ogg"));
 }

@@ -15,9 +15,9 @@ namespace taskstest {
 namespace {
 
 namespace fs = std::filesystem;
+using TaskManager::Tasks::DownloadFileTask;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using TaskManager::Tasks::DownloadFileTask;
 
 struct Kind {
     const char* name;
@@ -35,7 +35,14 @@ const Kind kKinds[] = {
 
 // How the server answers; `why` is what the log line must say (a cut-off body is refused
 // for whichever reason the cut gives: a broken page, chunk or declared length).
-enum class Answer { Whole, HtmlPage, CutOffAtClose, ShortContentLength, RedirectWithBody, Empty };
+enum class Answer {
+    Whole,
+    HtmlPage,
+    CutOffAtClose,
+    ShortContentLength,
+    RedirectWithBody,
+    Empty
+};
 
 struct HostileCase {
     Kind kind;

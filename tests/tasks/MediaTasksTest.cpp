@@ -23,8 +23,6 @@ namespace taskstest {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::Contains;
-using ::testing::HasSubstr;
 using TaskManager::Misc::ModelMaterial;
 using TaskManager::Misc::ModelTemplate;
 using TaskManager::Misc::Texture2D;
@@ -32,6 +30,8 @@ using TaskManager::Misc::TextureTools;
 using TaskManager::Tasks::DownloadAssetBundleTask;
 using TaskManager::Tasks::LoadAudioClipTask;
 using TaskManager::Tasks::LoadTextureTask;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 
 // RGBA texels from a function of the position.
 Texture2D Image(int width, int height, const std::function<std::array<std::uint8_t, 4>(int, int)>& texel) {
@@ -101,7 +101,6 @@ TEST_F(TextureTaskTest, KeysTellSizesApartSoBothCanWait) {
     EXPECT_EQ(Manager().WaitingCount(), 2u);
 }
 
-
 struct ShrinkCase {
     int from;
     int to;
@@ -161,7 +160,6 @@ TEST_F(AudioTaskTest, DecodesASongFileIntoAClip) {
     EXPECT_EQ(task->GetClip()->frequency(), 22050);
     EXPECT_NEAR(task->GetClip()->length(), 1.0f, 0.01f);
 }
-
 
 // ---- load failures of both media kinds ----
 

@@ -14,9 +14,9 @@
 namespace taskstest {
 namespace {
 
+using TaskManager::Tasks::SequentialTask;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using TaskManager::Tasks::SequentialTask;
 
 class TaskManagerTest : public TaskTest {
 protected:

@@ -57,8 +57,7 @@ void TaskTest::SetUp() {
     clockBase_ = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50));
     platform::Device::SetClock([this] {
         const double real = engine ? engine->time().realtimeSinceStartup : 0.0;
-        return clockBase_ + clockOffset_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                               std::chrono::duration<double>(real));
+        return clockBase_ + clockOffset_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(real));
     });
     LogCapture::Take();
 }

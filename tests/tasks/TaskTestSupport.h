@@ -40,7 +40,7 @@ public:
     std::optional<std::string> GetKey() const override { return key_; }
     engine::Routine Start() override;
 
-    int runs = 0;     // starts
+    int runs = 0; // starts
     int finished = 0; // runs that reached their end
     const std::string& label() const { return label_; }
 
@@ -88,9 +88,9 @@ protected:
     // Moves the device clock on without stepping frames.
     void AdvanceClock(std::chrono::milliseconds by) { clockOffset_ += by; }
 
-    std::filesystem::path root;    // this test's scratch folder
+    std::filesystem::path root; // this test's scratch folder
     std::filesystem::path package; // the content folder
-    std::filesystem::path data;    // the data folder
+    std::filesystem::path data; // the data folder
     std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
 
 private:

@@ -49,11 +49,11 @@ protected:
         int packs = 0;
         for (const auto& entry : done.entries) {
             const TaskManager::ITask* task = entry.task.get();
-            std::string kind = dynamic_cast<const ValidatePackTask*>(task)                                 ? "pack"
-                               : dynamic_cast<const ValidateSoundFileTask*>(task)                          ? "check"
+            std::string kind = dynamic_cast<const ValidatePackTask*>(task)                                  ? "pack"
+                               : dynamic_cast<const ValidateSoundFileTask*>(task)                           ? "check"
                                : dynamic_cast<const TaskManager::Tasks::ExtractAndroidResourcesTask*>(task) ? "copy"
-                               : dynamic_cast<const TaskManager::Tasks::DownloadFileTask*>(task)           ? "download"
-                                                                                                          : "other";
+                               : dynamic_cast<const TaskManager::Tasks::DownloadFileTask*>(task)            ? "download"
+                                                                                                            : "other";
             if (kind == "pack") {
                 ++packs;
                 EXPECT_EQ(entry.result, Result::Success);

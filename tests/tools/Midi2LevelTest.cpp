@@ -40,12 +40,12 @@ Bytes TwoTrackFile() {
     Append(tempo, {0x00, 0xff, 0x2f, 0x00});
     Bytes notes;
     Append(notes, {0x00, 0xff, 0x03, 0x04, 'L', 'e', 'a', 'd'});
-    Append(notes, {0x00, 0x90, 62, 127});  // D4 on at 0
-    Append(notes, {0x00, 60, 64});         // C4 on at 0, running status
-    Append(notes, {0x83, 0x60, 62, 0});    // D4 off at 480
-    Append(notes, {0x00, 0x80, 60, 0});    // C4 off at 480
+    Append(notes, {0x00, 0x90, 62, 127}); // D4 on at 0
+    Append(notes, {0x00, 60, 64}); // C4 on at 0, running status
+    Append(notes, {0x83, 0x60, 62, 0}); // D4 off at 480
+    Append(notes, {0x00, 0x80, 60, 0}); // C4 off at 480
     Append(notes, {0x81, 0x70, 0x90, 2, 38}); // note 2 on at 720
-    Append(notes, {0x78, 0xb0, 7, 100});   // controller at 840
+    Append(notes, {0x78, 0xb0, 7, 100}); // controller at 840
     Append(notes, {0x00, 0xff, 0x2f, 0x00});
     Bytes file = Chunk("MThd", {0, 1, 0, 2, 0x01, 0xe0});
     for (const Bytes& chunk : {Chunk("MTrk", tempo), Chunk("MTrk", notes)}) file.insert(file.end(), chunk.begin(), chunk.end());
@@ -116,27 +116,20 @@ TEST(Midi2LevelTest, BadFilesAreRefusedWithAReason) {
              Bytes file = OneTrackFile(Events({0x00, 0xff, 0x2f, 0x00}));
              file[21] = 100;
              return file;
-         }(), 0, "track 0 is cut short: the chunk at byte 14 says 100 bytes, the file holds 4"},
-        {"delta of five bytes", OneTrackFile(Events({0x81, 0x81, 0x81, 0x81, 0x00, 0x90, 60, 100})), 0,
-         "a delta time is longer than four bytes at byte 22"},
-        {"meta length of five bytes", OneTrackFile(Events({0x00, 0xff, 0x01, 0x81, 0x81, 0x81, 0x81, 0x00})), 0,
-         "a meta event's length is longer than four bytes at byte 25"},
+         }(),
+         0, "track 0 is cut short: the chunk at byte 14 says 100 bytes, the file holds 4"},
+        {"delta of five bytes", OneTrackFile(Events({0x81, 0x81, 0x81, 0x81, 0x00, 0x90, 60, 100})), 0, "a delta time is longer than four bytes at byte 22"},
+        {"meta length of five bytes", OneTrackFile(Events({0x00, 0xff, 0x01, 0x81, 0x81, 0x81, 0x81, 0x00})), 0, "a meta event's length is longer than four bytes at byte 25"},
         {"delta cut short", OneTrackFile(Events({0x00, 0x90, 60, 100, 0x81})), 0, "a delta time is cut short at byte 26"},
         {"running status first", OneTrackFile(Events({0x00, 60, 100})), 0, "running status without a status at byte 23"},
-        {"running status after a meta event only", OneTrackFile(Events({0x00, 0xff, 0x01, 0x00, 0x00, 60, 100})), 0,
-         "running status without a status at byte 27"},
-        {"note number 0xBC", OneTrackFile(Events({0x00, 0x90, 0xbc, 100, 0x10, 0x80, 0xbc, 0})), 0,
-         "data byte 0xBC at byte 24 is not below 0x80"},
+        {"running status after a meta event only", OneTrackFile(Events({0x00, 0xff, 0x01, 0x00, 0x00, 60, 100})), 0, "running status without a status at byte 27"},
+        {"note number 0xBC", OneTrackFile(Events({0x00, 0x90, 0xbc, 100, 0x10, 0x80, 0xbc, 0})), 0, "data byte 0xBC at byte 24 is not below 0x80"},
         {"velocity 0xC0", OneTrackFile(Events({0x00, 0x90, 60, 0xc0})), 0, "data byte 0xC0 at byte 25 is not below 0x80"},
-        {"sysex longer than the track", OneTrackFile(Events({0x00, 0xf0, 0x05, 0x01})), 0,
-         "a system exclusive event is cut short at byte 23"},
+        {"sysex longer than the track", OneTrackFile(Events({0x00, 0xf0, 0x05, 0x01})), 0, "a system exclusive event is cut short at byte 23"},
         // at one tick per beat a delta of 0x0FFFFFFF is 96 times as many level ticks, past an int
-        {"one long delta", OneTrackFile(Events({0x00, 0x90, 60, 100, 0xff, 0xff, 0xff, 0x7f, 0x80, 60, 0}), 1), 0,
-         "an event at byte 30 lies at tick 268435455, later than a level can hold"},
+        {"one long delta", OneTrackFile(Events({0x00, 0x90, 60, 100, 0xff, 0xff, 0xff, 0x7f, 0x80, 60, 0}), 1), 0, "an event at byte 30 lies at tick 268435455, later than a level can hold"},
         // each delta fits at 12 ticks per beat, their sum does not
-        {"two long deltas",
-         OneTrackFile(Events({0xff, 0xff, 0xff, 0x7f, 0x90, 60, 100, 0xff, 0xff, 0xff, 0x7f, 0x80, 60, 0}), 12), 0,
-         "an event at byte 33 lies at tick 536870910, later than a level can hold"},
+        {"two long deltas", OneTrackFile(Events({0xff, 0xff, 0xff, 0x7f, 0x90, 60, 100, 0xff, 0xff, 0xff, 0x7f, 0x80, 60, 0}), 12), 0, "an event at byte 33 lies at tick 536870910, later than a level can hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,7 +294,8 @@ TEST(Midi2LevelTest, TheContourPutsAMelodyOnTheFiveLanesUpGoingRight) {
         used.insert(notes[i].midi);
         if (i == 0) continue;
         const int was = notes[i - 1].midi, is = notes[i].midi;
-        const int step = melody[i] > melody[i - 1] ? 1 : melody[i] < melody[i - 1] ? -1 : 0;
+        const int step = melody[i] > melody[i - 1] ? 1 : melody[i] < melody[i - 1] ? -1
+                                                                                   : 0;
         const int edge = step > 0 ? 4 : 0;
         EXPECT_TRUE(step == 0 ? is == was : ((is - was) * step > 0 || was == edge)) << was << " to " << is;
     }
@@ -403,7 +397,7 @@ TEST(Midi2LevelTest, TheDefaultTrackIsTheFirstWithNotesAndAnEmptySelectionIsRefu
     const Bytes file = Smf({conductor, drums, lead});
     struct Case {
         std::vector<std::string> args;
-        int track;          // or -1
+        int track; // or -1
         const char* reason; // when refused
     };
     const std::vector<Case> cases = {

@@ -24,7 +24,7 @@ protected:
 
 TEST_F(ButtonTest, ClicksOnPressAndReleaseOverIt) {
     Press(kCentre);
-    EXPECT_EQ(clicks, 0);  // a press alone is no click
+    EXPECT_EQ(clicks, 0); // a press alone is no click
     EXPECT_TRUE(button->isPressed());
     Release();
     EXPECT_EQ(clicks, 1);
@@ -106,11 +106,11 @@ protected:
 };
 
 TEST_F(SliderTest, DraggingGivesWholeNumbersAndMovesTheHandle) {
-    Press(Track(0.37f));  // pressing the track jumps there
+    Press(Track(0.37f)); // pressing the track jumps there
     EXPECT_EQ(slider->value(), 4);
     MoveTo(Track(0.92f), 6);
     EXPECT_EQ(slider->value(), 9);
-    MoveTo(Track(1.5f), 2);  // past the end
+    MoveTo(Track(1.5f), 2); // past the end
     Release();
     EXPECT_EQ(slider->value(), 10);
     for (float v : values) EXPECT_EQ(v, static_cast<float>(static_cast<int>(v))) << v;
@@ -127,9 +127,9 @@ TEST_F(SliderTest, DraggingGivesWholeNumbersAndMovesTheHandle) {
 
 TEST_F(SliderTest, GrabbingTheHandleKeepsItUnderTheFinger) {
     slider->SetValue(5);
-    Step();  // the handle is placed at the next layout
+    Step(); // the handle is placed at the next layout
     values.clear();
-    Press(Track(0.5f) + glm::vec2(15, 0));  // on the handle, right of its centre
+    Press(Track(0.5f) + glm::vec2(15, 0)); // on the handle, right of its centre
     EXPECT_EQ(slider->value(), 5);
     EXPECT_TRUE(values.empty());
     MoveTo(Track(0.6f) + glm::vec2(15, 0), 3);
@@ -184,7 +184,7 @@ TEST_F(UiTest, ToggleFlipsOnClickAndShowsItsCheckMark) {
 
 TEST_F(UiTest, ControlsCopiedFromATemplateAnswerOnTheirOwn) {
     auto& canvas = MakeCanvas();
-    auto& list = Element(canvas, "List", {1080, 1000});  // y 460 to 1460
+    auto& list = Element(canvas, "List", {1080, 1000}); // y 460 to 1460
     list.gameObject().AddComponent<engine::ui::VerticalLayoutGroup>();
     auto& card = Element(canvas, "Card", {0, 100});
     auto& image = card.gameObject().AddComponent<engine::ui::Image>();
@@ -200,9 +200,9 @@ TEST_F(UiTest, ControlsCopiedFromATemplateAnswerOnTheirOwn) {
         copy.GetComponent<engine::ui::Button>()->onClick.Subscribe([&clicks, i] { clicks.push_back(i); });
         copies.push_back(&copy);
     }
-    Press({540, 1300});  // the second row
+    Press({540, 1300}); // the second row
     EXPECT_EQ(copies[1]->GetComponent<engine::ui::Image>()->tint(), button.colors.pressedColor);
-    EXPECT_EQ(image.tint(), button.colors.normalColor);  // the template's own image is untouched
+    EXPECT_EQ(image.tint(), button.colors.normalColor); // the template's own image is untouched
     Release();
     EXPECT_EQ(clicks, std::vector<int>({1}));
 }

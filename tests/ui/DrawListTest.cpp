@@ -6,7 +6,6 @@
 #include "ui/UiFixture.h"
 #include "common/AllocationCounter.h"
 
-
 namespace uitest {
 namespace {
 
@@ -44,7 +43,7 @@ protected:
 };
 
 TEST_F(DrawListTest, QuadsComeInDrawingOrderInScreenPixels) {
-    engine::Screen::SetSize(540, 960);  // half the reference: half a pixel per unit
+    engine::Screen::SetSize(540, 960); // half the reference: half a pixel per unit
     auto& top = MakeCanvas("Top", 1);
     auto& bottom = MakeCanvas("Bottom", 0);
     auto& background = RectTransform::Create("Background", top.transform());
@@ -91,7 +90,7 @@ TEST_F(DrawListTest, QuadsComeInDrawingOrderInScreenPixels) {
 
 TEST_F(DrawListTest, MasksCutQuadsAndTheirUv) {
     auto& canvas = MakeCanvas();
-    auto& viewport = Element(canvas, "Viewport", {400, 400});  // y 760 to 1160
+    auto& viewport = Element(canvas, "Viewport", {400, 400}); // y 760 to 1160
     viewport.gameObject().AddComponent<engine::ui::RectMask2D>();
     auto& tall = Element(viewport, "Tall", {400, 800});
     AddImage(tall).sprite = TexturedSprite({32, 64});
@@ -111,15 +110,15 @@ TEST_F(DrawListTest, MasksCutQuadsAndTheirUv) {
 
 TEST_F(DrawListTest, SlicedAndFilledImages) {
     auto& canvas = MakeCanvas();
-    auto& frame = Element(canvas, "Frame", {300, 100});  // x 390, y 910
+    auto& frame = Element(canvas, "Frame", {300, 100}); // x 390, y 910
     auto& sliced = AddImage(frame);
     sliced.sprite = TexturedSprite({64, 64}, {16, 16, 16, 16});
     sliced.type = engine::ui::ImageType::Sliced;
     engine::ui::BuildDrawList(list);
     ASSERT_EQ(list.quads.size(), 9u);
-    ExpectQuad(list.quads[0], {390, 910, 16, 16});          // bottom-left corner stays 16 x 16
+    ExpectQuad(list.quads[0], {390, 910, 16, 16}); // bottom-left corner stays 16 x 16
     EXPECT_EQ(list.quads[0].uv, glm::vec4(0, 0, 0.25f, 0.25f));
-    ExpectQuad(list.quads[4], {406, 926, 300 - 32, 100 - 32});  // the middle stretches
+    ExpectQuad(list.quads[4], {406, 926, 300 - 32, 100 - 32}); // the middle stretches
     ExpectQuad(list.quads[8], {390 + 300 - 16, 910 + 100 - 16, 16, 16});
     sliced.fillCenter = false;
     engine::ui::BuildDrawList(list);

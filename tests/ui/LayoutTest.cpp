@@ -93,11 +93,11 @@ TEST_F(UiTest, MovingTheTransformMovesTheAnchoredPosition) {
     content.Pin({0.5f, 1.0f}, {600, 2000});
     engine::ui::Canvas::ForceUpdateCanvases();
     EXPECT_EQ(glm::vec2(viewport.transform().localPosition()), glm::vec2(0, 960 - 100));
-    EXPECT_EQ(glm::vec2(content.transform().localPosition()), glm::vec2(0, 0));  // both pivots at the top
+    EXPECT_EQ(glm::vec2(content.transform().localPosition()), glm::vec2(0, 0)); // both pivots at the top
 
     // What a list does to bring a card into view: set the content's local position.
     content.transform().SetLocalPosition({0, 300, 0});
-    EXPECT_FLOAT_EQ(content.screenRect().yMax(), 1920 - 100 + 300);  // seen before the next update too
+    EXPECT_FLOAT_EQ(content.screenRect().yMax(), 1920 - 100 + 300); // seen before the next update too
     engine::ui::Canvas::ForceUpdateCanvases();
     EXPECT_EQ(content.anchoredPosition, glm::vec2(0, 300));
     EXPECT_EQ(glm::vec2(content.transform().localPosition()), glm::vec2(0, 300));
@@ -135,7 +135,7 @@ TEST_F(GridTest, ColumnsSpreadOverTheWidth) {
 
     const float top = gridRect->canvasRect().yMax();
     const float left = gridRect->canvasRect().xMin();
-    const glm::vec2 expected[5] = {{10, 5}, {350, 5}, {690, 5}, {10, 325}, {350, 325}};  // from the top-left
+    const glm::vec2 expected[5] = {{10, 5}, {350, 5}, {690, 5}, {10, 325}, {350, 325}}; // from the top-left
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         const Rect r = cells[i]->canvasRect();
@@ -259,9 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                          rows[1]->transform().SetSiblingIndex(0);
                          std::swap(rows[0], rows[1]);
                      }},
-        ColumnChange{"RowMovedByHand", [](auto&, auto& rows) { rows[2]->anchoredPosition += glm::vec2(30, 30); }},
-        ColumnChange{"SpacingChanged", [](auto& layout, auto&) { layout.spacing = 25; }},
-        ColumnChange{"PaddingChanged", [](auto& layout, auto&) { layout.padding = {10, 30, 50, 0}; }}),
+        ColumnChange{"RowMovedByHand", [](auto&, auto& rows) { rows[2]->anchoredPosition += glm::vec2(30, 30); }}, ColumnChange{"SpacingChanged", [](auto& layout, auto&) { layout.spacing = 25; }}, ColumnChange{"PaddingChanged", [](auto& layout, auto&) { layout.padding = {10, 30, 50, 0}; }}),
     [](const ::testing::TestParamInfo<ColumnChange>& change) { return std::string(change.param.what); });
 
 } // namespace

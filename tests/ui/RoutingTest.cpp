@@ -33,13 +33,13 @@ TEST_F(RoutingTest, APressOnAButtonIsTakenAPressOnEmptyScreenIsNot) {
     // The steering comes first in the frame: the answer is ready before any Update.
     auto& steering = engine.CreateObject("Player").AddComponent<Steering>();
     auto& canvas = MakeCanvas();
-    Named(canvas, "Pause", {200, 200}, {400, 800});  // top-right, around (940, 1760)
+    Named(canvas, "Pause", {200, 200}, {400, 800}); // top-right, around (940, 1760)
 
     Press({940, 1760});
     EXPECT_TRUE(EventSystem::IsPointerTaken());
     EXPECT_TRUE(EventSystem::PointerOverUi());
     Release();
-    EXPECT_TRUE(EventSystem::IsPointerTaken());  // the release belongs to the same press
+    EXPECT_TRUE(EventSystem::IsPointerTaken()); // the release belongs to the same press
     Step();
     EXPECT_FALSE(EventSystem::IsPointerTaken());
     EXPECT_EQ(clicks, std::vector<std::string>({"Pause"}));
@@ -47,7 +47,7 @@ TEST_F(RoutingTest, APressOnAButtonIsTakenAPressOnEmptyScreenIsNot) {
     Press({540, 400});
     EXPECT_FALSE(EventSystem::IsPointerTaken());
     EXPECT_FALSE(EventSystem::PointerOverUi());
-    MoveTo({940, 1760}, 3);  // sliding onto a button does not hand it the press
+    MoveTo({940, 1760}, 3); // sliding onto a button does not hand it the press
     EXPECT_FALSE(EventSystem::IsPointerTaken());
     EXPECT_TRUE(EventSystem::PointerOverUi());
     Release();
@@ -74,12 +74,12 @@ TEST_F(RoutingTest, TheTopmostControlTakesThePress) {
     auto& below = MakeCanvas("Menu", 5);
     auto& above = MakeCanvas("Overlay", 0);
     Named(below, "Menu.Back", {400, 400});
-    Named(below, "Menu.Front", {400, 400}, {100, 0});  // a later sibling draws over the earlier
+    Named(below, "Menu.Front", {400, 400}, {100, 0}); // a later sibling draws over the earlier
     Named(above, "Overlay.Button", {400, 400}, {-300, 0});
 
-    Tap({800, 960});  // only the front one is here
-    Tap({560, 960});  // both menu buttons: the later sibling
-    Tap({360, 960});  // menu back and the overlay: the menu's sorting order is higher
+    Tap({800, 960}); // only the front one is here
+    Tap({560, 960}); // both menu buttons: the later sibling
+    Tap({360, 960}); // menu back and the overlay: the menu's sorting order is higher
     above.sortingOrder = 10;
     Tap({360, 960});
     EXPECT_EQ(clicks, std::vector<std::string>({"Menu.Front", "Menu.Front", "Menu.Back", "Overlay.Button"}));
@@ -91,7 +91,7 @@ TEST_F(RoutingTest, AGroupThatLetsThePointerThroughUncoversWhatIsBelow) {
     auto& fade = Element(canvas, "Fade", {1080, 1920});
     fade.gameObject().AddComponent<engine::ui::Image>();
     Tap({540, 960});
-    EXPECT_TRUE(clicks.empty());  // the fade covers the button
+    EXPECT_TRUE(clicks.empty()); // the fade covers the button
 
     fade.gameObject().AddComponent<engine::ui::CanvasGroup>().blocksRaycasts = false;
     Tap({540, 960});
@@ -102,9 +102,9 @@ TEST_F(RoutingTest, AMaskHidesWhatItCutsOffFromThePointer) {
     auto& canvas = MakeCanvas();
     auto& viewport = Element(canvas, "Viewport", {600, 400});
     viewport.gameObject().AddComponent<engine::ui::RectMask2D>();
-    Named(viewport, "Card", {600, 1000});  // sticks out 300 above and below
+    Named(viewport, "Card", {600, 1000}); // sticks out 300 above and below
 
-    Tap({540, 1300});  // outside the viewport, on the card's cut-off part
+    Tap({540, 1300}); // outside the viewport, on the card's cut-off part
     EXPECT_TRUE(clicks.empty());
     EXPECT_EQ(EventSystem::Raycast({540, 1300}), nullptr);
     Tap({540, 1000});

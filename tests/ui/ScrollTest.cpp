@@ -73,7 +73,7 @@ TEST_F(ScrollTest, ClampedListStopsAtBothEnds) {
     EXPECT_FLOAT_EQ(ContentTop(), kViewTop);
     EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1.0f);
 
-    Drag(-300);  // pulling the top down: nothing above it
+    Drag(-300); // pulling the top down: nothing above it
     EXPECT_FLOAT_EQ(ContentTop(), kViewTop);
     EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1.0f);
 
@@ -81,11 +81,11 @@ TEST_F(ScrollTest, ClampedListStopsAtBothEnds) {
     EXPECT_NEAR(ContentTop(), kViewTop + 600, 0.5f);
     scroll->inertia = true;
     Drag(+3000, 20);
-    Step(30);  // the glide ends at the bottom end
+    Step(30); // the glide ends at the bottom end
     EXPECT_NEAR(content->screenRect().yMin(), kViewBottom, 0.01f);
     EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0.0f, 1e-4f);
     EXPECT_EQ(scroll->velocity(), glm::vec2(0.0f));
-    EXPECT_TRUE(clicked.empty());  // drags over cards never click them
+    EXPECT_TRUE(clicked.empty()); // drags over cards never click them
 }
 
 TEST_F(ScrollTest, NormalisedPositionsMapTheHiddenPart) {
@@ -94,7 +94,7 @@ TEST_F(ScrollTest, NormalisedPositionsMapTheHiddenPart) {
     EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0.25f, 1e-5f);
     Step(10);
     EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0.25f, 1e-5f);
-    EXPECT_FLOAT_EQ(scroll->horizontalNormalizedPosition(), 0.0f);  // as wide as the view
+    EXPECT_FLOAT_EQ(scroll->horizontalNormalizedPosition(), 0.0f); // as wide as the view
 
     // Put past an end, a clamped list comes back to it at its next update.
     scroll->SetVerticalNormalizedPosition(1.4f);
@@ -109,7 +109,7 @@ TEST_F(ScrollTest, ElasticListSpringsBackAfterTheRelease) {
     MoveTo({540, 660}, 10);
     const float pulled = kViewTop - ContentTop();
     EXPECT_GT(pulled, 20.0f);
-    EXPECT_LT(pulled, 300.0f);  // it resists being pulled past its end
+    EXPECT_LT(pulled, 300.0f); // it resists being pulled past its end
     EXPECT_GT(scroll->verticalNormalizedPosition(), 1.0f);
     Release();
     Step(60);
@@ -119,7 +119,7 @@ TEST_F(ScrollTest, ElasticListSpringsBackAfterTheRelease) {
 
 TEST_F(ScrollTest, AFlingGlidesOnAndSlowsDown) {
     Press({540, 760});
-    MoveTo({540, 1160}, 4);  // 100 px a frame
+    MoveTo({540, 1160}, 4); // 100 px a frame
     Release();
     const float released = ContentTop();
     Step();
@@ -148,7 +148,7 @@ TEST_F(ScrollTest, TapsOnCardsClickButDragsGoToTheList) {
     EXPECT_EQ(clicked, std::vector<int>({0}));
 
     Press({540, kViewTop - 10});
-    MoveTo({540, kViewTop - 10 + 5});  // inside the drag threshold: still a tap
+    MoveTo({540, kViewTop - 10 + 5}); // inside the drag threshold: still a tap
     EXPECT_EQ(watcher.begun, 0);
     MoveTo({540, kViewTop + 200}, 5);
     EXPECT_TRUE(engine::ui::EventSystem::IsPointerTaken());
@@ -191,7 +191,6 @@ TEST_F(ScrollTest, AShortListDoesNotScroll) {
     EXPECT_FLOAT_EQ(ContentTop(), kViewTop);
     EXPECT_EQ(clicked, std::vector<int>{});
 }
-
 
 // Each card gets a title and a play button, as the level list's cards have.
 class ScrollCullingTest : public ScrollTest {
@@ -286,7 +285,7 @@ TEST_F(ScrollCullingTest, AHiddenCardWithItsOwnColumnStillSizesTheList) {
     EXPECT_FLOAT_EQ(withTitles, 9 * 250.0f + 60 + 80 + 200 + 200);
     ASSERT_FALSE(Shows(8));
 
-    cover.sizeDelta.y = 300;  // grows while out of view
+    cover.sizeDelta.y = 300; // grows while out of view
     Step();
     EXPECT_FLOAT_EQ(content->rect().height, withTitles + 100);
     EXPECT_FLOAT_EQ(Card(9).screenRect().yMax(), kViewTop - 250.0f * 8 - (60 + 80 + 300 + 200));

@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, Utf8Test,
     ::testing::Values(Utf8Case{"Cyrillic", "Вкл", {0x412, 0x43A, 0x43B}},
                       Utf8Case{"ThreeAndFourBytes", "\xE2\x82\xAC\xF0\x9F\x98\x80", {0x20AC, 0x1F600}},
-                      Utf8Case{"Overlong", "\xC0\xAF" "a", {0xFFFD, 0xFFFD, 'a'}},
+                      Utf8Case{"Overlong", "\xC0\xAF"
+                                           "a",
+                               {0xFFFD, 0xFFFD, 'a'}},
                       Utf8Case{"Truncated", "a\xD0", {'a', 0xFFFD}},
                       Utf8Case{"BrokenContinuation", "\xE2\x82z", {0xFFFD, 0xFFFD, 'z'}},
                       Utf8Case{"Surrogate", "\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
@@ -72,7 +74,7 @@ TEST_F(TextLayoutTest, CyrillicHeadingLaysOutOnOneLine) {
     const std::string heading = "Настройки блока";
     const auto result = LayoutText(&fonts, heading, At(48), {2000, 200}, quads);
     EXPECT_EQ(result.lineCount, 1);
-    ASSERT_EQ(quads.size(), 14u);  // every letter, not the space
+    ASSERT_EQ(quads.size(), 14u); // every letter, not the space
     std::vector<char32_t> letters;
     engine::ui::DecodeUtf8(heading, letters);
     for (char32_t c : letters) {
@@ -104,7 +106,7 @@ TEST_F(TextLayoutTest, WrapsAtSpacesAndInsideLongWords) {
     EXPECT_LT(wrapped.extent.x, oneLine);
     EXPECT_LE(Right(0), firstWord + 10);
     EXPECT_LE(Right(1), firstWord + 10);
-    EXPECT_NEAR(Left(1), Left(0), 3.0f);  // the second line starts at the left edge again
+    EXPECT_NEAR(Left(1), Left(0), 3.0f); // the second line starts at the left edge again
     const auto secondLine = std::find_if(quads.begin(), quads.end(), [](const GlyphQuad& q) { return q.line == 1; });
     ASSERT_NE(secondLine, quads.end());
     EXPECT_EQ(secondLine->codepoint, U'б');
@@ -171,7 +173,7 @@ TEST_F(TextLayoutTest, AFullAtlasStartsAfreshBetweenFrames) {
     ASSERT_TRUE(small.LoadFace(FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont));
     const auto generation = small.Generation();
     LayoutText(&small, "Чувствительность управления", At(30), {5000, 100}, quads);
-    EXPECT_LT(quads.size(), 20u);  // no room for all of them this frame
+    EXPECT_LT(quads.size(), 20u); // no room for all of them this frame
     small.BeginFrame();
     EXPECT_NE(small.Generation(), generation);
     EXPECT_EQ(small.glyphCount(), 0u);
@@ -185,7 +187,7 @@ public:
     explicit NoEllipsisFonts(engine::ui::IGlyphSource& fonts) : fonts_(fonts) {}
     bool Ready() const override { return fonts_.Ready(); }
     bool Glyph(char32_t c, FontStyle style, int px, engine::ui::GlyphInfo& out) override {
-        return fonts_.Glyph(c == 0x2026 ? 0x4E00 : c, style, px, out);  // what the font draws for a lacking letter
+        return fonts_.Glyph(c == 0x2026 ? 0x4E00 : c, style, px, out); // what the font draws for a lacking letter
     }
     bool HasGlyph(char32_t c, FontStyle style) override { return c != 0x2026 && fonts_.HasGlyph(c, style); }
     engine::ui::LineMetrics Metrics(FontStyle style, int px) override { return fonts_.Metrics(style, px); }
@@ -228,7 +230,7 @@ TEST_P(EllipsisTest, ALongNameEndsInAnEllipsisInsideItsWidth) {
         ASSERT_GT(quads.size(), 3u);
         EXPECT_LE(result.extent.x, width);
         for (const auto& q : quads) {
-            EXPECT_GE(q.position.x, -4.0f) << static_cast<unsigned>(q.codepoint);  // a first letter's bearing at most
+            EXPECT_GE(q.position.x, -4.0f) << static_cast<unsigned>(q.codepoint); // a first letter's bearing at most
             EXPECT_LE(q.position.x + q.size.x, width) << static_cast<unsigned>(q.codepoint);
         }
         if (c.fontHasEllipsis) {
@@ -284,7 +286,7 @@ TEST_F(TextLayoutTest, LettersTheFontLacksTakeRoomAndShowABox) {
         const auto result = LayoutText(&fonts, c.text, At(48), {2000, 100}, quads);
         ASSERT_EQ(quads.size(), c.glyphs) << c.name;
         for (std::size_t i = 0; i < quads.size(); ++i) {
-            EXPECT_GT(quads[i].size.x * quads[i].size.y, 100.0f) << c.name;  // visible, not a blank
+            EXPECT_GT(quads[i].size.x * quads[i].size.y, 100.0f) << c.name; // visible, not a blank
             if (i > 0) {
                 EXPECT_GE(quads[i].position.x, quads[i - 1].position.x + quads[i - 1].size.x) << c.name;
             }
@@ -297,13 +299,13 @@ TEST_F(TextLayoutTest, ANameOfThousandsOfLettersTheFontLacksFitsTheAtlas) {
     platform::text::GlyphAtlas atlas;
     ASSERT_TRUE(atlas.LoadFace(FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont));
     std::string name;
-    for (char32_t c = 0x4E00; c < 0x4E00 + 2000; ++c) {  // 2 000 different ideographs, 3 bytes each
+    for (char32_t c = 0x4E00; c < 0x4E00 + 2000; ++c) { // 2 000 different ideographs, 3 bytes each
         name += static_cast<char>(0xE0 | (c >> 12));
         name += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         name += static_cast<char>(0x80 | (c & 0x3F));
     }
     LayoutText(&atlas, name, At(48), {1000, 100000}, quads);
-    ASSERT_EQ(quads.size(), 2000u);  // none refused for want of room
+    ASSERT_EQ(quads.size(), 2000u); // none refused for want of room
     EXPECT_EQ(atlas.Atlas().height, 256);
     for (const auto& q : quads) EXPECT_EQ(q.atlasRect, quads.front().atlasRect);
 
@@ -331,7 +333,7 @@ TEST_F(UiTest, AClippedTextShowsNothingOutsideItsRectangle) {
                    q.position.x + q.size.x > box.xMax() + 0.01f || q.position.y + q.size.y > box.yMax() + 0.01f;
         });
     };
-    EXPECT_GT(outside(), 5);  // as it was: the name runs on past its rectangle
+    EXPECT_GT(outside(), 5); // as it was: the name runs on past its rectangle
 
     author.clipToRect = true;
     engine::ui::BuildDrawList(list);
@@ -393,7 +395,7 @@ TEST_F(UiTest, TextOnACanvasDrawsFromTheAtlas) {
         EXPECT_EQ(q.color, text.color);
         EXPECT_GE(q.uv.x, 0.0f);
         EXPECT_LE(q.uv.z, 1.0f);
-        EXPECT_LT(q.uv.w, q.uv.y);  // the glyph's first row is at the top of its quad
+        EXPECT_LT(q.uv.w, q.uv.y); // the glyph's first row is at the top of its quad
         EXPECT_TRUE(rt.screenRect().Contains(q.position));
     }
     // The same text on a half-size screen is rasterised at half the pixel size.
@@ -422,7 +424,7 @@ TEST_F(UiTest, MissingFontLogsAndDrawsNothing) {
     Step();
     engine::ui::DrawList list;
     engine::ui::BuildDrawList(list);
-    ASSERT_EQ(list.quads.size(), 1u);  // the image; the text has nothing to draw with
+    ASSERT_EQ(list.quads.size(), 1u); // the image; the text has nothing to draw with
     EXPECT_EQ(list.quads[0].kind, engine::ui::QuadTexture::None);
 }
 

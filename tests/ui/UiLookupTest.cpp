@@ -124,7 +124,8 @@ TEST_F(UiLookupTest, TheDumpListsWhatShowsWithItsTextStateRectAndImage) {
     std::string json;
     engine::ui::Dump(json);
     const auto has = [&](const std::string& line) {
-        EXPECT_NE(json.find(line), std::string::npos) << line << "\nnot in\n" << json;
+        EXPECT_NE(json.find(line), std::string::npos) << line << "\nnot in\n"
+                                                      << json;
     };
     has(R"({"path":"Menu/PlayButton","name":"PlayButton","text":null,"active":true,"interactable":true,"rect":[90,900,300,120],"image":"button_green","visible":true})");
     has(R"({"path":"Menu/PlayButton/Label","name":"Label","text":"PLAY","active":true,"interactable":null,"rect":[90,900,300,120],"image":null,"visible":true})");

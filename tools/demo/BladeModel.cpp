@@ -26,7 +26,7 @@ struct MeshData {
             positions.insert(positions.end(), {x, top ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]});
         }
         static constexpr std::uint16_t faces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                                     2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+                                                    2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
         for (const std::uint16_t f : faces) indices.push_back(static_cast<std::uint16_t>(base + f));
     }
 };
@@ -37,8 +37,8 @@ std::vector<std::uint8_t> BladeGlb(int variant, const std::string& target) {
     const float length = 0.8f + 0.1f * static_cast<float>(variant % 4);
     const float width = 0.08f + 0.02f * static_cast<float>(variant % 3);
     MeshData mesh;
-    mesh.Box({-0.03f, 0.0f, -0.03f}, {0.03f, 0.25f, 0.03f});                          // handle
-    mesh.Box({-0.15f, 0.25f, -0.04f}, {0.15f, 0.3f, 0.04f});                          // guard
+    mesh.Box({-0.03f, 0.0f, -0.03f}, {0.03f, 0.25f, 0.03f}); // handle
+    mesh.Box({-0.15f, 0.25f, -0.04f}, {0.15f, 0.3f, 0.04f}); // guard
     mesh.Box({-width / 2, 0.3f, -0.01f}, {width / 2, 0.3f + length, 0.01f}, 0.05f); // blade to its tip
 
     tinygltf::Model model;

@@ -21,8 +21,8 @@ struct Look {
 
 constexpr std::array<Look, 3> kLooks{{
     {{255, 176, 92}, {214, 48, 112}, {255, 244, 214}}, // dawn: a sun
-    {{40, 220, 255}, {92, 32, 180}, {230, 250, 255}},  // neon: a diamond
-    {{255, 80, 40}, {30, 20, 60}, {255, 230, 120}},    // overdrive: a triangle
+    {{40, 220, 255}, {92, 32, 180}, {230, 250, 255}}, // neon: a diamond
+    {{255, 80, 40}, {30, 20, 60}, {255, 230, 120}}, // overdrive: a triangle
 }};
 
 double Mix(double a, double b, double t) { return a + (b - a) * t; }

@@ -36,10 +36,10 @@ struct Plan {
     int leadBeats;
     int chartBeats;
     int tailBeats;
-    int rowTicks;          // spacing of cube rows
-    int densePercent;      // phrases at half spacing
-    int pairPercent;       // rows of two cubes
-    int bombPercent;       // gaps between rows that get a bomb
+    int rowTicks; // spacing of cube rows
+    int densePercent; // phrases at half spacing
+    int pairPercent; // rows of two cubes
+    int bombPercent; // gaps between rows that get a bomb
     float bombVelocity;
     std::uint64_t seed;
 };

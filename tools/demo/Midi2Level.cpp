@@ -20,7 +20,11 @@ namespace {
 // file, so that reasons name the file's byte.
 class Reader {
 public:
-    enum class Vlq { Read, CutShort, TooLong };
+    enum class Vlq {
+        Read,
+        CutShort,
+        TooLong
+    };
 
     Reader(const std::uint8_t* data, std::size_t size, std::size_t base = 0) : data_(data), size_(size), base_(base) {}
     bool AtEnd() const { return at_ >= size_; }
@@ -505,10 +509,10 @@ std::optional<Midi2LevelOptions> ParseMidi2LevelArgs(const std::vector<std::stri
 
 namespace {
 
-constexpr double kLeadSeconds = 2.0;   // where --trim-lead-in puts the first note
-constexpr double kRowSeconds = 0.015;  // notes this close to a row's first note join it: a strum is one row
-constexpr int kRowSpan = 2;            // the widest row the avatar catches at once, in lanes
-constexpr int kContourRows = 8;        // the melody's range is taken over this many rows each side
+constexpr double kLeadSeconds = 2.0; // where --trim-lead-in puts the first note
+constexpr double kRowSeconds = 0.015; // notes this close to a row's first note join it: a strum is one row
+constexpr int kRowSpan = 2; // the widest row the avatar catches at once, in lanes
+constexpr int kContourRows = 8; // the melody's range is taken over this many rows each side
 
 struct Density {
     int rowNotes;
@@ -527,11 +531,28 @@ Density DensityOf(Difficulty difficulty) {
 // Kick in the middle, snare left of it, hats right, toms and cymbals on the edges.
 std::optional<int> DrumLane(int key) {
     switch (key) {
-    case 35: case 36: return 2;
-    case 37: case 38: case 39: case 40: return 1;
-    case 42: case 44: case 46: return 3;
-    case 41: case 43: case 45: case 47: case 48: case 50: return 0;
-    case 49: case 51: case 52: case 53: case 55: case 57: case 59: return 4;
+    case 35:
+    case 36: return 2;
+    case 37:
+    case 38:
+    case 39:
+    case 40: return 1;
+    case 42:
+    case 44:
+    case 46: return 3;
+    case 41:
+    case 43:
+    case 45:
+    case 47:
+    case 48:
+    case 50: return 0;
+    case 49:
+    case 51:
+    case 52:
+    case 53:
+    case 55:
+    case 57:
+    case 59: return 4;
     default: return std::nullopt;
     }
 }

@@ -23,14 +23,14 @@ struct MidiNote {
     std::uint64_t tick = 0; // in the file's ticks
     std::uint64_t endTick = 0;
     int channel = 1; // 1..16
-    int key = 0;     // note number, 0..127
+    int key = 0; // note number, 0..127
     int velocity = 0; // 1..127
 };
 
 struct MidiTrack {
-    std::string name;            // its first track name event, empty when it has none
+    std::string name; // its first track name event, empty when it has none
     std::vector<MidiNote> notes; // by tick, then by key
-    std::uint64_t endTick = 0;   // its last event
+    std::uint64_t endTick = 0; // its last event
 };
 
 struct MidiTempo {
@@ -40,7 +40,7 @@ struct MidiTempo {
 
 struct MidiFile {
     int format = 0;
-    int division = 0;              // ticks per beat
+    int division = 0; // ticks per beat
     std::vector<MidiTempo> tempos; // every tempo event of every track, by tick
     std::vector<MidiTrack> tracks;
 };
@@ -80,25 +80,38 @@ std::string MidiNoteName(int midi);
 // The tracks with name, channels, note count, pitch range and length in seconds.
 std::string ListTracks(const MidiFile& file);
 
-enum class LaneMode { Contour, PitchClass, Fixed };
-enum class BombRule { None, Velocity, Pitch, Channel };
-enum class Difficulty { Easy, Medium, Hard };
+enum class LaneMode {
+    Contour,
+    PitchClass,
+    Fixed
+};
+enum class BombRule {
+    None,
+    Velocity,
+    Pitch,
+    Channel
+};
+enum class Difficulty {
+    Easy,
+    Medium,
+    Hard
+};
 
 struct Midi2LevelOptions {
     std::string midiPath;
     bool help = false;
     bool list = false;
-    std::optional<int> track;  // counted from 0; the first track with notes when not set
+    std::optional<int> track; // counted from 0; the first track with notes when not set
     std::vector<int> channels; // 1..16; every channel when empty
-    std::optional<int> bpm;    // the grid's tempo; the song's longest tempo when not set
+    std::optional<int> bpm; // the grid's tempo; the song's longest tempo when not set
     std::optional<double> offset; // seconds of the MIDI at which the song starts
     bool trimLeadIn = false;
     LaneMode lanes = LaneMode::Contour;
     int fixedLane = 2;
     BombRule bombs = BombRule::None;
     double bombVelocity = 0.0; // velocity:X, at or below X (0..1) a bomb
-    int bombValue = 0;         // pitch:N or channel:N
-    double minGap = 0.0;       // seconds between rows, at least
+    int bombValue = 0; // pitch:N or channel:N
+    double minGap = 0.0; // seconds between rows, at least
     Difficulty difficulty = Difficulty::Medium;
     std::optional<std::string> checkSong;
     double renderDepth = 0.0; // units; the game's default when 0
@@ -111,9 +124,9 @@ std::optional<Midi2LevelOptions> ParseMidi2LevelArgs(const std::vector<std::stri
 std::string Midi2LevelUsage();
 
 struct MadeLevel {
-    DemoLevel level;            // bpm and notes set; the rest from --level
+    DemoLevel level; // bpm and notes set; the rest from --level
     std::vector<std::string> report; // what a level designer needs to know: grid, song start, drops
-    double songStart = 0.0;     // seconds of the MIDI at which the level's time 0 lies
+    double songStart = 0.0; // seconds of the MIDI at which the level's time 0 lies
     int track = 0;
 };
 

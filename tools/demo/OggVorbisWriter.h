@@ -10,8 +10,8 @@ namespace demo {
 struct OggVorbisSettings {
     int channels = 2;
     int frequency = 44100;
-    float quality = 0.3f;  // -0.1 .. 1
-    int serial = 1;        // the Ogg stream serial number
+    float quality = 0.3f; // -0.1 .. 1
+    int serial = 1; // the Ogg stream serial number
     std::vector<std::pair<std::string, std::string>> tags; // e.g. {"TITLE", "..."}
 };
 

@@ -5,10 +5,10 @@
 
 namespace platform::mixer {
 namespace {
-constexpr int kChunkFrames = 1024;       // output frames mixed per voice in one go
+constexpr int kChunkFrames = 1024; // output frames mixed per voice in one go
 constexpr int kSourceScratchFrames = 8192;
 constexpr float kGainStep = 1.0f / 480.0f; // a full volume swing takes 10 ms
-constexpr float kSide = 0.70710678f;       // a centre or surround channel into left and right
+constexpr float kSide = 0.70710678f; // a centre or surround channel into left and right
 
 // A volume into 0..1; a NaN is silence rather than a NaN on the device.
 float Unit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
@@ -24,10 +24,10 @@ void ChannelMap(int channels, float* left, float* right) {
     switch (channels) {
     case 1: set(0, 1, 1); break;
     case 2: set(0, 1, 0), set(1, 0, 1); break;
-    case 3: set(0, 1, 0), set(1, kSide, kSide), set(2, 0, 1); break;                 // L C R
-    case 4: set(0, 1, 0), set(1, 0, 1), set(2, kSide, 0), set(3, 0, kSide); break;  // FL FR RL RR
-    case 5:                                                                           // FL C FR RL RR
-    case 6:                                                                           // ... LFE
+    case 3: set(0, 1, 0), set(1, kSide, kSide), set(2, 0, 1); break; // L C R
+    case 4: set(0, 1, 0), set(1, 0, 1), set(2, kSide, 0), set(3, 0, kSide); break; // FL FR RL RR
+    case 5: // FL C FR RL RR
+    case 6: // ... LFE
         set(0, 1, 0), set(1, kSide, kSide), set(2, 0, 1), set(3, kSide, 0), set(4, 0, kSide);
         break;
     case 7: // FL C FR SL SR RC LFE
@@ -47,7 +47,7 @@ struct Mixer::Voice {
     ISampleSource* source = nullptr;
     int channels = 1;
     std::int64_t frequency = 1;
-    std::int64_t length = 0;   // source frames
+    std::int64_t length = 0; // source frames
     std::int64_t endUnits = 0; // length in units
     std::int64_t units = 0;
     std::uint64_t generation = 0;
@@ -65,7 +65,7 @@ struct Mixer::Voice {
     std::uint64_t seekGeneration = 0;
 
     int gate = kFadeFrames; // fade, in frames of kFadeFrames
-    float gain = 1.0f;      // volume × listener volume, ramped
+    float gain = 1.0f; // volume × listener volume, ramped
     LowPass filter;
 
     VoiceReport report;

@@ -37,7 +37,7 @@ constexpr int kMaxChannels = 8;
 constexpr int kRunsPerVoice = 8;
 constexpr int kStampCount = 32;
 constexpr int kRecentFrames = 4096; // output kept for the spectrum, about 85 ms at 48 kHz
-constexpr int kFadeFrames = 64;     // pause, stop and seek fade over this many frames
+constexpr int kFadeFrames = 64; // pause, stop and seek fade over this many frames
 constexpr std::int64_t kOpenRun = std::numeric_limits<std::int64_t>::max();
 
 struct Run {
@@ -67,23 +67,30 @@ struct BlockStamp {
 };
 
 struct Snapshot {
-    std::uint64_t appliedSeq = 0;   // every command up to this one has been applied
-    std::int64_t framesMixed = 0;   // output frames mixed so far
-    int stampCount = 0;             // the latest blocks, oldest first
+    std::uint64_t appliedSeq = 0; // every command up to this one has been applied
+    std::int64_t framesMixed = 0; // output frames mixed so far
+    int stampCount = 0; // the latest blocks, oldest first
     BlockStamp stamps[kStampCount];
     VoiceReport voices[kMaxVoices];
     float recent[kRecentFrames * 2]; // the last mixed stereo frames, ending at framesMixed
 };
 
 struct Command {
-    enum class Kind : std::uint8_t { Start, Stop, Pause, Params, Seek, Listener };
+    enum class Kind : std::uint8_t {
+        Start,
+        Stop,
+        Pause,
+        Params,
+        Seek,
+        Listener
+    };
     Kind kind = Kind::Params;
     int slot = 0;
     std::uint64_t seq = 0; // set by Post
     VoiceId voice = 0;
     ISampleSource* source = nullptr; // Start; the main thread keeps it alive
-    std::int64_t units = 0;          // Start, Seek
-    float volume = 1.0f;             // Start, Params, Listener
+    std::int64_t units = 0; // Start, Seek
+    float volume = 1.0f; // Start, Params, Listener
     float cutoff = LowPass::kOpenCutoff;
     bool loop = false;
     bool paused = false; // Pause, Listener
@@ -139,7 +146,7 @@ private:
     int stampHead_ = 0;
     int stampCount_ = 0;
     std::vector<float> recent_; // ring of stereo frames
-    int recentHead_ = 0;        // the next frame to write
+    int recentHead_ = 0; // the next frame to write
 
     // Triple buffer: the mixer fills back_, swaps it with middle_; the main thread swaps its
     // front_ with middle_ when middle_ holds a fresh report.

@@ -43,7 +43,7 @@ public:
     struct Options {
         int outputRate = 48000;
         double latencyFrames = 512; // see SongClock
-        TimeSource clock;           // SteadySeconds when empty
+        TimeSource clock; // SteadySeconds when empty
     };
 
     explicit MixingBackend(Options options);
@@ -122,7 +122,7 @@ private:
     TimeSource now_;
     SongClock clock_;
     double deviceLatency_ = 0.0; // output frames
-    double calibration_ = 0.0;   // seconds
+    double calibration_ = 0.0; // seconds
     const Snapshot* snapshot_ = nullptr; // the mixer's latest report, as last taken
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
@@ -133,7 +133,7 @@ private:
         std::shared_ptr<ISampleSource> stream;
     };
     std::vector<PreparedStream> preparedStreams_;
-    static constexpr std::size_t kRoomForClips = 16;       // a level's song and hit sounds
+    static constexpr std::size_t kRoomForClips = 16; // a level's song and hit sounds
     VoiceId nextId_ = 1;
     float listenerVolume_ = 1.0f;
     bool listenerPaused_ = false;

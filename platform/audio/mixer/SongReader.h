@@ -37,10 +37,10 @@ private:
     std::int64_t frames_ = 0;
     std::unique_ptr<SongDecoder> decoder_;
     std::int64_t capacity_ = 0;
-    std::vector<float> window_;     // frames [windowStart_, windowEnd_), the decoder stands at windowEnd_
+    std::vector<float> window_; // frames [windowStart_, windowEnd_), the decoder stands at windowEnd_
     std::int64_t windowStart_ = 0;
     std::int64_t windowEnd_ = 0;
-    bool seekFailed_ = false;       // said once, not on every block
+    bool seekFailed_ = false; // said once, not on every block
 };
 
 } // namespace platform::mixer
