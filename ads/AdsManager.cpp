@@ -1,6 +1,6 @@
 #include "ads/AdsManager.h"
 
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 
 #include <algorithm>
 #include <chrono>

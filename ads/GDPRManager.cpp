@@ -11,7 +11,7 @@
 #include "engine/Scene.h"
 #include "platform/Settings.h"
 #include "platform/device/Device.h"
-#include "scenes/GameScene.h"
+#include "content/SceneNames.h"
 
 namespace {
 

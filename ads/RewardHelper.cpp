@@ -5,7 +5,7 @@
 #include "engine/MainThreadDispatcher.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Routine.h"
-#include "frontend/Utils/Extensions.h"
+#include "diagnostics/Format.h"
 #include "platform/device/Device.h"
 
 using engine::PlayerPrefs;
@@ -76,7 +76,7 @@ void RewardHelper::Raise(engine::EventHandler<AdsEventArgs> RewardHelper::*event
 
 std::string RewardHelper::GetFreeTocken() {
     const platform::Device::CalendarDate today = platform::Device::LocalDate();
-    return Utils::Extensions::FormatWith(FREE_TOCKEN_FORMAT, today.year, today.month, today.day);
+    return Logging::Format(FREE_TOCKEN_FORMAT, today.year, today.month, today.day);
 }
 
 void RewardHelper::ShowReward() {

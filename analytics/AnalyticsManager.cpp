@@ -10,7 +10,7 @@
 #include "diagnostics/DebugConsole.h"
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
-#include "frontend/Utils/Extensions.h"
+#include "diagnostics/Format.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 
@@ -284,7 +284,7 @@ void AnalyticsManager::SendPredefinedEvent(std::string_view name, const Params& 
     }
 }
 
-std::string AnalyticsManager::GetLevelName(int levelId) { return Utils::Extensions::FormatWith("Level{0}", levelId); }
+std::string AnalyticsManager::GetLevelName(int levelId) { return Logging::Format("Level{0}", levelId); }
 
 AnalyticsManager::Params AnalyticsManager::GetLevelParams(int levelId) {
     return ParamsBuilder().WithParam("LevelName", GetLevelName(levelId)).Build();

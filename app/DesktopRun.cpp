@@ -19,7 +19,7 @@
 #include "engine/ui/Font.h"
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/GameManager.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 #include "perf/PerfManager.h"
 #include "perf/PerfOverlay.h"
 #include "platform/audio/AudioSystem.h"

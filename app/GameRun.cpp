@@ -20,7 +20,7 @@
 #include "frontend/Utils/Common.h"
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/GameManager.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 #include "platform/audio/AudioSystem.h"
 #include "ads/AdOverlayView.h"
 #include "scenes/GameScene.h"

@@ -15,7 +15,7 @@
 #include "engine/PlayerPrefs.h"
 #include "frontend/IntroManager.h"
 #include "frontend/MySongs.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 #include "platform/FileSystem.h"
 #include "platform/audio/SystemVolume.h"
 #include "platform/device/Device.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "content/Defaults.h"
-#include "gameplay/LevelChart.h"
+#include "charting/ChartLimits.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ std::vector<std::string> CheckChart(const LevelData& level) {
         if (hi - lo > 2) problems.push_back("cube row at tick " + std::to_string(row.ticks) + " is too wide to catch");
     }
     // A tempo the game refuses gives no seconds between rows; CheckLevel says so.
-    if (level.bpm >= LevelChart::kMinBpm && level.bpm <= LevelChart::kMaxBpm) {
+    if (level.bpm >= charting::kMinBpm && level.bpm <= charting::kMaxBpm) {
         for (std::size_t i = 1; i < rows.size(); ++i) {
             const auto [lo, hi] = Span(rows[i].lanes, {});
             const auto [fromLo, fromHi] = Span(rows[i - 1].lanes, {});
@@ -112,15 +112,15 @@ int LanesFromTheWay(int lane, const std::vector<int>& before, const std::vector<
 
 std::vector<ChartProblem> CheckLevel(const LevelData& level, std::optional<double> songSeconds, double renderDepth) {
     std::vector<ChartProblem> problems;
-    if (level.bpm < LevelChart::kMinBpm || level.bpm > LevelChart::kMaxBpm) {
+    if (level.bpm < charting::kMinBpm || level.bpm > charting::kMaxBpm) {
         problems.push_back({true, "its tempo of " + std::to_string(level.bpm) + " bpm is outside " +
-                                      std::to_string(LevelChart::kMinBpm) + ".." + std::to_string(LevelChart::kMaxBpm)});
+                                      std::to_string(charting::kMinBpm) + ".." + std::to_string(charting::kMaxBpm)});
         return problems;
     }
     std::size_t offTrack = 0, early = 0, cubes = 0;
     for (const NoteData& n : level.notes) {
         if (n.ticks < 0) ++early;
-        else if (n.midi < LevelChart::kFirstLaneMidi || n.midi > LevelChart::kLastLaneMidi) ++offTrack;
+        else if (n.midi < charting::kFirstLaneMidi || n.midi > charting::kLastLaneMidi) ++offTrack;
         else cubes += IsCube(n);
     }
     if (offTrack + early == level.notes.size()) return {{true, "nothing lies on the track's five lanes"}};

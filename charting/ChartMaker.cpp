@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "charting/ChartCheck.h"
-#include "gameplay/LevelChart.h"
+#include "charting/ChartLimits.h"
 
 namespace charting {
 namespace {
@@ -278,7 +278,7 @@ std::optional<BeatGrid> FindBeatGrid(const SongAnalysis& heard, std::string* why
     double bpm = 60.0 / period;
     while (bpm > 200.0) bpm /= 2.0;
     while (bpm < 60.0) bpm *= 2.0;
-    grid.bpm = std::clamp(static_cast<int>(std::lround(bpm)), LevelChart::kMinBpm, LevelChart::kMaxBpm);
+    grid.bpm = std::clamp(static_cast<int>(std::lround(bpm)), kMinBpm, kMaxBpm);
     grid.beatSeconds = 60.0 / bpm;
     // a tempo this close to a whole one drifts from it by less than 30 ms over the song
     const double wholeBeat = 60.0 / grid.bpm;

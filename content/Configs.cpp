@@ -9,9 +9,8 @@
 #include "content/RecordReader.h"
 #include "content/Tools.h"
 #include "diagnostics/Log.h"
-#include "frontend/Utils/Extensions.h"
+#include "diagnostics/Format.h"
 
-using Utils::Extensions;
 
 namespace Configs {
 namespace {
@@ -19,7 +18,7 @@ namespace {
 constexpr const char* kTag = "BaseConfig";
 
 void CantLoad(const std::string& path, std::string_view reason) {
-    Log::Error(kTag, Extensions::FormatWith("Can't load config file from '{0}' due reason {1}", path, reason));
+    Log::Error(kTag, Logging::Format("Can't load config file from '{0}' due reason {1}", path, reason));
 }
 
 } // namespace
@@ -35,7 +34,7 @@ std::optional<std::string> ReadConfigText(const std::string& path) {
             }
             while (!request->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (!request->Succeeded()) {
-                CantLoad(path, Extensions::FormatWith("code {0}: {1}", request->responseCode(), request->error()));
+                CantLoad(path, Logging::Format("code {0}: {1}", request->responseCode(), request->error()));
                 return std::nullopt;
             }
             std::string text = request->text();

@@ -20,14 +20,13 @@
 #include "content/Tools.h"
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
-#include "frontend/Utils/Extensions.h"
+#include "diagnostics/Format.h"
 #include "platform/FileSystem.h"
 #include "platform/http/WebRequest.h"
 #include "tasks/CustomTasks/ValidationTasks.h"
 #include "tasks/TaskManager.h"
 #include "tasks/Tasks/DownloadFileTask.h"
 
-using Utils::Extensions;
 
 JsonHandler JsonHandler::_Instance;
 engine::Event<const std::shared_ptr<const Levels>&> JsonHandler::ConfigChangedEvent;
@@ -152,7 +151,7 @@ std::optional<std::string> JsonHandler::OwnSongPath(std::string_view name, std::
 std::shared_ptr<const Levels> JsonHandler::LoadConfig(const std::string& path) {
     Log::Debug(TAG, "Start loading config from path: {0}", path);
     auto fail = [&path](std::string_view reason) -> std::shared_ptr<const Levels> {
-        Log::Error(TAG, Extensions::FormatWith("Can't load config file from '{0}' due reason {1}", path, reason));
+        Log::Error(TAG, Logging::Format("Can't load config file from '{0}' due reason {1}", path, reason));
         return nullptr;
     };
     try {
@@ -163,7 +162,7 @@ std::shared_ptr<const Levels> JsonHandler::LoadConfig(const std::string& path) {
             if (!request) return fail("the request could not be started");
             WaitFor(*request);
             if (!request->Succeeded()) {
-                return fail(Extensions::FormatWith("code {0}: {1}", request->responseCode(), request->error()));
+                return fail(Logging::Format("code {0}: {1}", request->responseCode(), request->error()));
             }
             text = request->text();
             Log::Debug(TAG, "Loaded {0} bytes", text.size());
@@ -260,7 +259,7 @@ std::shared_ptr<JsonHandler::ServerCopyRead> JsonHandler::ReadServerCopy(
     return job;
 }
 
-std::string JsonHandler::GetEtag() { return Extensions::FormatWith("CONFIG_ETAG_V{0}", CONFIG_VERSION); }
+std::string JsonHandler::GetEtag() { return Logging::Format("CONFIG_ETAG_V{0}", CONFIG_VERSION); }
 
 std::string JsonHandler::serverConfig() { return ContentPaths::CdnHost() + "/ios/files/ashenvolt/DEV/v1/presets.json"; }
 
@@ -310,7 +309,7 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
         }
         request->Send();
     } catch (const std::exception& e) {
-        Log::Error(TAG, Extensions::FormatWith("Can't read server config from '{0}' due reason: {1}", url, e.what()));
+        Log::Error(TAG, Logging::Format("Can't read server config from '{0}' due reason: {1}", url, e.what()));
         Report(callback, false);
         co_return;
     }
@@ -320,10 +319,10 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
     if (!request->error().empty() || request->isNetworkError() || request->isHttpError() ||
         request->downloadedBytes() == 0) {
         const std::string reason = request->error().empty()
-                                       ? Extensions::FormatWith("code {0} with {1} bytes", request->responseCode(),
+                                       ? Logging::Format("code {0} with {1} bytes", request->responseCode(),
                                                                 request->downloadedBytes())
                                        : request->error();
-        Log::Debug(TAG, Extensions::FormatWith("Can't read server config from '{0}' due reason: {1}", url, reason));
+        Log::Debug(TAG, Logging::Format("Can't read server config from '{0}' due reason: {1}", url, reason));
         Report(callback, false);
         co_return;
     }
@@ -373,7 +372,7 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
         failure = e.what();
     }
     if (!taken) {
-        Log::Error(TAG, Extensions::FormatWith("Can't load data from '{0}' due reason: {1}", url, failure));
+        Log::Error(TAG, Logging::Format("Can't load data from '{0}' due reason: {1}", url, failure));
         Report(callback, false);
         co_return;
     }
@@ -386,7 +385,7 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
 std::string JsonHandler::internalConfig() { return ContentPaths::Join(ContentPaths::ContentFolder(), "Preset/Preset.json"); }
 
 std::string JsonHandler::cachedConfig() {
-    return ContentPaths::Join(ContentPaths::DataFolder(), Extensions::FormatWith("presets_v{0}.json", CONFIG_VERSION));
+    return ContentPaths::Join(ContentPaths::DataFolder(), Logging::Format("presets_v{0}.json", CONFIG_VERSION));
 }
 
 std::string JsonHandler::cacheAudioPath() { return ContentPaths::Join(ContentPaths::DataFolder(), "GameData/SoundCache"); }
@@ -416,7 +415,7 @@ std::string JsonHandler::SongFileName(std::string_view name) {
 std::string JsonHandler::SongAddress(std::string_view name) {
     const std::string fileName = SongFileName(name);
     // ".ogg" was added: the address pattern adds it too.
-    if (fileName.size() != name.size()) return Extensions::FormatWith(serverSoundFile(), Tools::EscapePathSegment(name));
+    if (fileName.size() != name.size()) return Logging::Format(serverSoundFile(), Tools::EscapePathSegment(name));
     return ContentPaths::CdnHost() + "/shared/files/ashenvolt/tracks/" + Tools::EscapePathSegment(fileName);
 }
 
@@ -472,10 +471,10 @@ std::shared_ptr<platform::AudioClip> JsonHandler::LoadLocal(const std::string& n
         std::error_code error;
         std::filesystem::rename(*cached, *cached + ".bad", error);
         if (error) {
-            Log::Error(TAG, Extensions::FormatWith("Can't move the damaged song '{0}' aside: {1}", *cached, error.message()));
+            Log::Error(TAG, Logging::Format("Can't move the damaged song '{0}' aside: {1}", *cached, error.message()));
             std::filesystem::remove(*cached, error);
         } else {
-            Log::Error(TAG, Extensions::FormatWith("Can't play the cached song '{0}': moved aside to be fetched again", *cached));
+            Log::Error(TAG, Logging::Format("Can't play the cached song '{0}': moved aside to be fetched again", *cached));
         }
     }
     if (std::optional<std::string> packaged = FindPath(name, {assetAudioPath()})) {
@@ -493,7 +492,7 @@ std::shared_ptr<platform::AudioClip> JsonHandler::Load(const std::string& trackP
     try {
         clip = ContentIO::LoadAudioClip(address);
     } catch (const std::exception& e) {
-        Log::Error(TAG, Extensions::FormatWith("Can't load track '{0}': {1}", trackPath, e.what()), &e);
+        Log::Error(TAG, Logging::Format("Can't load track '{0}': {1}", trackPath, e.what()), &e);
         return nullptr;
     }
     if (!clip) Log::Debug(TAG, "Cannot load track: {0}", trackPath);
@@ -515,7 +514,7 @@ engine::Routine JsonHandler::LoadSoundClip(std::string name, DownloadActionCompl
     std::error_code folderError;
     std::filesystem::create_directories(cacheFolder, folderError);
     if (folderError) {
-        Log::Error(TAG, Extensions::FormatWith("Can't create the song cache '{0}': {1}", cacheFolder,
+        Log::Error(TAG, Logging::Format("Can't create the song cache '{0}': {1}", cacheFolder,
                                                folderError.message()));
         Report(callback, false);
         co_return;
@@ -553,7 +552,7 @@ engine::Routine JsonHandler::LoadSoundFile(std::string serverPath, std::string o
     // request succeeded: an error page or a cut-off body never becomes a song.
     std::shared_ptr<ContentRequest> request = ContentIO::Get(serverPath, outPath);
     if (!request) {
-        Log::Error(TAG, Extensions::FormatWith("Can't load file from '{0}' with code: {1} and reason: '{2}'", serverPath,
+        Log::Error(TAG, Logging::Format("Can't load file from '{0}' with code: {1} and reason: '{2}'", serverPath,
                                                0, "the request could not be started"));
         Report(onComplete, false);
         co_return;
@@ -564,7 +563,7 @@ engine::Routine JsonHandler::LoadSoundFile(std::string serverPath, std::string o
                    outPath);
         Report(onComplete, true);
     } else {
-        Log::Error(TAG, Extensions::FormatWith("Can't load file from '{0}' with code: {1} and reason: '{2}'", serverPath,
+        Log::Error(TAG, Logging::Format("Can't load file from '{0}' with code: {1} and reason: '{2}'", serverPath,
                                                request->responseCode(), request->error()));
         Report(onComplete, false);
     }

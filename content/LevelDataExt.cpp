@@ -6,9 +6,8 @@
 #include "content/Prefs.h"
 #include "content/Tools.h"
 #include "engine/PlayerPrefs.h"
-#include "frontend/Utils/Extensions.h"
+#include "diagnostics/Format.h"
 
-using Utils::Extensions;
 
 namespace {
 
@@ -90,8 +89,8 @@ bool LevelDataExt::IsAds(const LevelData& level) { return level.ads > 0 && Sessi
 
 bool LevelDataExt::IsUnlocked(const LevelData& level) {
     if (!IsGems(level) && !IsAds(level)) return true;
-    if (engine::PlayerPrefs::GetInt(Extensions::FormatWith(Prefs::LEVEL_UNLOCKED_XI_I, level.id), 0) > 0) return true;
-    return engine::PlayerPrefs::GetInt(Extensions::FormatWith(Prefs::LEVEL_SCORE_XI_I, level.id), 0) > 1;
+    if (engine::PlayerPrefs::GetInt(Logging::Format(Prefs::LEVEL_UNLOCKED_XI_I, level.id), 0) > 0) return true;
+    return engine::PlayerPrefs::GetInt(Logging::Format(Prefs::LEVEL_SCORE_XI_I, level.id), 0) > 1;
 }
 
 void LevelDataExt::Unlock(const LevelData& level) {
@@ -100,5 +99,5 @@ void LevelDataExt::Unlock(const LevelData& level) {
 }
 
 void LevelDataExt::MarkUnlocked(const LevelData& level) {
-    engine::PlayerPrefs::SetInt(Extensions::FormatWith(Prefs::LEVEL_UNLOCKED_XI_I, level.id), 1);
+    engine::PlayerPrefs::SetInt(Logging::Format(Prefs::LEVEL_UNLOCKED_XI_I, level.id), 1);
 }

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "diagnostics/Log.h"
-#include "frontend/Utils/Extensions.h"
+#include "diagnostics/Format.h"
 
 namespace od = simdjson::ondemand;
 using simdjson::error_code;
@@ -483,11 +483,11 @@ struct RecordReader::Impl {
                 const Brackets brackets = WalkBrackets(body, reading.open);
                 const std::size_t at = brackets.at + markBytes;
                 switch (brackets.verdict) {
-                case Brackets::Mismatched: return fail(Utils::Extensions::FormatWith("mismatched bracket at byte {0}", at));
+                case Brackets::Mismatched: return fail(Logging::Format("mismatched bracket at byte {0}", at));
                 case Brackets::Trailing:
-                    return fail(Utils::Extensions::FormatWith("trailing bytes after the document at byte {0}", at));
+                    return fail(Logging::Format("trailing bytes after the document at byte {0}", at));
                 case Brackets::Open:
-                    return fail(Utils::Extensions::FormatWith("the document ends early at byte {0}, inside a bracket", at));
+                    return fail(Logging::Format("the document ends early at byte {0}, inside a bracket", at));
                 case Brackets::Matched:
                 case Brackets::Unreadable: break;
                 }
@@ -524,13 +524,13 @@ struct RecordReader::Impl {
             if (e) return broken(e);
             if (!wasArray) {
                 if (type == od::json_type::null) continue;
-                return fail(Utils::Extensions::FormatWith("'{0}' is not an array", arrayKey));
+                return fail(Logging::Format("'{0}' is not an array", arrayKey));
             }
         }
         // past the root object only the end of the text may follow
         const char* after = nullptr;
         if (document.current_location().get(after) == OK) {
-            return fail(Utils::Extensions::FormatWith("trailing bytes after the document at byte {0}",
+            return fail(Logging::Format("trailing bytes after the document at byte {0}",
                                                       static_cast<std::size_t>(after - data) + markBytes));
         }
 

@@ -10,7 +10,7 @@
 
 #include "content/ContentPaths.h"
 #include "diagnostics/Log.h"
-#include "frontend/Utils/Extensions.h"
+#include "diagnostics/Format.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ std::size_t SchemeLength(std::string_view url) {
 std::optional<std::string> Tools::GetFileName(std::string_view url) {
     const std::size_t scheme = SchemeLength(url);
     if (scheme == 0) {
-        Log::Error(TAG, Utils::Extensions::FormatWith("Can't take a file name from '{0}': not an absolute address",
+        Log::Error(TAG, Logging::Format("Can't take a file name from '{0}': not an absolute address",
                                                       Printable(url)));
         return std::nullopt;
     }
@@ -88,7 +88,7 @@ std::optional<std::string> Tools::GetFileName(std::string_view url) {
 
     std::string reason;
     if (!IsSafeFileName(name, &reason)) {
-        Log::Error(TAG, Utils::Extensions::FormatWith("Can't take a file name from '{0}': {1}", Printable(url), reason));
+        Log::Error(TAG, Logging::Format("Can't take a file name from '{0}': {1}", Printable(url), reason));
         return std::nullopt;
     }
     return name;
@@ -128,7 +128,7 @@ bool Tools::IsSafeFileName(std::string_view name, std::string* reason) {
 bool Tools::CheckFileName(std::string_view tag, std::string_view name) {
     std::string reason;
     if (IsSafeFileName(name, &reason)) return true;
-    Log::Error(tag, Utils::Extensions::FormatWith("Can't use '{0}' as a file name: {1}", Printable(name), reason));
+    Log::Error(tag, Logging::Format("Can't use '{0}' as a file name: {1}", Printable(name), reason));
     return false;
 }
 

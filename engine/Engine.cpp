@@ -4,6 +4,7 @@
 #include <cassert>
 #include <exception>
 
+#include "diagnostics/GameTrace.h"
 #include "diagnostics/Log.h"
 #include "engine/Input.h"
 #include "engine/MainThreadDispatcher.h"
@@ -31,6 +32,7 @@ void Guarded(const Component& c, const char* what, F&& f) {
 Engine::Engine() {
     assert(!g_current && "one engine at a time");
     g_current = this;
+    GameTrace::UseClock(&Time::frameCount, &Time::timeAsDouble);
     auto ddol = std::make_unique<Scene>();
     ddol->name_ = kDontDestroyOnLoad;
     ddol->handle_ = nextSceneHandle_++;

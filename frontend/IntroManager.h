@@ -11,6 +11,7 @@
 //   StartDelayed  0.5 s in: the jingle, the logo and the intro animation; IntroDelay in:
 //           "MainScene" (consent passed on to the ads first) or "GDPR", as the only scene
 // A scene that is not registered is not opened: the intro stays, with a "Can't" line.
+#include "content/SceneNames.h"
 #include "engine/Component.h"
 #include "engine/Object.h"
 
@@ -21,8 +22,8 @@ class AudioSource;
 class IntroManager : public engine::Component {
 public:
     static constexpr const char* TAG = "IntroManager";
-    static constexpr const char* kConsentScene = "GDPR";
-    static constexpr const char* kMainScene = "MainScene";
+    static constexpr const char* kConsentScene = scenes::kGdprScene;
+    static constexpr const char* kMainScene = scenes::kMainScene;
     static constexpr float kLogoDelay = 0.5f; // seconds from start to the logo
     static constexpr int kCoverSize = 225;
     static constexpr int kBladeIconSize = 360;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "content/SceneNames.h"
 #include "content/Records.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
@@ -37,8 +38,8 @@ class MenuManager : public engine::Cloneable<MenuManager> {
 public:
     static inline const std::string TAG = "MenuManager";
     static constexpr int kCardsPerFrame = 40;
-    static constexpr const char* kGameScene = "GameScene";
-    static constexpr const char* kBladeShopScene = "BladeShop";
+    static constexpr const char* kGameScene = scenes::kGameScene;
+    static constexpr const char* kBladeShopScene = scenes::kBladeShopScene;
 
     class IDataProvider {
     public:

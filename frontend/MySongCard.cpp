@@ -9,7 +9,7 @@
 #include "engine/PlayerPrefs.h"
 #include "frontend/MySongs.h"
 #include "frontend/Utils/Common.h"
-#include "frontend/Utils/Extensions.h"
+#include "widgets/Extensions.h"
 
 namespace {
 const char* const kWords[3] = {"EASY", "MEDIUM", "HARD"};

@@ -13,7 +13,7 @@
 #include "content/Tools.h"
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
-#include "frontend/Utils/Extensions.h"
+#include "widgets/Extensions.h"
 #include "platform/FileSystem.h"
 #include "tasks/CustomTasks/ChartSongTask.h"
 #include "tasks/TaskManager.h"

@@ -7,7 +7,7 @@
 #include "content/LevelDataExt.h"
 #include "diagnostics/Log.h"
 #include "engine/GameObject.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 #include "platform/audio/AudioSource.h"
 #include "tasks/TaskManager.h"
 #include "tasks/Tasks/LoadAudioClipTask.h"

@@ -1,7 +1,7 @@
 #include "frontend/ScreenTrace.h"
 
 #include "engine/GameObject.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 
 void ScreenTrace::OnEnable() { GameTrace::Event("screen").Text("name", gameObject().name()).Bool("shown", true); }
 

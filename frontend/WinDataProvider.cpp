@@ -5,7 +5,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "frontend/Utils/Common.h"
-#include "frontend/Utils/Extensions.h"
+#include "widgets/Extensions.h"
 
 std::vector<std::shared_ptr<const LevelData>> WinDataProvider::GetData() {
     std::vector<std::shared_ptr<const LevelData>> open;

@@ -8,7 +8,7 @@
 #include "diagnostics/Log.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Ui.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 #include "gameplay/LatencyCalibration.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"

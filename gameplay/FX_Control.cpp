@@ -5,7 +5,7 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/render/RenderSettings.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 
 namespace {
 // From `from` toward `to` by the fraction `t`, held to 0..1 as a long step would overshoot.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "diagnostics/Log.h"
-#include "frontend/Utils/Extensions.h"
+#include "widgets/Extensions.h"
 
 namespace {
 constexpr const char* TAG = "LevelChart";

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "charting/ChartLimits.h"
 #include "content/Records.h"
 
 struct LevelChart {
-    static constexpr int kMinBpm = 20;
-    static constexpr int kMaxBpm = 400;
-    // The track's five lanes: a note's lane is its `midi` − 2, so 0..4 lie on x −2..2.
-    static constexpr int kFirstLaneMidi = 0;
-    static constexpr int kLastLaneMidi = 4;
+    static constexpr int kMinBpm = charting::kMinBpm;
+    static constexpr int kMaxBpm = charting::kMaxBpm;
+    static constexpr int kFirstLaneMidi = charting::kFirstLaneMidi;
+    static constexpr int kLastLaneMidi = charting::kLastLaneMidi;
 
     std::vector<NoteData> notes; // the playable notes, ordered by ticks (notes of a row keep their order)
     int negativeTicks = 0; // dropped: before the song's start

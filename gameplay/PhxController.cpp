@@ -7,7 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/Ui.h"
-#include "scenes/GameScene.h"
+#include "content/SceneNames.h"
 
 const std::array<PhxController::Row, 15> PhxController::Rows{{
     {"Настройки блока", Prefs::BLOCK_SCALE_F, "Масштаб блока", "Масштаб блока"},

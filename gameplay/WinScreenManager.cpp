@@ -9,9 +9,9 @@
 #include "engine/MainThreadDispatcher.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/ui/RectTransform.h"
-#include "frontend/CounterAnimator.h"
+#include "widgets/CounterAnimator.h"
 #include "frontend/Utils/Common.h"
-#include "frontend/Utils/Extensions.h"
+#include "widgets/Extensions.h"
 #include "shop/Gems.h"
 
 using engine::PlayerPrefs;

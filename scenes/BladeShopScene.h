@@ -4,13 +4,13 @@
 // by the scene's own camera through a window left open in the canvas, the bonus line, the
 // equipped mark or the ways to get the blade, the row of blade cards, the no-video message and
 // the loading overlay.
+#include "content/SceneNames.h"
+
 namespace engine {
 class Scene;
 }
 
 namespace scenes {
-
-constexpr const char* kBladeShopScene = "BladeShop";
 
 // Scene object names that other code (tests, input scripts) looks up.
 constexpr const char* kBladeShopName = "BladeShop";

@@ -2,6 +2,7 @@
 // Builds "Calibration": the tap-along run that measures how late the output device plays
 // (CalibrationController), with the device's figure, a beat counter, the pad to tap (the whole
 // screen takes taps too) and a back button to the scene it was opened from.
+#include "content/SceneNames.h"
 #include <string>
 
 namespace engine {
@@ -9,8 +10,6 @@ class Scene;
 }
 
 namespace scenes {
-
-constexpr const char* kCalibrationScene = "Calibration";
 
 // Scene object names that other code (tests, input scripts) looks up.
 constexpr const char* kCalibrationTapName = "TapPad";

@@ -1,13 +1,13 @@
 #pragma once
 // Builds "GameScene": the camera, the avatar, the track with its pools, the song and the
 // level's UI, wired to the GameManager.
+#include "content/SceneNames.h"
+
 namespace engine {
 class Scene;
 }
 
 namespace scenes {
-
-constexpr const char* kGameScene = "GameScene";
 
 // Scene object names that other code (the renderer, tests) looks up.
 constexpr const char* kTrackName = "Track";

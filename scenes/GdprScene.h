@@ -1,13 +1,13 @@
 #pragma once
 // Builds "GDPR": the consent screen of the first start, with the links to the terms of use and
 // the privacy policy, the accept button and the loading overlay the first level loads behind.
+#include "content/SceneNames.h"
+
 namespace engine {
 class Scene;
 }
 
 namespace scenes {
-
-constexpr const char* kGdprScene = "GDPR";
 
 // Scene object names that other code (tests, input scripts) looks up.
 constexpr const char* kAcceptName = "AcceptButton";

@@ -1,7 +1,7 @@
 #include "scenes/GemsCounter.h"
 
 #include "engine/GameObject.h"
-#include "frontend/CounterAnimator.h"
+#include "widgets/CounterAnimator.h"
 #include "scenes/UiArt.h"
 #include "scenes/Widgets.h"
 #include "shop/Gems.h"

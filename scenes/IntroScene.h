@@ -2,13 +2,14 @@
 // Builds the intro scene, the application's first: the logo that lights up with a jingle half
 // a second in, under the intro controller that starts the catalogue refresh and the caches and
 // then opens the consent screen or the level list.
+#include "content/SceneNames.h"
+
 namespace engine {
 class Scene;
 }
 
 namespace scenes {
 
-constexpr const char* kIntroScene = "Intro";
 constexpr const char* kLogoName = "Logo";
 
 // How long the intro shows; a run that goes straight into a level holds it instead, until the

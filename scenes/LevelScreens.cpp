@@ -10,7 +10,7 @@
 #include "engine/Time.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
-#include "frontend/CounterAnimator.h"
+#include "widgets/CounterAnimator.h"
 #include "frontend/LevelViewManager.h"
 #include "frontend/LoadingScreenManager.h"
 #include "frontend/MenuManager.h"

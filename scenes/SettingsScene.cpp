@@ -12,7 +12,7 @@
 #include "engine/ui/Ui.h"
 #include "platform/audio/AudioSystem.h"
 #include "scenes/CalibrationScene.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 #include "gameplay/LatencyCalibration.h"
 #include "gameplay/PhxController.h"
 #include "gameplay/SettingController.h"

@@ -2,13 +2,13 @@
 // Builds "Settings": the tuning panel, a scrolling list of headings and slider rows driven by
 // the PhxController, and a back button that returns to the level scene. Above the list, the
 // output device's audio delay with a button that measures it ("Calibration") and one that clears it.
+#include "content/SceneNames.h"
+
 namespace engine {
 class Scene;
 }
 
 namespace scenes {
-
-constexpr const char* kSettingsScene = "Settings";
 
 // Scene object names that other code (tests) looks up.
 constexpr const char* kSettingsListName = "SettingsList";

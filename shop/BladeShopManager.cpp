@@ -12,9 +12,9 @@
 #include "engine/GameObject.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/ui/RectTransform.h"
-#include "frontend/Utils/Extensions.h"
-#include "gameplay/GameTrace.h"
-#include "scenes/ModelCopy.h"
+#include "widgets/Extensions.h"
+#include "diagnostics/GameTrace.h"
+#include "caching/ModelCopy.h"
 #include "shop/BladeViewManager.h"
 #include "shop/BundleInfoExt.h"
 #include "shop/Gems.h"
@@ -74,7 +74,7 @@ engine::Event<>& BladeShopManager::OnSceneHide() {
 engine::Routine BladeShopManager::ShowAdditive() {
     if (loading || engine::SceneManager::IsLoaded(kScene)) co_return;
     if (!engine::SceneManager::IsRegistered(kScene)) {
-        Log::Error(TAG, Extensions::FormatWith("Can't open the blade shop: no scene '{0}' in this build", kScene));
+        Log::Error(TAG, Logging::Format("Can't open the blade shop: no scene '{0}' in this build", kScene));
         co_return;
     }
     loading = true;
@@ -87,7 +87,7 @@ engine::Routine BladeShopManager::ShowAdditive() {
 
 void BladeShopManager::Show() {
     if (!engine::SceneManager::IsRegistered(kScene)) {
-        Log::Error(TAG, Extensions::FormatWith("Can't open the blade shop: no scene '{0}' in this build", kScene));
+        Log::Error(TAG, Logging::Format("Can't open the blade shop: no scene '{0}' in this build", kScene));
         return;
     }
     engine::SceneManager::LoadScene(kScene);
@@ -212,7 +212,7 @@ void BladeShopManager::LoadWeapon(const BundleInfo& item) {
 
     if (BonusLabel) {
         if (item.bonus > 0) {
-            BonusLabel->text = Extensions::FormatWith("+{0}% crystals per level", item.bonus);
+            BonusLabel->text = Logging::Format("+{0}% crystals per level", item.bonus);
             Shown(BonusLabel, true);
         } else if (!item.label.empty()) {
             BonusLabel->text = item.label;
@@ -261,8 +261,8 @@ void BladeShopManager::SetButtons() {
     if (BundleInfoExt::IsAds(_current)) {
         Shown(AdsBuyBtn, true);
         const int watched = BundleInfoExt::GetAdsWatch(_current);
-        if (AdsLabel) AdsLabel->text = Extensions::FormatWith("Watch {0} videos to open", _current.ads);
-        if (AdsCounter) AdsCounter->text = Extensions::FormatWith("{0}/{1}", watched, _current.ads);
+        if (AdsLabel) AdsLabel->text = Logging::Format("Watch {0} videos to open", _current.ads);
+        if (AdsCounter) AdsCounter->text = Logging::Format("{0}/{1}", watched, _current.ads);
         if (AdsSlider) {
             AdsSlider->minValue = 0.0f;
             AdsSlider->maxValue = static_cast<float>(_current.ads);

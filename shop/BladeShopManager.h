@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "content/SceneNames.h"
 #include "content/Records.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
@@ -31,8 +32,8 @@ class BladeShopManager : public engine::Component {
 public:
     static constexpr const char* TAG = "BladeShopManager";
     static constexpr float DEFAULT_SCALE = 4.0f;
-    static constexpr const char* kScene = "BladeShop";
-    static constexpr const char* kGameScene = "GameScene";
+    static constexpr const char* kScene = scenes::kBladeShopScene;
+    static constexpr const char* kGameScene = scenes::kGameScene;
     static constexpr const char* REWARD_PLACEMENT = "blade_shop";
     static constexpr float kCrossLockSeconds = 0.5f;
 

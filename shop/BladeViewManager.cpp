@@ -5,8 +5,8 @@
 #include "caching/CacheManager.h"
 #include "diagnostics/Log.h"
 #include "engine/GameObject.h"
-#include "frontend/CardArrivals.h"
-#include "frontend/CoverTexture.h"
+#include "widgets/CardArrivals.h"
+#include "widgets/CoverTexture.h"
 
 BladeViewManager::BladeViewManager() {
     OnMessage("WeaponChanged", &BladeViewManager::WeaponChanged);

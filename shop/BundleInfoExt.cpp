@@ -2,15 +2,15 @@
 
 #include "content/Prefs.h"
 #include "engine/PlayerPrefs.h"
-#include "frontend/Utils/Extensions.h"
+#include "diagnostics/Format.h"
 #include "platform/Settings.h"
 
 namespace {
 
 constexpr const char* kBladePackagePath = "/shared/files/ashenvolt/bundles/android/weapons/";
 
-std::string UnlockedKey(const BundleInfo& info) { return Utils::Extensions::FormatWith(Prefs::WEAPON_UNLOCKED_XI_I, info.id); }
-std::string AdsWatchKey(const BundleInfo& info) { return Utils::Extensions::FormatWith(Prefs::WEAPON_ADS_WATCH_XI_I, info.id); }
+std::string UnlockedKey(const BundleInfo& info) { return Logging::Format(Prefs::WEAPON_UNLOCKED_XI_I, info.id); }
+std::string AdsWatchKey(const BundleInfo& info) { return Logging::Format(Prefs::WEAPON_ADS_WATCH_XI_I, info.id); }
 
 } // namespace
 

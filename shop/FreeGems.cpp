@@ -2,7 +2,7 @@
 
 #include "content/Prefs.h"
 #include "engine/PlayerPrefs.h"
-#include "frontend/Utils/Extensions.h"
+#include "diagnostics/Format.h"
 #include "shop/Gems.h"
 
 namespace UI {
@@ -12,7 +12,7 @@ std::string FreeGems::DayStamp(const platform::Device::CalendarDate& date) {
     const bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
     const int month = date.month < 1 ? 1 : (date.month > 12 ? 12 : date.month);
     const int dayOfYear = kDaysBefore[month - 1] + date.day + (leap && month > 2 ? 1 : 0);
-    return Utils::Extensions::FormatWith("{0}{1}", date.year, dayOfYear);
+    return Logging::Format("{0}{1}", date.year, dayOfYear);
 }
 
 std::string FreeGems::TodayStamp() { return DayStamp(platform::Device::LocalDate()); }

@@ -57,8 +57,7 @@ public:
     // with the purchase. `writeGoods` only sets preferences (it must not save). False, with
     // nothing run or written, when the balance is short.
     static bool Buy(std::int32_t price, const std::function<void()>& writeGoods);
-    // 1234567 is "1 234 567": blanks before the last three and six digits, digits beyond the
-    // ninth stay in the leftmost group, the separator is a plain blank in every locale.
+    // The amount as every counter shows it (see widgets/GemsText.h).
     static std::string ToGemsString(std::int64_t count);
     static void Save();
     static void NotifyGemsChanged(std::int32_t from, std::int32_t to);

@@ -6,8 +6,8 @@
 #include "engine/GameObject.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/Scene.h"
-#include "frontend/Utils/Extensions.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/Format.h"
+#include "diagnostics/GameTrace.h"
 #include "shop/Gems.h"
 
 namespace UI {
@@ -16,7 +16,7 @@ namespace {
 // The load Show() asked for; it expires once the engine has built the scene (or is gone).
 std::weak_ptr<engine::AsyncOperation> s_opening;
 
-std::string OfferText(std::int32_t gems) { return Utils::Extensions::FormatWith("+{0}", gems); }
+std::string OfferText(std::int32_t gems) { return Logging::Format("+{0}", gems); }
 
 // Main thread. Holds nothing of the shop: a video reward counts even if the shop closed meanwhile.
 void CreditVideoGift() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "content/SceneNames.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Object.h"
@@ -27,7 +28,7 @@ namespace UI {
 class GemsShopManager : public engine::Cloneable<GemsShopManager> {
 public:
     static constexpr const char* TAG = "GemsShopManager";
-    static constexpr const char* kScene = "GemsShop";
+    static constexpr const char* kScene = scenes::kGemsShopScene;
     static constexpr const char* kPlacement = "FREE_GEMS";
     static constexpr std::int32_t FREE_GEMS = FreeGems::FREE_GEMS;
     static constexpr std::int32_t FREE_ADS_GEMS = FreeGems::FREE_ADS_GEMS;

@@ -1,7 +1,7 @@
 #include "shop/GemsViewManager.h"
 
 #include "engine/GameObject.h"
-#include "frontend/CounterAnimator.h"
+#include "widgets/CounterAnimator.h"
 #include "shop/Gems.h"
 #include "shop/GemsShopManager.h"
 

@@ -1,5 +1,5 @@
 // The counting number as the player sees it on the results panel and the gems counters.
-#include "frontend/CounterAnimator.h"
+#include "widgets/CounterAnimator.h"
 
 #include <string>
 #include <vector>

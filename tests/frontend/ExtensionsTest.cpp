@@ -1,4 +1,4 @@
-#include "frontend/Utils/Extensions.h"
+#include "widgets/Extensions.h"
 
 #include <gtest/gtest.h>
 

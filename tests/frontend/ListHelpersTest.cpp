@@ -17,7 +17,7 @@
 #include "engine/ui/Ui.h"
 #include "frontend/GridResizer.h"
 #include "frontend/ScrollDetect.h"
-#include "frontend/Utils/Extensions.h"
+#include "widgets/Extensions.h"
 
 namespace {
 

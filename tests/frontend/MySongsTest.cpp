@@ -18,7 +18,7 @@
 #include "frontend/MenuManager.h"
 #include "frontend/MySongCard.h"
 #include "frontend/MySongs.h"
-#include "frontend/Utils/Extensions.h"
+#include "widgets/Extensions.h"
 #include "gameplay/GameManager.h"
 #include "scenes/GameScene.h"
 #include "scenes/MainScene.h"

@@ -7,7 +7,7 @@
 #include "content/Prefs.h"
 #include "engine/Time.h"
 #include "engine/ui/RectTransform.h"
-#include "frontend/Utils/Extensions.h"
+#include "widgets/Extensions.h"
 #include "frontend/WinDataProvider.h"
 #include "gameplay/LowPassFilter.h"
 #include "gameplay/WinScreenManager.h"

@@ -15,7 +15,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Screen.h"
 #include "gameplay/GameManager.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 #include "platform/Haptics.h"
 #include "platform/audio/AudioSystem.h"
 #include "scenes/GameScene.h"

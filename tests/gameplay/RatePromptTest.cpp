@@ -16,7 +16,7 @@
 #include "content/Prefs.h"
 #include "engine/PlayerPrefs.h"
 #include "gameplay/GameManager.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 #include "platform/device/Device.h"
 #include "platform/rating/RatingPopup.h"
 

@@ -26,7 +26,7 @@
 #include "gameplay/FX_Control.h"
 #include "gameplay/FX_respawn.h"
 #include "gameplay/GameManager.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/HeadlessAudioBackend.h"

@@ -17,7 +17,7 @@
 #include "engine/Time.h"
 #include "engine/ui/UiLookup.h"
 #include "frontend/MenuManager.h"
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 #include "platform/audio/AudioListener.h"
 #include "scenes/GemsCounter.h"
 #include "scenes/GemsShopScene.h"

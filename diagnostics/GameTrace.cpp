@@ -1,17 +1,23 @@
-#include "gameplay/GameTrace.h"
+#include "diagnostics/GameTrace.h"
 
 #include <charconv>
 
 #include "diagnostics/Log.h"
-#include "engine/Time.h"
 
 std::FILE* GameTrace::file_ = nullptr;
 long GameTrace::frameBase_ = 0;
 double GameTrace::timeBase_ = 0.0;
+GameTrace::FrameSource GameTrace::frame_ = nullptr;
+GameTrace::TimeSource GameTrace::time_ = nullptr;
+
+void GameTrace::UseClock(FrameSource frame, TimeSource time) {
+    frame_ = frame;
+    time_ = time;
+}
 
 void GameTrace::StartCountingHere() {
-    frameBase_ = engine::Time::frameCount();
-    timeBase_ = engine::Time::timeAsDouble();
+    frameBase_ = Frame();
+    timeBase_ = Time();
 }
 
 bool GameTrace::Open(const std::string& path) {
@@ -33,11 +39,11 @@ GameTrace::Line::Line(std::string_view event) : active_(GameTrace::enabled()) {
     if (!active_) return;
     text_.reserve(128);
     text_ += "{\"frame\":";
-    text_ += std::to_string(engine::Time::frameCount() - GameTrace::frameBase_);
+    text_ += std::to_string(Frame() - GameTrace::frameBase_);
     // Microseconds are plenty, and hide the last bits of the subtraction: the same run reads
     // the same whatever the clock stood at when the level opened.
     char t[32];
-    std::snprintf(t, sizeof t, ",\"t\":%.6f", engine::Time::timeAsDouble() - GameTrace::timeBase_);
+    std::snprintf(t, sizeof t, ",\"t\":%.6f", Time() - GameTrace::timeBase_);
     text_ += t;
     Text("event", event);
 }

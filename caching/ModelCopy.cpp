@@ -1,4 +1,4 @@
-#include "scenes/ModelCopy.h"
+#include "caching/ModelCopy.h"
 
 #include <utility>
 #include <vector>

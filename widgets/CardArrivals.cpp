@@ -1,4 +1,4 @@
-#include "frontend/CardArrivals.h"
+#include "widgets/CardArrivals.h"
 
 #include <map>
 #include <unordered_map>

@@ -1,10 +1,10 @@
-#include "frontend/CounterAnimator.h"
+#include "widgets/CounterAnimator.h"
 
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/ui/Ui.h"
 #include "platform/audio/AudioSource.h"
-#include "shop/Gems.h"
+#include "widgets/GemsText.h"
 
 void CounterAnimator::Start() { Bind(); }
 
@@ -41,5 +41,5 @@ engine::Routine CounterAnimator::CountUp(int from, int to) {
 
 void CounterAnimator::SetValue(int value) {
     Bind();
-    if (_mText) _mText->text = prefix + UI::Gems::ToGemsString(value);
+    if (_mText) _mText->text = prefix + UI::GemsText(value);
 }

@@ -14,6 +14,11 @@ public:
     // Frames and times are counted from now (the level's scene load): a run's trace is the same
     // whatever ran before it.
     static void StartCountingHere();
+    // Where the lines' frame and time come from: the engine's clock, which sits above this
+    // layer and hands itself in when it loads. Without one, every line reads frame 0 at 0 s.
+    using FrameSource = long (*)();
+    using TimeSource = double (*)();
+    static void UseClock(FrameSource frame, TimeSource time);
 
     class Line {
     public:
@@ -34,7 +39,12 @@ public:
     static Line Event(std::string_view event) { return Line(event); }
 
 private:
+    static long Frame() { return frame_ ? frame_() : 0; }
+    static double Time() { return time_ ? time_() : 0.0; }
+
     static std::FILE* file_;
+    static FrameSource frame_;
+    static TimeSource time_;
     static long frameBase_;
     static double timeBase_;
 };

@@ -1,4 +1,4 @@
-#include "frontend/CoverTexture.h"
+#include "widgets/CoverTexture.h"
 
 #include <cstring>
 #include <map>
