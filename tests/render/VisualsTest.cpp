@@ -8,7 +8,14 @@
 #include "engine/render/RenderSettings.h"
 #include "render/RenderFixture.h"
 #include "gameplay/FX_respawn.h"
+#include "scenes/CameraShake.h"
 #include "scenes/GameSceneVisuals.h"
+#include "scenes/RunnerRig.h"
+#include "scenes/StageDressing.h"
+#include "scenes/StageMaterials.h"
+#include "scenes/StageMeshes.h"
+#include "scenes/StagePalette.h"
+#include "scenes/TrackScroller.h"
 
 namespace {
 using engine::GameObject;
