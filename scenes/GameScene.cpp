@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Ui.h"
 #include "scenes/GameSceneVisuals.h"
+#include "scenes/StageDressing.h"
 #include "scenes/LevelScreens.h"
 #include "gameplay/LowPassFilter.h"
 #include "gameplay/GameManager.h"

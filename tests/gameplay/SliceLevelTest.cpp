@@ -10,7 +10,7 @@
 #include "gameplay/Pool.h"
 #include "gameplay/SliceController.h"
 #include "gameplay/TargetController.h"
-#include "scenes/GameSceneVisuals.h"
+#include "scenes/StageMaterials.h"
 
 namespace gameplaytest {
 namespace {

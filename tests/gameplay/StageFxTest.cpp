@@ -31,7 +31,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/HeadlessAudioBackend.h"
 #include "scenes/GameScene.h"
-#include "scenes/GameSceneVisuals.h"
+#include "scenes/StageDressing.h"
 #include "tools/demo/DemoContent.h"
 #include "tools/demo/OggVorbisWriter.h"
 

@@ -8,7 +8,10 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Shapes.h"
 #include "render/RenderFixture.h"
-#include "scenes/GameSceneVisuals.h"
+#include "scenes/StageDressing.h"
+#include "scenes/StageMaterials.h"
+#include "scenes/StageMeshes.h"
+#include "scenes/StagePalette.h"
 
 namespace {
 using rendertest::GlWindow;

@@ -6,9 +6,17 @@
 #include "engine/render/Particles.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/Shapes.h"
 #include "render/RenderFixture.h"
 #include "gameplay/FX_respawn.h"
+#include "scenes/CameraShake.h"
 #include "scenes/GameSceneVisuals.h"
+#include "scenes/RunnerRig.h"
+#include "scenes/StageDressing.h"
+#include "scenes/StageMaterials.h"
+#include "scenes/StageMeshes.h"
+#include "scenes/StagePalette.h"
+#include "scenes/TrackScroller.h"
 
 namespace {
 using engine::GameObject;
@@ -195,6 +203,29 @@ TEST_F(VisualsTest, FloorAndSceneryMoveWithTheTrackAndStayAhead) {
                 ASSERT_LE(pz, FX_respawn::kFarZ + 1e-3f) << "step " << step;
             }
         }
+    }
+}
+
+// The bomb's glow, the pillars' bands and the blade's edge are joined on this way, each drawn
+// with a material of its own.
+TEST(StageMeshesTest, AJoinedPartIsASubMeshOverItsOwnVertices) {
+    Mesh body("Body");
+    shapes::AddBox(body, glm::mat4(1.0f), glm::vec3(1.0f), glm::vec4(1.0f));
+    Mesh part("Part");
+    shapes::AddPlane(part, scenes::visuals::At({0.0f, 2.0f, 0.0f}), {1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    const std::size_t bodyVertices = body.positions.size();
+    const std::size_t bodyIndices = body.indices.size();
+    scenes::visuals::AppendSubMesh(body, part);
+
+    ASSERT_EQ(body.subMeshCount(), 2);
+    EXPECT_EQ(body.subMesh(0).indexCount, bodyIndices) << "the body keeps its triangles";
+    const SubMesh joined = body.subMesh(1);
+    ASSERT_EQ(joined.indexCount, part.indices.size());
+    for (std::uint32_t i = 0; i < joined.indexCount; ++i) {
+        const std::uint32_t index = body.indices[joined.firstIndex + i];
+        ASSERT_GE(index, bodyVertices) << "the part's triangles use the part's vertices";
+        EXPECT_EQ(body.positions[index], part.positions[part.indices[i]]);
+        EXPECT_EQ(body.colors[index], part.colors[part.indices[i]]);
     }
 }
 
