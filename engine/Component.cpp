@@ -57,9 +57,7 @@ void Component::StopAllCoroutines() {
     Engine* e = Engine::TryCurrent();
     if (!e) return;
     // Delayed calls are not routines to the game: they survive StopAllCoroutines.
-    for (const auto& state : e->routines_)
-        if (state->owner == this && state->root && !state->name.starts_with(kInvokePrefix))
-            e->StopRoutine(RoutineHandle{state->id});
+    e->routines_.StopAllNamed(*this, [](std::string_view name) { return !name.starts_with(kInvokePrefix); });
 }
 
 bool Component::IsRunning(RoutineHandle handle) const {
@@ -81,9 +79,7 @@ void Component::CancelInvoke(std::string_view name) { StopCoroutine(std::string(
 void Component::CancelInvoke() {
     Engine* e = Engine::TryCurrent();
     if (!e) return;
-    for (const auto& state : e->routines_)
-        if (state->owner == this && state->root && state->name.starts_with(kInvokePrefix))
-            e->StopRoutine(RoutineHandle{state->id});
+    e->routines_.StopAllNamed(*this, [](std::string_view name) { return name.starts_with(kInvokePrefix); });
 }
 
 bool Component::IsInvoking(std::string_view name) const { return IsRunning(std::string(kInvokePrefix) + std::string(name)); }

@@ -20,6 +20,7 @@
 #include "engine/Event.h"
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
+#include "engine/RoutineScheduler.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 
@@ -95,21 +96,13 @@ public:
     bool IsRoutineRunning(RoutineHandle handle) const;
     bool IsRoutineRunning(const Component& owner, std::string_view name) const;
     std::size_t runningRoutineCount() const;
-    bool InEndOfFramePhase() const { return inEndOfFramePhase_; }
+    bool InEndOfFramePhase() const { return routines_.inEndOfFramePhase(); }
 
 private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
 
-    struct RoutineState {
-        std::uint64_t id = 0;
-        Component* owner = nullptr;
-        std::string name;
-        Routine::Handle root;
-        bool stopped = false;
-        bool running = false;
-    };
     struct PendingLoad {
         std::string name;
         LoadSceneMode mode;
@@ -149,12 +142,6 @@ private:
 
     void RunStarts();
     void RunFixedSteps();
-    void ResumeRoutines(bool endOfFrame);
-    bool WaitOver(const WaitState& wait, bool endOfFrame) const;
-    void Resume(RoutineState& state);
-    void FinishRoutine(RoutineState& state);
-    void CompactRoutines();
-    void MakeRoutineState();
 
     TimeState time_;
     std::vector<std::unique_ptr<GameObject>> objects_;
@@ -183,14 +170,7 @@ private:
     std::vector<std::pair<std::uint64_t, FrameHook>> frameHooks_;
     std::uint64_t nextHookId_ = 1;
 
-    std::vector<std::unique_ptr<RoutineState>> routines_;
-    std::vector<std::unique_ptr<RoutineState>> freeRoutineStates_; // reused, not reallocated
-    // Made with the engine, so that the first routines of play find a state without allocating.
-    static constexpr int kRoutineStatesMadeAhead = 16;
-    std::size_t routineStatesMade_ = 0;
-    std::uint64_t nextRoutineId_ = 1;
-    bool routinesDirty_ = false;
-    bool inEndOfFramePhase_ = false;
+    RoutineScheduler routines_; // after time_, whose clocks its waits read
 };
 
 template <class T>

@@ -4,6 +4,9 @@
 
 namespace engine {
 
+// Clock comparisons forgive float drift, so a wait or a step that sums to a time ends on it.
+inline constexpr double kTimeEpsilon = 1e-6;
+
 struct TimeState {
     double time = 0.0; // game time, scaled
     double unscaledTime = 0.0;

@@ -191,6 +191,23 @@ TEST_F(RoutineTest, InvokeCallsOnceLaterUnlessCancelled) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(RoutineTest, CancellingEveryInvokeSparesTheRoutinesAndOtherComponents) {
+    Host& other = host.gameObject().AddComponent<Host>();
+    int calls = 0;
+    host.Invoke("LoadRewarded", 1.0f, [&] { ++calls; });
+    host.Invoke("LoadInterstitial", 1.0f, [&] { calls += 10; });
+    other.Invoke("LoadRewarded", 1.0f, [&] { calls += 100; });
+    host.StartCoroutine(Record("spin", WaitForSeconds(1.0f)), "Spin");
+    host.CancelInvoke();
+    EXPECT_FALSE(host.IsInvoking("LoadRewarded"));
+    EXPECT_FALSE(host.IsInvoking("LoadInterstitial"));
+    EXPECT_TRUE(other.IsInvoking("LoadRewarded"));
+    EXPECT_TRUE(host.IsRunning("Spin")) << "a routine is not a delayed call";
+    Steps(60);
+    EXPECT_EQ(calls, 100);
+    EXPECT_THAT(trace, ElementsAre("spin:begin@0", "spin:end@60"));
+}
+
 TEST(RunSyncTest, PollsOperationsAndPassesOverOtherWaits) {
     std::vector<std::string> trace;
     auto op = std::make_shared<ManualAsyncOperation>();
