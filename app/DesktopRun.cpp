@@ -6,15 +6,11 @@
 
 #include <cstdio>
 
-#include "ads/AdOverlayView.h"
 #include "ads/AdsManager.h"
 #include "ads/RewardHelper.h"
-#include "content/Prefs.h"
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
 #include "engine/MainThreadDispatcher.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Random.h"
 #include "engine/render/UiBridge.h"
 #include "engine/ui/Font.h"
 #include "gameplay/AutoPlayer.h"
@@ -22,7 +18,6 @@
 #include "diagnostics/GameTrace.h"
 #include "perf/PerfManager.h"
 #include "perf/PerfOverlay.h"
-#include "platform/audio/AudioSystem.h"
 #include "platform/audio/SdlAudioBackend.h"
 #include "platform/device/Device.h"
 #include "platform/text/GlyphAtlas.h"
@@ -30,9 +25,6 @@
 
 namespace app {
 namespace {
-constexpr double kStartupLimitSeconds = 10.0;
-constexpr float kHoldIntro = 1.0e9f; // the intro stays until the runner opens the level
-
 // Asks for a rewarded ad on request (--reward-at-frame) and reports what came of it, on the
 // main thread: the developer's way to see the whole rewarded flow in a running game.
 class RewardProbe : public engine::Component {
@@ -74,7 +66,6 @@ int RunWindowed(const CommandLine& cl) {
     const bool shortcut = cl.level.has_value();
     // Straight into a level the trace starts with the level (see LevelShortcut).
     if (!cl.traceFile.empty() && !shortcut) GameTrace::Open(cl.traceFile);
-    if (cl.level) engine::PlayerPrefs::SetInt(Prefs::LEVEL_ID_I, *cl.level);
 
     platform::text::GlyphAtlas atlas;
     atlas.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont);
@@ -84,7 +75,6 @@ int RunWindowed(const CommandLine& cl) {
     int code = 0;
     {
         engine::Engine engine;
-        engine::Random::InitState(cl.seed);
         // A run stepped by --dt (a screenshot is one) keeps the song on the frame clock, as a
         // headless run does, so the same arguments show the same moment; the device's clock
         // would put each frame at a different song time on every run.
@@ -92,20 +82,8 @@ int RunWindowed(const CommandLine& cl) {
         if (!frameClock) platform::UseDeviceAudio(); // falls back to the silent clock when no device opens
         // The consent screen's links open the browser for a player, not for a scripted or frame-stepped run.
         platform::Device::SetBrowserAllowed(!frameClock && cl.inputFile.empty());
-        platform::AudioSystem::Instance().Bind(engine);
-        StartServices();
-        AdOverlayView::Create().autoCloseWatched = cl.autoplay;
-        RewardProbe& probe = RewardProbe::Create();
-        RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, true} : scenes::IntroOptions{});
-        if (shortcut) {
-            // Before the window opens, so that frame N of a run is the same moment of the level
-            // however long the start-up work took.
-            LevelShortcut level(kStartupLimitSeconds, cl.traceFile);
-            level.Begin();
-            while (!level.Poll()) HoldFrame(engine);
-        } else {
-            OpenIntro();
-        }
+        RewardProbe* probe = nullptr;
+        StartUp(engine, cl, [&probe] { probe = &RewardProbe::Create(); });
 
         AutoPlayer bot;
         MenuBot menuBot;
@@ -124,9 +102,9 @@ int RunWindowed(const CommandLine& cl) {
         if (cl.frames > 0) frames.maxFrames = cl.frames;
         frames.showFrameTime = cl.showFrameTime;
         frames.unlimited = cl.unlimitedFrames;
-        frames.beforeStep = [&bot, &menuBot, &probe, &cl, &script, &engine](long frame) {
+        frames.beforeStep = [&bot, &menuBot, probe, &cl, &script, &engine](long frame) {
             script.Run(frame, engine);
-            if (frame == cl.rewardAtFrame) probe.Request();
+            if (frame == cl.rewardAtFrame) probe->Request();
             if (!cl.autoplay) return;
             if (GameManager* manager = GameManager::Instance) bot.Feed(*manager);
             else if (!script.HasAnythingFrom(frame)) menuBot.Feed(frame);

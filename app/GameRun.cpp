@@ -10,27 +10,20 @@
 #include <vector>
 
 #include "caching/CacheManager.h"
-#include "content/Prefs.h"
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Random.h"
 #include "engine/Screen.h"
 #include "frontend/Utils/Common.h"
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/GameManager.h"
 #include "diagnostics/GameTrace.h"
-#include "platform/audio/AudioSystem.h"
-#include "ads/AdOverlayView.h"
 #include "scenes/GameScene.h"
 
 namespace app {
 namespace {
 constexpr long kFrameLimit = 60L * 60 * 30; // half an hour of frames: a level that never ends is a bug
 constexpr long kFramesAfterEnd = 2;
-constexpr double kStartupLimitSeconds = 10.0;
-constexpr float kHoldIntro = 1.0e9f; // the intro stays until the runner opens the level
 
 struct InputRecording {
     std::FILE* file = nullptr;
@@ -77,24 +70,11 @@ int RunHeadless(const CommandLine& cl) {
         // Straight into a level the trace starts with the level (see LevelShortcut).
         if (shortcut) GameTrace::Close();
     }
-    if (cl.level) engine::PlayerPrefs::SetInt(Prefs::LEVEL_ID_I, *cl.level);
 
     engine::Engine engine;
-    engine::Random::InitState(cl.seed);
     engine::Input::Reset();
-    platform::AudioSystem::Instance().Bind(engine);
-    StartServices();
     // Nothing shows covers and icons here: they stay as loaded, without the scaling work.
-    Caching::CacheManager::TextureCache().SetResizeOnLoad(false);
-    AdOverlayView::Create().autoCloseWatched = cl.autoplay;
-    RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, true} : scenes::IntroOptions{});
-    if (shortcut) {
-        LevelShortcut level(kStartupLimitSeconds, cl.traceFile);
-        level.Begin();
-        while (!level.Poll()) HoldFrame(engine);
-    } else {
-        OpenIntro();
-    }
+    StartUp(engine, cl, [] { Caching::CacheManager::TextureCache().SetResizeOnLoad(false); });
 
     InputRecording recording;
     if (!cl.recordFile.empty()) {

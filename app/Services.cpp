@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "ads/AdOverlayView.h"
 #include "ads/AdsManager.h"
 #include "charting/SongChart.h"
 #include "analytics/AnalyticsManager.h"
@@ -13,10 +14,12 @@
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
 #include "frontend/IntroManager.h"
 #include "frontend/MySongs.h"
 #include "diagnostics/GameTrace.h"
 #include "platform/FileSystem.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/audio/SystemVolume.h"
 #include "platform/device/Device.h"
 #include "scenes/BladeShopScene.h"
@@ -34,6 +37,8 @@ namespace app {
 namespace {
 constexpr const char* TAG = "Startup";
 constexpr int kIdleFrames = 10;
+constexpr double kStartupLimitSeconds = 10.0;
+constexpr float kHoldIntro = 1.0e9f; // the intro stays until the runner opens the level
 using MySongsChart = Frontend::MySongs::ChartFunction; // a task that can start starts within a frame or two
 
 // Nothing runs now; what still waits is held back by its policy (offline, a retry's delay).
@@ -68,6 +73,26 @@ MySongsChart SongCharter() {
 }
 
 } // namespace
+
+void StartUp(engine::Engine& engine, const CommandLine& cl, const std::function<void()>& beforeScenes) {
+    if (cl.level) engine::PlayerPrefs::SetInt(Prefs::LEVEL_ID_I, *cl.level);
+    engine::Random::InitState(cl.seed);
+    platform::AudioSystem::Instance().Bind(engine);
+    StartServices();
+    AdOverlayView::Create().autoCloseWatched = cl.autoplay;
+    if (beforeScenes) beforeScenes();
+    const bool shortcut = cl.level.has_value();
+    RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, true} : scenes::IntroOptions{});
+    if (!shortcut) {
+        OpenIntro();
+        return;
+    }
+    // Before a window opens or a frame is counted, so that frame N of a run is the same moment
+    // of the level however long the start-up work took.
+    LevelShortcut level(kStartupLimitSeconds, cl.traceFile);
+    level.Begin();
+    while (!level.Poll()) HoldFrame(engine);
+}
 
 void UseSongOptions(const CommandLine& cl) {
     Frontend::MySongs::Instance().SetFolder(cl.songsDir);

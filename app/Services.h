@@ -1,6 +1,10 @@
 #pragma once
 // What the game sets up before its first scene, and the ways into it.
 //
+//   StartUp         the sequence both runners share once their engine exists: the level of
+//                   --level becomes the chosen one, the run's seed, the audio clock on the
+//                   engine, StartServices, the ad overlay, what the runner adds, RegisterScenes,
+//                   then the intro or the LevelShortcut
 //   StartServices   files a stopped run left half written go; the task queue, the ads manager
 //                   and the analytics manager come up on objects that outlive every scene; the
 //                   session count rises by one and is stored; the system volume is followed and
@@ -12,6 +16,7 @@
 //                   logo until the catalogue refresh and the downloads it queued are done, or
 //                   `limitSeconds` of real time pass, then the level scene opens
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -22,6 +27,9 @@ class Engine;
 }
 
 namespace app {
+
+// `beforeScenes` (may be empty) runs after the ad overlay exists and before the scenes register.
+void StartUp(engine::Engine& engine, const CommandLine& cl, const std::function<void()>& beforeScenes = {});
 
 void UseSongOptions(const CommandLine& cl);
 void StartServices();

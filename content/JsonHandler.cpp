@@ -21,6 +21,7 @@
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "diagnostics/Format.h"
+#include "platform/FileAddress.h"
 #include "platform/FileSystem.h"
 #include "platform/http/WebRequest.h"
 #include "tasks/CustomTasks/ValidationTasks.h"
@@ -487,7 +488,7 @@ std::shared_ptr<platform::AudioClip> JsonHandler::LoadLocal(const std::string& n
 
 std::shared_ptr<platform::AudioClip> JsonHandler::Load(const std::string& trackPath) {
     if (trackPath.empty()) return nullptr;
-    const std::string address = trackPath.find("file:") != std::string::npos ? trackPath : "file://" + trackPath;
+    const std::string address = "file://" + platform::FileAddressPath(trackPath);
     std::shared_ptr<platform::AudioClip> clip;
     try {
         clip = ContentIO::LoadAudioClip(address);

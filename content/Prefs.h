@@ -1,7 +1,7 @@
 #pragma once
 // Keys of the game's preference store. The suffix tells the value type (_I int, _F float,
 // _S text); XI marks a template whose "{0}" is filled with a level or blade id:
-//   PlayerPrefs::GetInt(Utils::Extensions::FormatWith(Prefs::LEVEL_SCORE_XI_I, id), 0)
+//   PlayerPrefs::GetInt(Logging::Format(Prefs::LEVEL_SCORE_XI_I, id), 0)
 #include <string_view>
 
 class Prefs {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "diagnostics/JsonString.h"
 #include "diagnostics/Log.h"
 
 std::FILE* GameTrace::file_ = nullptr;
@@ -87,19 +88,6 @@ GameTrace::Line& GameTrace::Line::Bool(std::string_view key, bool value) {
 GameTrace::Line& GameTrace::Line::Text(std::string_view key, std::string_view value) {
     if (!active_) return *this;
     Key(key);
-    text_ += '"';
-    for (char c : value) {
-        if (c == '"' || c == '\\') {
-            text_ += '\\';
-            text_ += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            text_ += esc;
-        } else {
-            text_ += c;
-        }
-    }
-    text_ += '"';
+    Logging::AppendJsonString(text_, value);
     return *this;
 }

@@ -55,13 +55,19 @@ public:
 
     template <class... CallArgs>
     void Raise(CallArgs&&... args) const {
-        std::shared_ptr<const List> snapshot;
-        {
-            std::lock_guard lock(mutex_);
-            snapshot = list_;
-        }
+        const std::shared_ptr<const List> snapshot = Snapshot();
         if (!snapshot) return;
         for (const auto& entry : *snapshot) entry.second(args...);
+    }
+
+    // As Raise, with one more argument, true only for the handler subscribed last: of several
+    // views of one value, the newest is the one that animates.
+    template <class... CallArgs>
+    void RaiseMarkingLast(CallArgs&&... args) const {
+        const std::shared_ptr<const List> snapshot = Snapshot();
+        if (!snapshot) return;
+        const std::size_t last = snapshot->size() - 1;
+        for (std::size_t i = 0; i < snapshot->size(); ++i) (*snapshot)[i].second(args..., i == last);
     }
 
     std::size_t HandlerCount() const {
@@ -72,6 +78,10 @@ public:
 
 private:
     using List = std::vector<std::pair<SubscriptionId, Handler>>;
+    std::shared_ptr<const List> Snapshot() const {
+        std::lock_guard lock(mutex_);
+        return list_;
+    }
     mutable std::mutex mutex_;
     std::shared_ptr<const List> list_;
     std::atomic<SubscriptionId> nextId_{1};

@@ -11,6 +11,7 @@
 #include "content/ContentPaths.h"
 #include "content/JsonHandler.h"
 #include "content/Tools.h"
+#include "diagnostics/JsonString.h"
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "widgets/Extensions.h"
@@ -47,21 +48,9 @@ std::string Lower(std::string text) {
 }
 
 std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    std::string out;
+    Logging::AppendJsonString(out, text);
+    return out;
 }
 
 std::string Number(double value) {

@@ -11,6 +11,7 @@
 
 #include "content/RecordReader.h"
 #include "content/Records.h"
+#include "diagnostics/JsonString.h"
 
 namespace {
 
@@ -45,32 +46,15 @@ bool OneBalancedObject(std::string_view text) {
     return open.empty() && i < text.size() && text.find_first_not_of(" \t\r\n", i + 1) == std::string_view::npos;
 }
 
-void Text(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 void Key(std::string& out, const char* key) {
     if (out.back() != '{') out += ',';
-    Text(out, key);
+    Logging::AppendJsonString(out, key);
     out += ':';
 }
 
 void Field(std::string& out, const char* key, std::string_view value) {
     Key(out, key);
-    Text(out, value);
+    Logging::AppendJsonString(out, value);
 }
 
 void Field(std::string& out, const char* key, int value) {

@@ -24,6 +24,9 @@ using engine::GameObject;
 using namespace widgets;
 
 constexpr float kCardHeight = kLevelCardHeight;
+// The text between the cover and the buttons, from the card's left and right edges.
+constexpr float kLeft = 264.0f;
+constexpr float kRight = -266.0f;
 
 // The equalizer over a playing card's cover: four bars that dance while it is shown.
 class EqualizerBars : public engine::Cloneable<EqualizerBars> {
@@ -46,49 +49,76 @@ private:
     float time_ = 0.0f;
 };
 
-// The song's name and its author, one line each, along the card's top from `left` to `right`.
+// What sets one kind of card apart; the builder puts each part in its place among those every
+// card has, so both kinds keep one order of children.
 template <class View>
-void NameAndAuthor(GameObject& card, float left, float right, View& view) {
-    ui::Text& name = Label(card, "Name", "", 50.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
-    Place(RectOf(name), {0.0f, 1.0f}, {1.0f, 1.0f}, {left, -88.0f}, {right, -22.0f});
-    view.levelName = &name;
-    ui::Text& author = Label(card, "Author", "", 36.0f, false, palette::kDimText, ui::TextAnchor::MiddleLeft, true);
-    Place(RectOf(author), {0.0f, 1.0f}, {1.0f, 1.0f}, {left, -138.0f}, {right, -90.0f});
-    view.Author = &author;
-}
+struct CardKind {
+    const char* name;
+    glm::vec4 edge;
+    glm::vec2 starSize;
+    bool playShown;
+    void (*cover)(GameObject& frame, View& view);
+    void (*difficulty)(GameObject& card, View& view);
+    void (*besidePlay)(GameObject& card, View& view); // what takes PLAY's place when it can't show
+};
 
-// The card's three stars in a row along its bottom edge, from `left`, unlit.
-GameObject& StarsRow(GameObject& card, float left, glm::vec2 starSize, ui::Image* (&stars)[3]) {
-    GameObject& progress = Element(card, "ProgressSection").gameObject();
-    Place(RectOf(progress), {0.0f, 0.0f}, {0.0f, 0.0f}, {left, 14.0f}, {left + 260.0f, 80.0f});
-    for (int i = 0; i < 3; ++i) {
-        const std::string starName = "Star" + std::to_string(i + 1);
-        stars[i] = &Icon(progress, starName.c_str(), art::StarOutline(), palette::kSun);
-        auto& rect = RectOf(*stars[i]);
-        rect.SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
-        rect.pivot = {0.5f, 0.5f};
-        rect.sizeDelta = starSize;
-        rect.anchoredPosition = {26.0f + 72.0f * static_cast<float>(i), 0.0f};
-    }
-    return progress;
-}
-
-} // namespace
-
-GameObject& BuildLevelCardTemplate(GameObject& parent) {
-    GameObject& card = Element(parent, kLevelViewName).gameObject();
+template <class View>
+GameObject& BuildCard(GameObject& parent, const CardKind<View>& kind) {
+    GameObject& card = Element(parent, kind.name).gameObject();
     card.GetComponent<ui::RectTransform>()->sizeDelta = {1000.0f, kCardHeight};
-    auto& view = card.AddComponent<LevelViewManager>();
+    auto& view = card.AddComponent<View>();
 
-    GameObject& edge = Panel(card, "Edge", palette::kCardEdge, true);
+    GameObject& edge = Panel(card, "Edge", kind.edge, true);
     RectOf(edge).Stretch({-3.0f, -3.0f, -3.0f, -3.0f});
     edge.GetComponent<ui::Image>()->raycastTarget = false;
     GameObject& body = Panel(card, "Body", palette::kCard, true);
     RectOf(body).Stretch();
 
-    // The cover with the preview on it.
     GameObject& frame = Element(card, "CoverFrame").gameObject();
     RectOf(frame).Pin({0.0f, 0.5f}, {220.0f, 220.0f}, {20.0f, 0.0f});
+    kind.cover(frame, view);
+
+    // Title and author, one line each, then the difficulty and the stars.
+    ui::Text& name = Label(card, "Name", "", 50.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(name), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -88.0f}, {kRight, -22.0f});
+    view.levelName = &name;
+    ui::Text& author = Label(card, "Author", "", 36.0f, false, palette::kDimText, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(author), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -138.0f}, {kRight, -90.0f});
+    view.Author = &author;
+    kind.difficulty(card, view);
+
+    GameObject& progress = Element(card, "ProgressSection").gameObject();
+    Place(RectOf(progress), {0.0f, 0.0f}, {0.0f, 0.0f}, {kLeft, 14.0f}, {kLeft + 260.0f, 80.0f});
+    engine::Ref<ui::Image>* stars[] = {&view.Star1, &view.Star2, &view.Star3};
+    for (int i = 0; i < 3; ++i) {
+        const std::string starName = "Star" + std::to_string(i + 1);
+        ui::Image& star = Icon(progress, starName.c_str(), art::StarOutline(), palette::kSun);
+        auto& rect = RectOf(star);
+        rect.SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+        rect.pivot = {0.5f, 0.5f};
+        rect.sizeDelta = kind.starSize;
+        rect.anchoredPosition = {26.0f + 72.0f * static_cast<float>(i), 0.0f};
+        *stars[i] = &star;
+    }
+    view.HighlightedStar = art::Star();
+    // A card whose stars go dark again (a song's charts each have their own) keeps the unlit one.
+    if constexpr (requires { view.PlainStar; }) view.PlainStar = art::StarOutline();
+    view.ProgressSection = &progress;
+
+    ui::Button& play = TextButton(card, "Play", "PLAY", palette::kCyan, palette::kInk, 48.0f);
+    RectOf(play).Pin({1.0f, 0.5f}, {220.0f, 120.0f}, {-22.0f, 0.0f});
+    if (!kind.playShown) play.gameObject().SetActive(false);
+    view.Play = &play;
+    kind.besidePlay(card, view);
+
+    card.SetActive(false);
+    return card;
+}
+
+// ---- the catalogue's level card ----
+
+// The cover with the preview on it, the preview's spinner and equalizer, and the lock.
+void PreviewCover(GameObject& frame, LevelViewManager& view) {
     auto& cover = Element(frame, "Cover").gameObject().AddComponent<ui::RawImage>();
     RectOf(cover).Stretch();
     cover.texture = art::CoverPlaceholder();
@@ -145,28 +175,16 @@ GameObject& BuildLevelCardTemplate(GameObject& parent) {
     Icon(lock, "Symbol", art::Lock(), palette::kSun).GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {40.0f, 50.0f});
     lock.SetActive(false);
     view.UnlockIcon = &lock;
+}
 
-    // Title, author, difficulty and stars.
-    constexpr float kLeft = 264.0f;
-    constexpr float kRight = -266.0f;
-    NameAndAuthor(card, kLeft, kRight, view);
+void DifficultyLabel(GameObject& card, LevelViewManager& view) {
     ui::Text& difficulty = Label(card, "Difficulty", "EASY", 32.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
     Place(RectOf(difficulty), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -186.0f}, {kRight, -142.0f});
     view.Difficulty = &difficulty;
+}
 
-    ui::Image* stars[3];
-    GameObject& progress = StarsRow(card, kLeft, {40.0f, 50.0f}, stars);
-    view.Star1 = stars[0];
-    view.Star2 = stars[1];
-    view.Star3 = stars[2];
-    view.HighlightedStar = art::Star();
-    view.ProgressSection = &progress;
-
-    // Play, or the ways to unlock.
-    ui::Button& play = TextButton(card, "Play", "PLAY", palette::kCyan, palette::kInk, 48.0f);
-    RectOf(play).Pin({1.0f, 0.5f}, {220.0f, 120.0f}, {-22.0f, 0.0f});
-    view.Play = &play;
-
+// Where PLAY stands on a locked level: the ways to unlock it, gems or an ad.
+void UnlockSection(GameObject& card, LevelViewManager& view) {
     GameObject& unlock = Element(card, "UnlockSection").gameObject();
     RectOf(unlock).Pin({1.0f, 0.5f}, {220.0f, 228.0f}, {-22.0f, 0.0f});
     auto& column = unlock.AddComponent<ui::VerticalLayoutGroup>();
@@ -200,41 +218,12 @@ GameObject& BuildLevelCardTemplate(GameObject& parent) {
     view.Unlock = &adButton;
     unlock.SetActive(false);
     view.UnlockSection = &unlock;
-
-    card.SetActive(false);
-    return card;
 }
 
-GameObject& BuildMySongsHeadingTemplate(GameObject& parent) {
-    GameObject& heading = Element(parent, kMySongsHeadingName).gameObject();
-    RectOf(heading).sizeDelta = {1000.0f, 110.0f};
-    ui::Text& title = Label(heading, "Title", "MY SONGS", 52.0f, true, palette::kMagenta, ui::TextAnchor::LowerLeft, true);
-    Place(RectOf(title), {0.0f, 1.0f}, {1.0f, 1.0f}, {8.0f, -96.0f}, {0.0f, -20.0f});
-    GameObject& rule = Panel(heading, "Rule", palette::Alpha(palette::kCyan, 0.6f), true);
-    Place(RectOf(rule), {0.0f, 1.0f}, {1.0f, 1.0f}, {8.0f, -108.0f}, {0.0f, -102.0f});
-    rule.GetComponent<ui::Image>()->raycastTarget = false;
-    // The hint shows below the title when the folder has no songs; the list sets its text.
-    ui::Text& hint = Label(heading, "Hint", "", 34.0f, false, palette::kDimText, ui::TextAnchor::UpperLeft);
-    Place(RectOf(hint), {0.0f, 0.0f}, {1.0f, 0.0f}, {8.0f, 10.0f}, {0.0f, 130.0f});
-    hint.gameObject().SetActive(false);
-    heading.SetActive(false);
-    return heading;
-}
+// ---- the player's own song card ----
 
-GameObject& BuildMySongCardTemplate(GameObject& parent) {
-    GameObject& card = Element(parent, kMySongViewName).gameObject();
-    card.GetComponent<ui::RectTransform>()->sizeDelta = {1000.0f, kCardHeight};
-    auto& view = card.AddComponent<MySongCard>();
-
-    GameObject& edge = Panel(card, "Edge", palette::Alpha(palette::kCyan, 0.45f), true);
-    RectOf(edge).Stretch({-3.0f, -3.0f, -3.0f, -3.0f});
-    edge.GetComponent<ui::Image>()->raycastTarget = false;
-    GameObject& body = Panel(card, "Body", palette::kCard, true);
-    RectOf(body).Stretch();
-
-    // The cover: a record half out of its sleeve, both in the song's colours.
-    GameObject& frame = Element(card, "CoverFrame").gameObject();
-    RectOf(frame).Pin({0.0f, 0.5f}, {220.0f, 220.0f}, {20.0f, 0.0f});
+// A record half out of its sleeve, both in the song's colours.
+void RecordCover(GameObject& frame, MySongCard& view) {
     ui::Image& record = Icon(frame, "Record", art::Circle(), {0.05f, 0.04f, 0.08f, 1.0f});
     RectOf(record).Pin({0.5f, 0.5f}, {200.0f, 200.0f}, {10.0f, 0.0f});
     for (const float groove : {170.0f, 130.0f}) {
@@ -264,12 +253,10 @@ GameObject& BuildMySongCardTemplate(GameObject& parent) {
     working.SetActive(false);
     view.Spinner = &working;
     view.Percent = &percent;
+}
 
-    constexpr float kLeft = 264.0f;
-    constexpr float kRight = -266.0f;
-    NameAndAuthor(card, kLeft, kRight, view);
-
-    // The difficulty switch: a press takes the next chart.
+// The difficulty switch: a press takes the next chart.
+void DifficultySwitch(GameObject& card, MySongCard& view) {
     GameObject& switchObject = Panel(card, "DifficultySwitch", palette::Alpha(palette::kText, 0.1f), true);
     Place(RectOf(switchObject), {0.0f, 1.0f}, {0.0f, 1.0f}, {kLeft - 6.0f, -192.0f}, {kLeft + 210.0f, -140.0f});
     auto& switchButton = switchObject.AddComponent<ui::Button>();
@@ -280,29 +267,52 @@ GameObject& BuildMySongCardTemplate(GameObject& parent) {
     Place(RectOf(arrows), {1.0f, 0.0f}, {1.0f, 1.0f}, {-40.0f, 0.0f}, {-8.0f, 0.0f});
     view.DifficultyBtn = &switchButton;
     view.Difficulty = &difficulty;
+}
 
-    ui::Image* stars[3];
-    GameObject& progress = StarsRow(card, kLeft, {48.0f, 48.0f}, stars);
-    view.Star1 = stars[0];
-    view.Star2 = stars[1];
-    view.Star3 = stars[2];
-    view.HighlightedStar = art::Star();
-    view.PlainStar = art::StarOutline();
-    view.ProgressSection = &progress;
-
-    ui::Button& play = TextButton(card, "Play", "PLAY", palette::kCyan, palette::kInk, 48.0f);
-    RectOf(play).Pin({1.0f, 0.5f}, {220.0f, 120.0f}, {-22.0f, 0.0f});
-    play.gameObject().SetActive(false);
-    view.Play = &play;
-
-    // Why a song can't be played, where PLAY would be.
+// Why a song can't be played, where PLAY would be.
+void WhyNotPlayable(GameObject& card, MySongCard& view) {
     ui::Text& message = Label(card, "Message", "", 34.0f, true, palette::kMagenta, ui::TextAnchor::MiddleLeft);
     Place(RectOf(message), {0.0f, 0.0f}, {1.0f, 0.0f}, {kLeft, 14.0f}, {-22.0f, 96.0f});
     message.gameObject().SetActive(false);
     view.Message = &message;
+}
 
-    card.SetActive(false);
-    return card;
+} // namespace
+
+GameObject& BuildLevelCardTemplate(GameObject& parent) {
+    return BuildCard<LevelViewManager>(parent, {.name = kLevelViewName,
+                                                .edge = palette::kCardEdge,
+                                                .starSize = {40.0f, 50.0f},
+                                                .playShown = true,
+                                                .cover = PreviewCover,
+                                                .difficulty = DifficultyLabel,
+                                                .besidePlay = UnlockSection});
+}
+
+GameObject& BuildMySongCardTemplate(GameObject& parent) {
+    return BuildCard<MySongCard>(parent, {.name = kMySongViewName,
+                                          .edge = palette::Alpha(palette::kCyan, 0.45f),
+                                          .starSize = {48.0f, 48.0f},
+                                          .playShown = false,
+                                          .cover = RecordCover,
+                                          .difficulty = DifficultySwitch,
+                                          .besidePlay = WhyNotPlayable});
+}
+
+GameObject& BuildMySongsHeadingTemplate(GameObject& parent) {
+    GameObject& heading = Element(parent, kMySongsHeadingName).gameObject();
+    RectOf(heading).sizeDelta = {1000.0f, 110.0f};
+    ui::Text& title = Label(heading, "Title", "MY SONGS", 52.0f, true, palette::kMagenta, ui::TextAnchor::LowerLeft, true);
+    Place(RectOf(title), {0.0f, 1.0f}, {1.0f, 1.0f}, {8.0f, -96.0f}, {0.0f, -20.0f});
+    GameObject& rule = Panel(heading, "Rule", palette::Alpha(palette::kCyan, 0.6f), true);
+    Place(RectOf(rule), {0.0f, 1.0f}, {1.0f, 1.0f}, {8.0f, -108.0f}, {0.0f, -102.0f});
+    rule.GetComponent<ui::Image>()->raycastTarget = false;
+    // The hint shows below the title when the folder has no songs; the list sets its text.
+    ui::Text& hint = Label(heading, "Hint", "", 34.0f, false, palette::kDimText, ui::TextAnchor::UpperLeft);
+    Place(RectOf(hint), {0.0f, 0.0f}, {1.0f, 0.0f}, {8.0f, 10.0f}, {0.0f, 130.0f});
+    hint.gameObject().SetActive(false);
+    heading.SetActive(false);
+    return heading;
 }
 
 } // namespace scenes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "content/Prefs.h"
 #include "engine/MainThreadDispatcher.h"
@@ -9,49 +10,6 @@
 #include "widgets/GemsText.h"
 
 namespace UI {
-
-engine::SubscriptionId GemsChangedEvent::Subscribe(Handler handler) {
-    std::lock_guard lock(mutex_);
-    const engine::SubscriptionId id = nextId_++;
-    auto next = std::make_shared<List>(list_ ? *list_ : List{});
-    next->emplace_back(id, std::move(handler));
-    list_ = std::move(next);
-    return id;
-}
-
-bool GemsChangedEvent::Unsubscribe(engine::SubscriptionId id) {
-    std::lock_guard lock(mutex_);
-    if (!list_) return false;
-    auto next = std::make_shared<List>();
-    bool found = false;
-    for (const auto& entry : *list_) {
-        if (entry.first == id) found = true;
-        else next->push_back(entry);
-    }
-    if (found) list_ = next->empty() ? nullptr : std::move(next);
-    return found;
-}
-
-void GemsChangedEvent::Clear() {
-    std::lock_guard lock(mutex_);
-    list_.reset();
-}
-
-std::size_t GemsChangedEvent::HandlerCount() const {
-    std::lock_guard lock(mutex_);
-    return list_ ? list_->size() : 0;
-}
-
-void GemsChangedEvent::Raise(std::int32_t from, std::int32_t to) const {
-    std::shared_ptr<const List> snapshot;
-    {
-        std::lock_guard lock(mutex_);
-        snapshot = list_;
-    }
-    if (!snapshot) return;
-    const std::size_t last = snapshot->size() - 1;
-    for (std::size_t i = 0; i < snapshot->size(); ++i) (*snapshot)[i].second(from, to, i == last);
-}
 
 std::int32_t Gems::_count = -1;
 
@@ -98,7 +56,7 @@ void Gems::Save() {
     engine::PlayerPrefs::Save();
 }
 
-void Gems::NotifyGemsChanged(std::int32_t from, std::int32_t to) { OnGemsCountChanged().Raise(from, to); }
+void Gems::NotifyGemsChanged(std::int32_t from, std::int32_t to) { OnGemsCountChanged().RaiseMarkingLast(from, to); }
 
 GemsChangedEvent& Gems::OnGemsCountChanged() {
     static GemsChangedEvent event;

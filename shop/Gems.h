@@ -10,11 +10,7 @@
 // reached off the main thread posts its work to engine::MainThreadDispatcher.
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "engine/Event.h"
 
@@ -22,23 +18,7 @@ namespace UI {
 
 // The wallet's change event: every subscriber gets (from, to, active), and `active` is true
 // only for the last subscriber, so the counter shown last counts up and the others jump.
-class GemsChangedEvent {
-public:
-    using Handler = std::function<void(std::int32_t from, std::int32_t to, bool active)>;
-
-    engine::SubscriptionId Subscribe(Handler handler);
-    bool Unsubscribe(engine::SubscriptionId id);
-    void Clear();
-    std::size_t HandlerCount() const;
-    // Calls the handlers subscribed when the raise began, in subscription order.
-    void Raise(std::int32_t from, std::int32_t to) const;
-
-private:
-    using List = std::vector<std::pair<engine::SubscriptionId, Handler>>;
-    mutable std::mutex mutex_;
-    std::shared_ptr<const List> list_;
-    engine::SubscriptionId nextId_ = 1;
-};
+using GemsChangedEvent = engine::Event<std::int32_t, std::int32_t, bool>;
 
 class Gems {
 public:

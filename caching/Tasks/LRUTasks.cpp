@@ -3,6 +3,7 @@
 #include "caching/CacheManager.h"
 #include "content/JsonHandler.h"
 #include "diagnostics/Log.h"
+#include "platform/FileAddress.h"
 #include "platform/FileSystem.h"
 #include "caching/Tasks/LRULoadAssetBundleTask.h"
 #include "caching/Tasks/LRULoadTextureTask.h"
@@ -26,7 +27,7 @@ engine::Routine LRULoadTextureTask::LoadAndPut() {
     }
     // A downloaded copy that fails to open is set aside and fetched again, once per run; a
     // packaged copy is never moved.
-    const std::string file = _path.starts_with("file://") ? _path.substr(7) : _path;
+    const std::string file = platform::FileAddressPath(_path);
     if (!file.starts_with(JsonHandler::cacheCoverPath() + "/") || !platform::FileSystem::IsFile(file)) co_return;
     const std::string aside = file + ".bad";
     if (std::rename(file.c_str(), aside.c_str()) != 0 && !platform::FileSystem::Remove(file)) co_return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/JsonString.h"
 #include "engine/ui/Geometry.h"
 
 namespace engine {
@@ -40,7 +41,6 @@ void Dump(std::string& out);
 // Dump to a file; false (with `error` filled) when it can't be written.
 bool DumpToFile(const std::string& path, std::string& error);
 
-// `text` as a JSON string, quotes included; UTF-8 passes through.
-void AppendJsonString(std::string& out, std::string_view text);
+using Logging::AppendJsonString;
 
 } // namespace engine::ui

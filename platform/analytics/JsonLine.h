@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/JsonString.h"
 #include "platform/analytics/EventValues.h"
 
 namespace platform::analytics {
@@ -29,7 +30,7 @@ private:
     std::string out_ = "{";
 };
 
-void AppendJsonString(std::string& out, std::string_view text);
+using Logging::AppendJsonString;
 void AppendJsonValue(std::string& out, const Value& value);
 void AppendJsonNumber(std::string& out, double value);
 // {"name":value,...} in the dictionary's order.

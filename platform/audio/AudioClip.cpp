@@ -11,23 +11,13 @@
 #include <string_view>
 
 #include "diagnostics/Log.h"
+#include "platform/FileAddress.h"
 #include "platform/audio/SndFileDecoder.h"
 #include "platform/audio/SongFile.h"
 
 namespace platform {
 namespace {
 constexpr const char* TAG = "AudioClip";
-
-std::string LocalPath(const std::string& address) {
-    std::string_view rest = address;
-    if (rest.starts_with("file://")) {
-        rest.remove_prefix(7);
-        if (rest.starts_with("localhost/")) rest.remove_prefix(9);
-    } else if (rest.starts_with("file:")) {
-        rest.remove_prefix(5);
-    }
-    return std::string(rest);
-}
 
 // Decodes the whole song into memory.
 std::shared_ptr<AudioClip> Decode(const std::string& name, const std::string& local, std::string& reason,
@@ -81,7 +71,7 @@ float AudioClip::length() const { return static_cast<float>(lengthAsDouble()); }
 std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path, ClipLoading how) {
     std::string reason;
     try {
-        const std::string local = LocalPath(path);
+        const std::string local = FileAddressPath(path);
         SongFacts facts;
         if (local.empty()) {
             reason = "no path given";

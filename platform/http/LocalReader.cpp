@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/FileAddress.h"
+
 namespace platform {
 namespace {
 
@@ -21,13 +23,6 @@ constexpr std::size_t kChunk = 64 * 1024;
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::string Reason(int errorNumber) { return std::error_code(errorNumber, std::generic_category()).message(); }
-
-// "file:///data/x" and "file://localhost/data/x" both name "/data/x".
-std::string PathOf(std::string_view fileAddress) {
-    std::string_view rest = fileAddress.substr(kFile.size());
-    if (StartsWith(rest, "localhost/")) rest.remove_prefix(std::string_view("localhost").size());
-    return std::string(rest);
-}
 
 WebRequest::State::Outcome Failure(std::string error) {
     WebRequest::State::Outcome outcome;
@@ -77,7 +72,7 @@ void ReadArchiveEntry(WebRequest::State& request, std::string_view jarAddress) {
         request.Finish(Failure("Can't read '" + std::string(jarAddress) + "': it names no entry inside the archive"));
         return;
     }
-    const std::string archivePath = PathOf(std::string(kFile) + std::string(rest.substr(0, separator)));
+    const std::string archivePath = FileAddressPath(std::string(kFile) + std::string(rest.substr(0, separator)));
     const std::string entry(rest.substr(separator + kEntrySeparator.size()));
 
     int openError = 0;
@@ -131,7 +126,7 @@ bool LocalReader::Handles(std::string_view url) { return StartsWith(url, kFile) 
 void LocalReader::Run(WebRequest::State& request) {
     if (!request.Begin()) return;
     if (StartsWith(request.url, kFile)) {
-        ReadFile(request, PathOf(request.url));
+        ReadFile(request, FileAddressPath(request.url));
     } else if (StartsWith(request.url, kJar)) {
         ReadArchiveEntry(request, request.url);
     } else {

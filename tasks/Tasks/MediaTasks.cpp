@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "diagnostics/Log.h"
+#include "platform/FileAddress.h"
 #include "platform/FileSystem.h"
 #include "tasks/Misc/BackgroundJob.h"
 #include "tasks/Tasks/LoadAudioClipTask.h"
@@ -17,10 +18,6 @@ struct DecodedImage {
     std::string resizeError; // why the texture kept its own size
 };
 
-std::string WithoutFileScheme(const std::string& path) {
-    return path.starts_with("file://") ? path.substr(7) : path;
-}
-
 } // namespace
 
 // ---- textures --------------------------------------------------------------------------------
@@ -33,7 +30,7 @@ std::optional<std::string> LoadTextureTask::GetKey() const {
 
 engine::Routine LoadTextureTask::Start() {
     Log::Debug(TAG, "Try to load texture from: " + _path);
-    const std::string file = WithoutFileScheme(_path);
+    const std::string file = platform::FileAddressPath(_path);
     if (!platform::FileSystem::IsFile(file)) {
         SetResult(Result::Failed);
         co_return;
@@ -83,7 +80,7 @@ std::optional<std::string> LoadAudioClipTask::GetKey() const {
 
 engine::Routine LoadAudioClipTask::Start() {
     Log::Debug(TAG, "Try to load audio from: " + _path);
-    const std::string file = WithoutFileScheme(_path);
+    const std::string file = platform::FileAddressPath(_path);
     if (!platform::FileSystem::IsFile(file)) {
         SetResult(Result::Failed);
         co_return;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,25 @@ TEST(EventTest, RaiseCallsTheHandlersSubscribedWhenItBegan) {
     completed.Unsubscribe(first);
     completed.Raise(nullptr, TaskDone{2});
     EXPECT_EQ(calls, (std::vector<std::string>{"added"}));
+}
+
+TEST(EventTest, RaiseMarkingLastTellsOnlyTheNewestHandler) {
+    Event<int, bool> changed;
+    std::vector<std::pair<char, bool>> calls;
+    changed.RaiseMarkingLast(0); // nobody to tell
+    SubscriptionId newest = 0;
+    changed.Subscribe([&](int, bool last) {
+        calls.emplace_back('a', last);
+        changed.Unsubscribe(newest); // the raise keeps the list it began with
+    });
+    changed.Subscribe([&](int, bool last) { calls.emplace_back('b', last); });
+    newest = changed.Subscribe([&](int, bool last) { calls.emplace_back('c', last); });
+
+    changed.RaiseMarkingLast(1);
+    EXPECT_EQ(calls, (std::vector<std::pair<char, bool>>{{'a', false}, {'b', false}, {'c', true}}));
+    calls.clear();
+    changed.RaiseMarkingLast(2);
+    EXPECT_EQ(calls, (std::vector<std::pair<char, bool>>{{'a', false}, {'b', true}}));
 }
 
 TEST(EventTest, HandlerMayUnsubscribeItselfAndClearEmptiesTheEvent) {

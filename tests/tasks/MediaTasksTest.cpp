@@ -89,6 +89,15 @@ TEST_F(TextureTaskTest, BothSizesGivenScaleTheImageWidthByHeight) {
     EXPECT_EQ(task->GetTexture()->height, 2);
 }
 
+TEST_F(TextureTaskTest, EveryFormOfAFileAddressOpensTheSameCover) {
+    const std::string path = Png(Checkerboard(4));
+    for (const std::string& address : {path, "file://" + path, "file://localhost" + path, "file:" + path}) {
+        auto task = std::make_shared<LoadTextureTask>(address);
+        ASSERT_EQ(RunToEnd(task), Result::Success) << address;
+        EXPECT_EQ(task->GetTexture()->width, 4) << address;
+    }
+}
+
 TEST_F(TextureTaskTest, KeysTellSizesApartSoBothCanWait) {
     const std::string path = (root / "cover.png").string();
     auto small = std::make_shared<LoadTextureTask>(path, 64, 32);

@@ -1,27 +1,16 @@
 #include "tools/demo/Catalogue.h"
 
 #include <charconv>
-#include <cstdio>
+
+#include "diagnostics/JsonString.h"
 
 namespace demo {
 namespace {
 
 std::string Quote(const std::string& text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
+    std::string out;
+    Logging::AppendJsonString(out, text);
+    return out;
 }
 
 // Shortest text that reads back as the same float, always with a decimal point.

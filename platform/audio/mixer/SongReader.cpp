@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "diagnostics/Log.h"
+#include "platform/FileAddress.h"
 #include "platform/audio/mixer/Mixer.h"
 
 namespace platform::mixer {
@@ -13,20 +14,10 @@ namespace {
 constexpr const char* TAG = "SongReader";
 constexpr std::int64_t kWindowFrames = 16384; // twice the most a mixer voice reads at once
 constexpr long kDecodeFrames = 4096;
-
-std::string LocalPath(std::string_view address) {
-    if (address.starts_with("file://")) {
-        address.remove_prefix(7);
-        if (address.starts_with("localhost/")) address.remove_prefix(9);
-    } else if (address.starts_with("file:")) {
-        address.remove_prefix(5);
-    }
-    return std::string(address);
-}
 } // namespace
 
 std::shared_ptr<SongReader> SongReader::Open(const std::string& path) {
-    const std::string local = LocalPath(path);
+    const std::string local = FileAddressPath(path);
     std::string reason;
     std::unique_ptr<SongDecoder> decoder = SongDecoder::Open(local, reason);
     if (!decoder) {

@@ -7,26 +7,17 @@
 #include <string_view>
 
 #include "diagnostics/Log.h"
+#include "platform/FileAddress.h"
 #include "platform/audio/mixer/Mixer.h"
 
 namespace platform::mixer {
 namespace {
 constexpr const char* TAG = "SongStream";
 constexpr std::int64_t kChunkFrames = 4096;
-
-std::string LocalPath(std::string_view address) {
-    if (address.starts_with("file://")) {
-        address.remove_prefix(7);
-        if (address.starts_with("localhost/")) address.remove_prefix(9);
-    } else if (address.starts_with("file:")) {
-        address.remove_prefix(5);
-    }
-    return std::string(address);
-}
 } // namespace
 
 std::shared_ptr<SongStream> SongStream::Open(const std::string& path) {
-    const std::string local = LocalPath(path);
+    const std::string local = FileAddressPath(path);
     std::error_code ec;
     if (local.empty() || !std::filesystem::is_regular_file(local, ec)) {
         Log::Error(TAG, "Can't stream song '" + path + "': no such file");
