@@ -2,20 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdio>
 #include <system_error>
-
-#include <simdjson.h>
 
 #include "content/ContentPaths.h"
 #include "content/JsonHandler.h"
-#include "content/Tools.h"
-#include "diagnostics/JsonString.h"
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "widgets/Extensions.h"
-#include "platform/FileSystem.h"
 #include "tasks/CustomTasks/ChartSongTask.h"
 #include "tasks/TaskManager.h"
 
@@ -24,7 +17,6 @@ using Utils::Extensions;
 namespace Frontend {
 namespace {
 
-constexpr int kCacheVersion = 1;
 constexpr const char* kDefaultAuthor = "My song";
 
 MySongs::ChartFunction& Charter() {
@@ -32,45 +24,9 @@ MySongs::ChartFunction& Charter() {
     return chart;
 }
 
-// Stable on every device and run: the same name always gives the same number.
-std::uint32_t NameHash(const std::string& name) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : name) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::string Quoted(std::string_view text) {
-    std::string out;
-    Logging::AppendJsonString(out, text);
-    return out;
-}
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", std::isfinite(value) ? value : 0.0);
-    return text;
-}
-
-// The document at `path`, or nothing with `reason` (a missing file is no reason: nothing and empty).
-std::optional<simdjson::padded_string> ReadDocument(const std::string& path, std::string& reason) {
-    if (!Tools::FileExists(path)) return std::nullopt;
-    std::string text;
-    if (!Tools::ReadAllText(path, text, reason)) return std::nullopt;
-    return simdjson::padded_string(text);
-}
-
-// Set aside, so the next write starts afresh and the broken copy stays for a look.
-void SetAside(const std::string& path) {
-    std::error_code error;
-    std::filesystem::rename(path, path + ".bad", error);
 }
 
 struct SongFile {
@@ -94,8 +50,8 @@ std::string MySongs::Folder() const {
     return folder_.empty() ? ContentPaths::Join(ContentPaths::DataFolder(), FOLDER_NAME) : folder_;
 }
 
-std::string MySongs::IndexPath() { return ContentPaths::Join(ContentPaths::DataFolder(), "GameData/MySongsIndex.json"); }
-std::string MySongs::CachePath() { return ContentPaths::Join(ContentPaths::DataFolder(), "GameData/MySongsCharts.json"); }
+std::string MySongs::IndexPath() { return MySongsIndex::Path(); }
+std::string MySongs::CachePath() { return MySongsCharts::Path(); }
 
 bool MySongs::IsSongFile(const std::string& fileName) {
     const std::string extension = Lower(std::filesystem::path(fileName).extension().string());
@@ -112,167 +68,19 @@ void MySongs::Reset() {
     queue_ = nullptr;
     queueListener_ = 0;
     songs_.clear();
-    index_.clear();
-    cache_.clear();
+    index_.Clear();
+    cache_.Clear();
     read_ = false;
     folder_.clear();
     JsonHandler::GetInstance().SetOwnLevels(nullptr);
-}
-
-// ---- the index -------------------------------------------------------------------------------
-
-void MySongs::LoadIndex() {
-    index_.clear();
-    const std::string path = IndexPath();
-    std::string reason;
-    std::optional<simdjson::padded_string> text = ReadDocument(path, reason);
-    if (!text) {
-        if (!reason.empty()) Log::Error(TAG, Extensions::FormatWith("Can't read the songs index '{0}': {1}", path, reason));
-        return;
-    }
-    simdjson::dom::parser parser;
-    simdjson::dom::object songs;
-    if (const auto error = parser.parse(*text)["songs"].get(songs)) {
-        Log::Error(TAG, Extensions::FormatWith("Can't read the songs index '{0}': {1}; numbered again from the names",
-                                               path, simdjson::error_message(error)));
-        SetAside(path);
-        return;
-    }
-    for (const auto field : songs) {
-        std::uint64_t number = 0;
-        if (field.value.get(number) || number >= kNumbers) continue;
-        index_[std::string(field.key)] = static_cast<std::uint32_t>(number);
-    }
-}
-
-void MySongs::SaveIndex() const {
-    std::string text = "{\"songs\":{";
-    bool first = true;
-    for (const auto& [name, number] : index_) {
-        if (!first) text += ',';
-        first = false;
-        text += Quoted(name) + ":" + std::to_string(number);
-    }
-    text += "}}\n";
-    if (!platform::FileSystem::WriteAtomic(IndexPath(), text))
-        Log::Error(TAG, Extensions::FormatWith("Can't write the songs index '{0}'", IndexPath()));
-}
-
-std::uint32_t MySongs::NumberFor(const std::string& fileName) {
-    if (const auto it = index_.find(fileName); it != index_.end()) return it->second;
-    std::uint32_t number = NameHash(fileName) % kNumbers;
-    auto used = [this](std::uint32_t n) {
-        return std::any_of(index_.begin(), index_.end(), [n](const auto& entry) { return entry.second == n; });
-    };
-    while (used(number)) number = (number + 1) % kNumbers;
-    index_[fileName] = number;
-    SaveIndex();
-    return number;
-}
-
-// ---- the charts cache ------------------------------------------------------------------------
-
-void MySongs::LoadCache() {
-    cache_.clear();
-    const std::string path = CachePath();
-    std::string reason;
-    std::optional<simdjson::padded_string> text = ReadDocument(path, reason);
-    if (!text) {
-        if (!reason.empty()) Log::Error(TAG, Extensions::FormatWith("Can't read the songs' charts '{0}': {1}", path, reason));
-        return;
-    }
-    auto fail = [&](std::string_view why) {
-        Log::Error(TAG, Extensions::FormatWith("Can't read the songs' charts '{0}': {1}; the songs are charted again", path, why));
-        cache_.clear();
-        SetAside(path);
-    };
-    try {
-        simdjson::dom::parser parser;
-        simdjson::dom::element document = parser.parse(*text);
-        if (std::int64_t(document["version"]) != kCacheVersion) return fail("it is of another version");
-        // Kept, not set aside: only the charter is newer.
-        std::int64_t charter = 0;
-        if (document["charter"].get(charter) != simdjson::SUCCESS || charter != charting::kChartsVersion) {
-            Log::Debug(TAG, Extensions::FormatWith("The songs' charts '{0}' were made by an older charter; the songs are charted again", path));
-            cache_.clear();
-            return;
-        }
-        for (simdjson::dom::object entry : document["songs"].get_array()) {
-            Cached cached;
-            const std::string file = std::string(std::string_view(entry["file"]));
-            cached.size = std::uint64_t(entry["size"]);
-            cached.modified = std::int64_t(entry["modified"]);
-            cached.title = std::string(std::string_view(entry["title"]));
-            cached.author = std::string(std::string_view(entry["author"]));
-            cached.failed = bool(entry["failed"]);
-            cached.message = std::string(std::string_view(entry["message"]));
-            if (!cached.failed) {
-                simdjson::dom::array charts = entry["charts"];
-                if (charts.size() != 3) return fail("a song has not three charts");
-                std::size_t d = 0;
-                for (simdjson::dom::object chart : charts) {
-                    charting::Chart& into = cached.charts[d];
-                    into.difficulty = static_cast<charting::ChartDifficulty>(d);
-                    into.complexity = static_cast<int>(std::int64_t(chart["complexity"]));
-                    into.bpm = static_cast<int>(std::int64_t(chart["bpm"]));
-                    for (simdjson::dom::array note : chart["notes"].get_array()) {
-                        if (note.size() != 4) return fail("a note is not [ticks, duration, velocity, midi]");
-                        NoteData n;
-                        n.ticks = static_cast<int>(std::int64_t(note.at(0)));
-                        n.durationTicks = static_cast<int>(std::int64_t(note.at(1)));
-                        n.velocity = static_cast<float>(double(note.at(2)));
-                        n.midi = static_cast<int>(std::int64_t(note.at(3)));
-                        into.notes.push_back(n);
-                    }
-                    ++d;
-                }
-            }
-            cache_[file] = std::move(cached);
-        }
-    } catch (const simdjson::simdjson_error& e) {
-        fail(e.what());
-    }
-}
-
-void MySongs::SaveCache() const {
-    std::string text = "{\"version\":" + std::to_string(kCacheVersion) + ",\"charter\":" + std::to_string(charting::kChartsVersion) +
-                       ",\"songs\":[";
-    bool first = true;
-    for (const auto& [file, cached] : cache_) {
-        if (!first) text += ",\n";
-        first = false;
-        text += "{\"file\":" + Quoted(file) + ",\"size\":" + std::to_string(cached.size) +
-                ",\"modified\":" + std::to_string(cached.modified) + ",\"title\":" + Quoted(cached.title) +
-                ",\"author\":" + Quoted(cached.author) + ",\"failed\":" + (cached.failed ? "true" : "false") +
-                ",\"message\":" + Quoted(cached.message) + ",\"charts\":[";
-        if (!cached.failed) {
-            for (std::size_t d = 0; d < 3; ++d) {
-                const charting::Chart& chart = cached.charts[d];
-                text += (d ? ",{" : "{");
-                text += "\"complexity\":" + std::to_string(chart.complexity) + ",\"bpm\":" + std::to_string(chart.bpm) +
-                        ",\"notes\":[";
-                for (std::size_t i = 0; i < chart.notes.size(); ++i) {
-                    const NoteData& n = chart.notes[i];
-                    if (i) text += ',';
-                    text += "[" + std::to_string(n.ticks) + "," + std::to_string(n.durationTicks) + "," +
-                            Number(n.velocity) + "," + std::to_string(n.midi) + "]";
-                }
-                text += "]}";
-            }
-        }
-        text += "]}";
-    }
-    text += "]}\n";
-    if (!platform::FileSystem::WriteAtomic(CachePath(), text))
-        Log::Error(TAG, Extensions::FormatWith("Can't write the songs' charts '{0}'", CachePath()));
 }
 
 // ---- the folder ------------------------------------------------------------------------------
 
 void MySongs::Scan() {
     if (!read_) {
-        LoadIndex();
-        LoadCache();
+        index_.Load();
+        cache_.Load();
         read_ = true;
     }
     const std::string folder = Folder();
@@ -320,14 +128,13 @@ void MySongs::Scan() {
             song = *known;
         } else {
             song.fileName = file.name;
-            song.number = NumberFor(file.name);
+            song.number = index_.NumberFor(file.name);
             song.size = file.size;
             song.modified = file.modified;
             song.title = std::filesystem::path(file.name).stem().string();
             song.author = kDefaultAuthor;
-            const auto cached = cache_.find(file.name);
-            if (cached != cache_.end() && cached->second.size == file.size && cached->second.modified == file.modified)
-                TakeCached(song, cached->second);
+            const MySongsCharts::Cached* cached = cache_.Find(file.name);
+            if (cached && cached->size == file.size && cached->modified == file.modified) TakeCached(song, *cached);
             // else it waits for its charting
         }
         songs.push_back(std::move(song));
@@ -346,7 +153,7 @@ void MySongs::Scan() {
     ChartNext();
 }
 
-void MySongs::TakeCached(Song& song, const Cached& cached) {
+void MySongs::TakeCached(Song& song, const MySongsCharts::Cached& cached) {
     song.title = cached.title.empty() ? std::filesystem::path(song.fileName).stem().string() : cached.title;
     song.author = cached.author.empty() ? kDefaultAuthor : cached.author;
     if (cached.failed) {
@@ -431,7 +238,7 @@ void MySongs::Charted(const CustomTasks::ChartSongTask& task) {
     Song* song = FindMutable(file);
     if (song && song->state == State::Charting) {
         // The file as it was when charted: one changed meanwhile is charted again at the next scan.
-        Cached cached;
+        MySongsCharts::Cached cached;
         cached.size = song->size;
         cached.modified = song->modified;
         if (const auto* charts = std::get_if<charting::SongCharts>(&task.GetOutcome())) {
@@ -447,8 +254,7 @@ void MySongs::Charted(const CustomTasks::ChartSongTask& task) {
                                                    failure.detail.empty() ? failure.message : failure.detail));
         }
         TakeCached(*song, cached);
-        cache_[file] = std::move(cached);
-        SaveCache();
+        cache_.Keep(file, std::move(cached));
         Publish();
         SongChanged.Raise(file);
     }

@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +31,8 @@
 #include "charting/SongChart.h"
 #include "content/Records.h"
 #include "engine/Event.h"
+#include "frontend/MySongsCharts.h"
+#include "frontend/MySongsIndex.h"
 #include "tasks/TaskManager.h"
 
 namespace CustomTasks {
@@ -106,20 +107,8 @@ public:
 
 private:
     MySongs() = default;
-    struct Cached {
-        std::uintmax_t size = 0;
-        std::int64_t modified = 0;
-        std::string title, author, message;
-        bool failed = false;
-        std::array<charting::Chart, 3> charts;
-    };
 
-    void LoadIndex();
-    void SaveIndex() const;
-    void LoadCache();
-    void SaveCache() const;
-    std::uint32_t NumberFor(const std::string& fileName);
-    void TakeCached(Song& song, const Cached& cached);
+    void TakeCached(Song& song, const MySongsCharts::Cached& cached);
     void Publish();
     void ChartNext();
     void Charted(const CustomTasks::ChartSongTask& task);
@@ -129,8 +118,8 @@ private:
     std::string folder_;
     bool read_ = false;
     std::vector<Song> songs_;
-    std::map<std::string, std::uint32_t> index_;
-    std::map<std::string, Cached> cache_;
+    MySongsIndex index_;
+    MySongsCharts cache_;
     std::shared_ptr<CustomTasks::ChartSongTask> charting_;
     std::string chartingFile_;
     engine::Ref<TaskManager::TaskManager> queue_; // the task queue listened to

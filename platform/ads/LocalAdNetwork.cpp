@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <exception>
 #include <utility>
 
 #include "diagnostics/Log.h"
@@ -11,8 +10,6 @@
 
 namespace platform::ads {
 namespace {
-
-bool Later(const auto& a, const auto& b) { return a.due != b.due ? a.due > b.due : a.order > b.order; }
 
 std::vector<int> ParseCodes(std::string_view text) {
     std::vector<int> codes;
@@ -75,107 +72,30 @@ LocalAdNetwork::Options LocalAdNetwork::Options::Manual() {
 }
 
 LocalAdNetwork::LocalAdNetwork(Options options)
-    : options_(std::move(options)), start_(std::chrono::steady_clock::now()) {
+    : options_(std::move(options)), clock_(options_.ownThread),
+      banner_(
+          mutex_, clock_, {options_.loadSeconds, options_.bannerRefreshSeconds},
+          [this] {
+              ++bannerUnit_.loadRequests;
+              return NextOutcomeLocked(bannerUnit_);
+          },
+          [this](const Delivery& delivery) { Deliver(delivery); }) {
     fillDraws_.seed(options_.seed != 0 ? options_.seed : std::random_device{}());
-    if (options_.ownThread) thread_ = std::thread([this] { Run(); });
 }
 
-LocalAdNetwork::~LocalAdNetwork() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) {
-        // The last owner may let go from inside a callback.
-        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-        else thread_.join();
-    }
-}
+// The callbacks use everything else: the clock stops first.
+LocalAdNetwork::~LocalAdNetwork() { clock_.Stop(); }
 
 // ---------------------------------------------------------------------------------------------
 // Clock and delivery
 
-double LocalAdNetwork::NowLocked() const {
-    if (!options_.ownThread) return offset_;
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
-    return elapsed.count() + offset_;
-}
+double LocalAdNetwork::Now() const { return clock_.Now(); }
 
-double LocalAdNetwork::Now() const {
-    std::lock_guard lock(mutex_);
-    return NowLocked();
-}
+void LocalAdNetwork::AdvanceTime(double seconds) { clock_.Advance(seconds); }
 
-void LocalAdNetwork::AdvanceTime(double seconds) {
-    {
-        std::lock_guard lock(mutex_);
-        offset_ += std::max(0.0, seconds);
-    }
-    wake_.notify_all();
-}
+std::size_t LocalAdNetwork::Pump() { return clock_.Pump(); }
 
-void LocalAdNetwork::ScheduleLocked(double delaySeconds, std::function<void()> run) {
-    queue_.push_back({NowLocked() + delaySeconds, nextOrder_++, std::move(run)});
-    std::push_heap(queue_.begin(), queue_.end(), [](const auto& a, const auto& b) { return Later(a, b); });
-    wake_.notify_all();
-}
-
-bool LocalAdNetwork::TakeNext(Scheduled& out, bool block) {
-    std::unique_lock lock(mutex_);
-    const auto later = [](const auto& a, const auto& b) { return Later(a, b); };
-    while (true) {
-        if (stopping_) return false;
-        if (!queue_.empty()) {
-            const double wait = queue_.front().due - NowLocked();
-            if (wait <= 0.0) {
-                std::pop_heap(queue_.begin(), queue_.end(), later);
-                out = std::move(queue_.back());
-                queue_.pop_back();
-                return true;
-            }
-            if (!block) return false;
-            wake_.wait_for(lock, std::chrono::duration<double>(wait));
-        } else {
-            if (!block) return false;
-            wake_.wait(lock);
-        }
-    }
-}
-
-void LocalAdNetwork::RunOne(Scheduled& entry) {
-    std::lock_guard delivering(deliveryMutex_);
-    try {
-        entry.run();
-    } catch (const std::exception& e) {
-        Log::Error(TAG, std::string("Can't deliver an ad network callback: ") + e.what(), &e);
-    }
-}
-
-void LocalAdNetwork::Run() {
-    Scheduled entry;
-    while (TakeNext(entry, true)) {
-        RunOne(entry);
-        entry.run = nullptr;
-    }
-}
-
-std::size_t LocalAdNetwork::Pump() {
-    if (options_.ownThread) return 0;
-    std::size_t count = 0;
-    Scheduled entry;
-    while (TakeNext(entry, false)) {
-        RunOne(entry);
-        entry.run = nullptr;
-        ++count;
-    }
-    return count;
-}
-
-std::size_t LocalAdNetwork::PendingCallbacks() const {
-    std::lock_guard lock(mutex_);
-    return queue_.size();
-}
+std::size_t LocalAdNetwork::PendingCallbacks() const { return clock_.Pending(); }
 
 void LocalAdNetwork::Deliver(const Delivery& delivery) {
     std::vector<IAdListener*> listeners;
@@ -193,7 +113,7 @@ void LocalAdNetwork::AddListener(IAdListener& listener) {
 
 void LocalAdNetwork::RemoveListener(IAdListener& listener) {
     // Waits for a callback in flight, so that the listener may go away once this returns.
-    std::lock_guard delivering(deliveryMutex_);
+    const auto delivering = clock_.HoldDelivery();
     std::lock_guard lock(mutex_);
     std::erase(listeners_, &listener);
 }
@@ -219,7 +139,7 @@ std::string LocalAdNetwork::SdkKey() const {
 void LocalAdNetwork::InitializeSdk(std::function<void()> onInitialized) {
     std::lock_guard lock(mutex_);
     if (initialized_) {
-        if (onInitialized) ScheduleLocked(0.0, std::move(onInitialized));
+        if (onInitialized) clock_.Schedule(0.0, std::move(onInitialized));
         return;
     }
     if (onInitialized) initCallbacks_.push_back(std::move(onInitialized));
@@ -229,7 +149,7 @@ void LocalAdNetwork::InitializeSdk(std::function<void()> onInitialized) {
         return;
     }
     initializing_ = true;
-    ScheduleLocked(options_.initSeconds, [this] {
+    clock_.Schedule(options_.initSeconds, [this] {
         std::vector<std::function<void()>> callbacks;
         {
             std::lock_guard inner(mutex_);
@@ -306,7 +226,7 @@ void LocalAdNetwork::Load(AdFormat format, const std::string& adUnitId) {
     ++unit.loadRequests;
     if (!initialized_) {
         Log::Error(TAG, Logging::Format("Can't load {0} ad {1}: the ad network is not initialised", Name(format), adUnitId));
-        ScheduleLocked(0.0, [this, format, adUnitId] {
+        clock_.Schedule(0.0, [this, format, adUnitId] {
             FinishLoad(format, adUnitId, 0, LoadOutcome::Fail(ErrorCode::NotInitialized));
         });
         return;
@@ -315,7 +235,7 @@ void LocalAdNetwork::Load(AdFormat format, const std::string& adUnitId) {
     unit.state = UnitState::Loading;
     unit.loadId = nextLoadId_++;
     const LoadOutcome outcome = NextOutcomeLocked(unit);
-    ScheduleLocked(options_.loadSeconds, [this, format, adUnitId, id = unit.loadId, outcome] {
+    clock_.Schedule(options_.loadSeconds, [this, format, adUnitId, id = unit.loadId, outcome] {
         FinishLoad(format, adUnitId, id, outcome);
     });
 }
@@ -370,7 +290,7 @@ void LocalAdNetwork::Show(AdFormat format, const std::string& adUnitId, const st
         unit.state = UnitState::Empty; // a creative that failed to play is spent
     }
     if (failure) {
-        ScheduleLocked(0.0, [this, interstitial, adUnitId, code = *failure] {
+        clock_.Schedule(0.0, [this, interstitial, adUnitId, code = *failure] {
             Deliver([&](IAdListener& l) {
                 if (interstitial) l.OnInterstitialDisplayFailed(adUnitId, code);
                 else l.OnRewardedDisplayFailed(adUnitId, code);
@@ -385,9 +305,9 @@ void LocalAdNetwork::Show(AdFormat format, const std::string& adUnitId, const st
     overlay_.adUnitId = adUnitId;
     overlay_.placement = placement;
     overlay_.length = interstitial ? 0.0 : options_.rewardedSeconds;
-    overlayShownAt_ = NowLocked();
+    overlayShownAt_ = clock_.Now();
     const std::uint64_t show = ++showId_;
-    ScheduleLocked(0.0, [this, interstitial, adUnitId] {
+    clock_.Schedule(0.0, [this, interstitial, adUnitId] {
         Deliver([&](IAdListener& l) {
             if (interstitial) l.OnInterstitialDisplayed(adUnitId);
             else l.OnRewardedDisplayed(adUnitId);
@@ -395,7 +315,7 @@ void LocalAdNetwork::Show(AdFormat format, const std::string& adUnitId, const st
     });
     if (!interstitial) {
         pendingRewardShow_ = show;
-        ScheduleLocked(options_.rewardedSeconds, [this, show, adUnitId] {
+        clock_.Schedule(options_.rewardedSeconds, [this, show, adUnitId] {
             {
                 std::lock_guard inner(mutex_);
                 if (pendingRewardShow_ != show) return; // closed before the end
@@ -422,7 +342,7 @@ AdOverlay LocalAdNetwork::Overlay() const {
     std::lock_guard lock(mutex_);
     AdOverlay view = overlay_;
     if (view.visible) {
-        view.secondsShown = NowLocked() - overlayShownAt_;
+        view.secondsShown = clock_.Now() - overlayShownAt_;
         if (view.format == AdFormat::Interstitial) {
             view.canClose = view.secondsShown >= options_.interstitialCloseAfter;
         } else {
@@ -436,14 +356,14 @@ AdOverlay LocalAdNetwork::Overlay() const {
 bool LocalAdNetwork::Close() {
     std::lock_guard lock(mutex_);
     if (!overlay_.visible) return false;
-    const double shown = NowLocked() - overlayShownAt_;
+    const double shown = clock_.Now() - overlayShownAt_;
     const bool interstitial = overlay_.format == AdFormat::Interstitial;
     if (interstitial && shown < options_.interstitialCloseAfter) return false;
     // A video that reached its end keeps its reward, which is due before this close.
     if (!interstitial && shown < overlay_.length) pendingRewardShow_ = 0;
     const std::string adUnitId = overlay_.adUnitId;
     overlay_ = AdOverlay{};
-    ScheduleLocked(0.0, [this, interstitial, adUnitId] {
+    clock_.Schedule(0.0, [this, interstitial, adUnitId] {
         Deliver([&](IAdListener& l) {
             if (interstitial) l.OnInterstitialHidden(adUnitId);
             else l.OnRewardedHidden(adUnitId);
@@ -457,7 +377,7 @@ bool LocalAdNetwork::Click() {
     if (!overlay_.visible) return false;
     overlay_.clicked = true;
     const bool interstitial = overlay_.format == AdFormat::Interstitial;
-    ScheduleLocked(0.0, [this, interstitial, adUnitId = overlay_.adUnitId] {
+    clock_.Schedule(0.0, [this, interstitial, adUnitId = overlay_.adUnitId] {
         Deliver([&](IAdListener& l) {
             if (interstitial) l.OnInterstitialClicked(adUnitId);
             else l.OnRewardedClicked(adUnitId);
@@ -475,72 +395,27 @@ void LocalAdNetwork::CreateBanner(const std::string& adUnitId, BannerPosition po
         Log::Error(TAG, Logging::Format("Can't create banner {0}: the ad network is not initialised", adUnitId));
         return;
     }
-    if (banner_.created) return;
-    banner_ = BannerStrip{};
-    banner_.created = true;
-    banner_.adUnitId = adUnitId;
-    banner_.position = position;
-    LoadBannerLocked();
-}
-
-void LocalAdNetwork::LoadBannerLocked() {
-    if (bannerLoading_) return;
-    bannerLoading_ = true;
-    ++bannerUnit_.loadRequests;
-    const LoadOutcome outcome = NextOutcomeLocked(bannerUnit_);
-    ScheduleLocked(options_.loadSeconds, [this, outcome] {
-        std::string adUnitId;
-        {
-            std::lock_guard inner(mutex_);
-            bannerLoading_ = false;
-            if (outcome.fill) banner_.loaded = true;
-            adUnitId = banner_.adUnitId;
-        }
-        Deliver([&](IAdListener& l) {
-            if (outcome.fill) l.OnBannerAdLoaded(adUnitId);
-            else l.OnBannerAdLoadFailed(adUnitId, outcome.errorCode);
-        });
-        std::lock_guard inner(mutex_);
-        ScheduleBannerRefreshLocked();
-    });
-}
-
-void LocalAdNetwork::ScheduleBannerRefreshLocked() {
-    if (options_.bannerRefreshSeconds <= 0.0) return;
-    ScheduleLocked(options_.bannerRefreshSeconds, [this] {
-        std::lock_guard lock(mutex_);
-        // A hidden banner keeps its creative and refreshes once it shows again.
-        if (banner_.visible) LoadBannerLocked();
-        else ScheduleBannerRefreshLocked();
-    });
+    banner_.Create(adUnitId, position);
 }
 
 void LocalAdNetwork::ShowBanner(const std::string& adUnitId) {
     std::lock_guard lock(mutex_);
-    if (!banner_.created || banner_.adUnitId != adUnitId) {
-        Log::Error(TAG, Logging::Format("Can't show banner {0}: it was not created", adUnitId));
-        return;
-    }
-    banner_.visible = true;
+    if (!banner_.Show(adUnitId)) Log::Error(TAG, Logging::Format("Can't show banner {0}: it was not created", adUnitId));
 }
 
 void LocalAdNetwork::HideBanner(const std::string& adUnitId) {
     std::lock_guard lock(mutex_);
-    if (banner_.created && banner_.adUnitId == adUnitId) banner_.visible = false;
+    banner_.Hide(adUnitId);
 }
 
 bool LocalAdNetwork::ClickBanner() {
     std::lock_guard lock(mutex_);
-    if (!banner_.visible || !banner_.loaded) return false;
-    ScheduleLocked(0.0, [this, adUnitId = banner_.adUnitId] {
-        Deliver([&](IAdListener& l) { l.OnBannerAdClicked(adUnitId); });
-    });
-    return true;
+    return banner_.Click();
 }
 
 BannerStrip LocalAdNetwork::Banner() const {
     std::lock_guard lock(mutex_);
-    return banner_;
+    return banner_.Strip();
 }
 
 } // namespace platform::ads

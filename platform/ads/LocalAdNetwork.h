@@ -16,22 +16,22 @@
 // Failures: an operation the network can't carry out (no key, not initialised, no banner)
 // logs a "Can't" line; a load or show that can't succeed is reported through its failure
 // callback with an error code from ErrorCode.
-#include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "platform/ads/AdLoadOutcome.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/ads/AdOverlay.h"
+#include "platform/ads/CallbackClock.h"
+#include "platform/ads/LocalBanner.h"
 
 namespace platform {
 class Settings;
@@ -69,12 +69,7 @@ public:
     };
 
     // How one scripted load ends.
-    struct LoadOutcome {
-        bool fill = true;
-        int errorCode = ErrorCode::NoFill;
-        static LoadOutcome Fill() { return {}; }
-        static LoadOutcome Fail(int code = ErrorCode::NoFill) { return {false, code}; }
-    };
+    using LoadOutcome = AdLoadOutcome;
 
     explicit LocalAdNetwork(Options options);
     // Stops the callback thread; callbacks not yet delivered are dropped.
@@ -141,39 +136,20 @@ private:
         int loadRequests = 0;
         std::uint64_t loadId = 0; // the load in flight
     };
-    struct Scheduled {
-        double due = 0.0;
-        std::uint64_t order = 0;
-        std::function<void()> run;
-    };
-    using Delivery = std::function<void(IAdListener&)>;
+    using Delivery = LocalBanner::Delivery;
 
     Unit& UnitOf(AdFormat format);
     const Unit& UnitOf(AdFormat format) const;
-    double NowLocked() const;
-    void ScheduleLocked(double delaySeconds, std::function<void()> run);
     void Deliver(const Delivery& delivery);
-    bool TakeNext(Scheduled& out, bool block);
-    void RunOne(Scheduled& entry);
-    void Run();
 
     LoadOutcome NextOutcomeLocked(Unit& unit);
     void Load(AdFormat format, const std::string& adUnitId);
     void FinishLoad(AdFormat format, const std::string& adUnitId, std::uint64_t loadId, LoadOutcome outcome);
     void Show(AdFormat format, const std::string& adUnitId, const std::string& placement);
-    void LoadBannerLocked();
-    void ScheduleBannerRefreshLocked();
 
     const Options options_;
-    const std::chrono::steady_clock::time_point start_;
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::recursive_mutex deliveryMutex_; // held while a listener runs; re-entered by its own calls
-    bool stopping_ = false;
-    double offset_ = 0.0;
-    std::uint64_t nextOrder_ = 1;
-    std::vector<Scheduled> queue_; // a heap on (due, order)
+    mutable std::mutex mutex_; // the network's state, the banner's included; taken before the clock's
+    CallbackClock clock_;
 
     std::string sdkKey_;
     bool consent_ = false;
@@ -191,11 +167,9 @@ private:
     double overlayShownAt_ = 0.0;
     std::uint64_t showId_ = 0;
     std::uint64_t pendingRewardShow_ = 0; // the rewarded show whose reward is still to come
-    BannerStrip banner_;
-    bool bannerLoading_ = false;
+    LocalBanner banner_;
 
     std::vector<IAdListener*> listeners_;
-    std::thread thread_;
 };
 
 } // namespace platform::ads

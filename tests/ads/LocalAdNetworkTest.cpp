@@ -149,6 +149,50 @@ TEST_F(LocalAdNetworkTest, ARemovedListenerHearsNothingMore) {
     EXPECT_TRUE(network->IsInterstitialReady("inter"));
 }
 
+TEST_F(LocalAdNetworkTest, TheBannerIsCreatedOnceAndRefreshesOnlyWhileItShows) {
+    LocalAdNetwork network(LocalAdNetwork::Options::Manual());
+    network.CreateBanner("early", platform::ads::BannerPosition::TopCenter);
+    network.ShowBanner("early");
+    EXPECT_THAT(LogCapture::TakeFailures(),
+                ElementsAre("LocalAdNetwork: Can't create banner early: the ad network is not initialised",
+                            "LocalAdNetwork: Can't show banner early: it was not created"));
+
+    LocalAdNetwork::Options options = LocalAdNetwork::Options::Manual();
+    options.loadSeconds = 1.0;
+    options.bannerRefreshSeconds = 30.0;
+    auto started = Start(options);
+    started->ScriptLoads(AdFormat::Banner, {LocalAdNetwork::LoadOutcome::Fail(500)});
+    started->CreateBanner("strip", platform::ads::BannerPosition::TopCenter);
+    started->CreateBanner("other", platform::ads::BannerPosition::BottomCenter);
+    started->AdvanceTime(1.0);
+    started->Pump();
+    EXPECT_THAT(log.Take(), ElementsAre("strip.loadFailed:500"));
+    EXPECT_EQ(started->Banner().adUnitId, "strip");
+    EXPECT_EQ(started->Banner().position, platform::ads::BannerPosition::TopCenter);
+    started->ShowBanner("strip");
+    EXPECT_FALSE(started->ClickBanner()) << "no creative to tap yet";
+
+    // Hidden, it waits out its refreshes; shown again, the next one loads.
+    started->HideBanner("strip");
+    for (int i = 0; i < 3; ++i) {
+        started->AdvanceTime(30.0);
+        started->Pump();
+    }
+    EXPECT_THAT(log.Take(), IsEmpty());
+    EXPECT_EQ(started->LoadRequests(AdFormat::Banner), 1);
+    started->ShowBanner("strip");
+    started->AdvanceTime(30.0);
+    started->Pump();
+    started->AdvanceTime(1.0);
+    started->Pump();
+    EXPECT_THAT(log.Take(), ElementsAre("strip.loaded"));
+    EXPECT_EQ(started->LoadRequests(AdFormat::Banner), 2);
+    EXPECT_TRUE(started->ClickBanner());
+    started->Pump();
+    EXPECT_THAT(log.Take(), ElementsAre("strip.clicked"));
+    EXPECT_THAT(LogCapture::TakeFailures(), IsEmpty());
+}
+
 TEST_F(LocalAdNetworkTest, ReadsItsBehaviourFromTheSettings) {
     if (!platform::Settings::IsKnownKey(LocalAdNetwork::FILL_RATE)) {
         GTEST_SKIP() << "the settings file does not take the ad network's keys yet";

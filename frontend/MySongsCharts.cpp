@@ -1,0 +1,143 @@
+#include "frontend/MySongsCharts.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include <simdjson.h>
+
+#include "content/ContentPaths.h"
+#include "diagnostics/Log.h"
+#include "frontend/MySongs.h"
+#include "frontend/MySongsFiles.h"
+#include "widgets/Extensions.h"
+#include "platform/FileSystem.h"
+
+using Utils::Extensions;
+
+namespace Frontend {
+namespace {
+
+using MySongsFiles::Quoted;
+
+constexpr const char* TAG = MySongs::TAG;
+constexpr int kCacheVersion = 1;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", std::isfinite(value) ? value : 0.0);
+    return text;
+}
+
+} // namespace
+
+std::string MySongsCharts::Path() { return ContentPaths::Join(ContentPaths::DataFolder(), "GameData/MySongsCharts.json"); }
+
+void MySongsCharts::Load() {
+    songs_.clear();
+    const std::string path = Path();
+    std::string reason;
+    const std::optional<std::string> text = MySongsFiles::ReadDocument(path, reason);
+    if (!text) {
+        if (!reason.empty()) Log::Error(TAG, Extensions::FormatWith("Can't read the songs' charts '{0}': {1}", path, reason));
+        return;
+    }
+    const simdjson::padded_string json(*text);
+    auto fail = [&](std::string_view why) {
+        Log::Error(TAG, Extensions::FormatWith("Can't read the songs' charts '{0}': {1}; the songs are charted again", path, why));
+        songs_.clear();
+        MySongsFiles::SetAside(path);
+    };
+    try {
+        simdjson::dom::parser parser;
+        simdjson::dom::element document = parser.parse(json);
+        if (std::int64_t(document["version"]) != kCacheVersion) return fail("it is of another version");
+        // Kept, not set aside: only the charter is newer.
+        std::int64_t charter = 0;
+        if (document["charter"].get(charter) != simdjson::SUCCESS || charter != charting::kChartsVersion) {
+            Log::Debug(TAG, Extensions::FormatWith("The songs' charts '{0}' were made by an older charter; the songs are charted again", path));
+            songs_.clear();
+            return;
+        }
+        for (simdjson::dom::object entry : document["songs"].get_array()) {
+            Cached cached;
+            const std::string file = std::string(std::string_view(entry["file"]));
+            cached.size = std::uint64_t(entry["size"]);
+            cached.modified = std::int64_t(entry["modified"]);
+            cached.title = std::string(std::string_view(entry["title"]));
+            cached.author = std::string(std::string_view(entry["author"]));
+            cached.failed = bool(entry["failed"]);
+            cached.message = std::string(std::string_view(entry["message"]));
+            if (!cached.failed) {
+                simdjson::dom::array charts = entry["charts"];
+                if (charts.size() != 3) return fail("a song has not three charts");
+                std::size_t d = 0;
+                for (simdjson::dom::object chart : charts) {
+                    charting::Chart& into = cached.charts[d];
+                    into.difficulty = static_cast<charting::ChartDifficulty>(d);
+                    into.complexity = static_cast<int>(std::int64_t(chart["complexity"]));
+                    into.bpm = static_cast<int>(std::int64_t(chart["bpm"]));
+                    for (simdjson::dom::array note : chart["notes"].get_array()) {
+                        if (note.size() != 4) return fail("a note is not [ticks, duration, velocity, midi]");
+                        NoteData n;
+                        n.ticks = static_cast<int>(std::int64_t(note.at(0)));
+                        n.durationTicks = static_cast<int>(std::int64_t(note.at(1)));
+                        n.velocity = static_cast<float>(double(note.at(2)));
+                        n.midi = static_cast<int>(std::int64_t(note.at(3)));
+                        into.notes.push_back(n);
+                    }
+                    ++d;
+                }
+            }
+            songs_[file] = std::move(cached);
+        }
+    } catch (const simdjson::simdjson_error& e) {
+        fail(e.what());
+    }
+}
+
+void MySongsCharts::Save() const {
+    std::string text = "{\"version\":" + std::to_string(kCacheVersion) + ",\"charter\":" + std::to_string(charting::kChartsVersion) +
+                       ",\"songs\":[";
+    bool first = true;
+    for (const auto& [file, cached] : songs_) {
+        if (!first) text += ",\n";
+        first = false;
+        text += "{\"file\":" + Quoted(file) + ",\"size\":" + std::to_string(cached.size) +
+                ",\"modified\":" + std::to_string(cached.modified) + ",\"title\":" + Quoted(cached.title) +
+                ",\"author\":" + Quoted(cached.author) + ",\"failed\":" + (cached.failed ? "true" : "false") +
+                ",\"message\":" + Quoted(cached.message) + ",\"charts\":[";
+        if (!cached.failed) {
+            for (std::size_t d = 0; d < 3; ++d) {
+                const charting::Chart& chart = cached.charts[d];
+                text += (d ? ",{" : "{");
+                text += "\"complexity\":" + std::to_string(chart.complexity) + ",\"bpm\":" + std::to_string(chart.bpm) +
+                        ",\"notes\":[";
+                for (std::size_t i = 0; i < chart.notes.size(); ++i) {
+                    const NoteData& n = chart.notes[i];
+                    if (i) text += ',';
+                    text += "[" + std::to_string(n.ticks) + "," + std::to_string(n.durationTicks) + "," +
+                            Number(n.velocity) + "," + std::to_string(n.midi) + "]";
+                }
+                text += "]}";
+            }
+        }
+        text += "]}";
+    }
+    text += "]}\n";
+    if (!platform::FileSystem::WriteAtomic(Path(), text))
+        Log::Error(TAG, Extensions::FormatWith("Can't write the songs' charts '{0}'", Path()));
+}
+
+const MySongsCharts::Cached* MySongsCharts::Find(const std::string& fileName) const {
+    const auto it = songs_.find(fileName);
+    return it == songs_.end() ? nullptr : &it->second;
+}
+
+void MySongsCharts::Keep(const std::string& fileName, Cached cached) {
+    songs_[fileName] = std::move(cached);
+    Save();
+}
+
+} // namespace Frontend
