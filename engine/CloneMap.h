@@ -39,7 +39,7 @@ public:
     void Add(const Component* original, Component* copy) { components_[original] = copy; }
 
     // True when the `size` bytes of a copied component still hold the address of an object of
-    // the template: a reference its class forgot to list. Debug builds look after each remap.
+    // the template: a reference its class forgot to list (one kept in a std::vector escapes it).
     [[nodiscard]] bool PointsIntoTemplate(const void* component, std::size_t size) const;
 
 private:
