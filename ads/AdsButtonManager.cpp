@@ -17,8 +17,3 @@ void AdsButtonManager::Update() {
     const float z = spinner.eulerAngles().z;
     spinner.SetEulerAngles({0.0f, 0.0f, z - engine::Time::deltaTime() * rotationSpeed});
 }
-
-void AdsButtonManager::RemapReferences(const engine::CloneMap& map) {
-    map(AdBanner);
-    map(Progress);
-}

@@ -13,10 +13,10 @@ public:
     float rotationSpeed = 200.0f; // degrees per second
     engine::Ref<engine::ui::Image> AdBanner;
     engine::Ref<engine::ui::Image> Progress;
+    static auto References() { return std::tuple(&AdsButtonManager::AdBanner, &AdsButtonManager::Progress); }
 
     // true: spinner shown, icon hidden; false: the other way round. The spinner starts upright.
     void StartProgress(bool start);
 
     void Update() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 };

@@ -69,8 +69,3 @@ engine::Routine GDPRManager::OpenLevel() {
         engine::SceneManager::LoadSceneAsync(scenes::kGameScene, engine::LoadSceneMode::Single);
     while (load && !load->isDone()) co_await engine::EndOfFrame();
 }
-
-void GDPRManager::RemapReferences(const engine::CloneMap& map) {
-    map(AcceptBtn);
-    map(LoadingScreen);
-}

@@ -23,6 +23,7 @@ public:
 
     engine::Ref<engine::ui::Button> AcceptBtn;
     engine::Ref<engine::GameObject> LoadingScreen;
+    static auto References() { return std::tuple(&GDPRManager::AcceptBtn, &GDPRManager::LoadingScreen); }
 
     void ShowTerms();
     void ShowPolicy();
@@ -32,8 +33,6 @@ public:
     // The page addresses, on the web site of the shipped settings; empty when it has none.
     static std::string TermsUrl();
     static std::string PolicyUrl();
-
-    void RemapReferences(const engine::CloneMap& map) override;
 
 private:
     engine::Routine OpenLevel();

@@ -14,14 +14,19 @@
 // idle controls costs nothing per frame for them.
 // Routines started on a component stop when its object is deactivated or destroyed.
 #include <any>
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
+#include "engine/CloneMap.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 
@@ -29,7 +34,6 @@ namespace engine {
 
 class GameObject;
 class Transform;
-class CloneMap;
 class Engine;
 
 // Identifies a running routine; 0 is none.
@@ -87,8 +91,8 @@ public:
     bool HandlesMessage(std::string_view name) const;
     void ReceiveMessage(std::string_view name, const MessageArg& arg);
 
-    // Template copies: a component type that can be copied implements CloneComponent
-    // (see Cloneable) and re-points its references into the copy in RemapReferences.
+    // Template copies: a component type that can be copied implements CloneComponent and
+    // re-points its references into the copy in RemapReferences; Cloneable does both.
     virtual std::unique_ptr<Component> CloneComponent() const { return nullptr; }
     virtual void RemapReferences(const CloneMap&) {}
 
@@ -182,12 +186,38 @@ void Component::OnMessage(std::string name, void (C::*method)()) {
 }
 
 // Gives a component type its copy for templates: class Card : public Cloneable<Card> { ... };
+// A type that points at other objects of the scene lists those members once, and the copy
+// takes them and has them re-pointed into itself from that list alone:
+//     static auto References() { return std::tuple(&Card::title, &Card::list); }
+// A derived type's list starts with its base's (std::tuple_cat(Base::References(), ...)).
+// Members may be a Ref to a component, a GameObject or a Transform, or a std::vector of them.
+// A hand-written copy constructor (for state a copy must start without) leaves the listed
+// references out: they are copied here after it.
 template <class Derived, class Base = Component>
 class Cloneable : public Base {
 public:
     using Base::Base;
     std::unique_ptr<Component> CloneComponent() const override {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+        const Derived& original = static_cast<const Derived&>(*this);
+#ifdef NDEBUG
+        auto copy = std::make_unique<Derived>(original);
+#else
+        // On zeroed memory, so that the check after the remap sees only what the copy wrote.
+        static_assert(alignof(Derived) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        void* room = ::operator new(sizeof(Derived));
+        std::memset(room, 0, sizeof(Derived));
+        std::unique_ptr<Derived> copy(new (room) Derived(original));
+#endif
+        if constexpr (requires { Derived::References(); })
+            std::apply([&](auto... member) { ((*copy.*member = original.*member), ...); }, Derived::References());
+        return copy;
+    }
+    void RemapReferences(const CloneMap& map) override {
+        Derived& self = static_cast<Derived&>(*this);
+        if constexpr (requires { Derived::References(); })
+            std::apply([&](auto... member) { (map(self.*member), ...); }, Derived::References());
+        assert(!map.PointsIntoTemplate(&self, sizeof(Derived)) &&
+               "a copy still points into its template: a reference is missing from References()");
     }
 };
 

@@ -49,14 +49,4 @@ void GameObject::BroadcastMessage(std::string_view name, const MessageArg& arg) 
     for (Transform* child : children) child->gameObject().BroadcastMessage(name, arg);
 }
 
-GameObject* CloneMap::Find(const GameObject* original) const {
-    auto it = objects_.find(original);
-    return it == objects_.end() ? nullptr : it->second;
-}
-
-Component* CloneMap::Find(const Component* original) const {
-    auto it = components_.find(original);
-    return it == components_.end() ? nullptr : it->second;
-}
-
 } // namespace engine

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/Component.h"
@@ -123,30 +122,5 @@ T* Component::GetComponentInChildren(bool includeInactive) const {
 }
 template <class T>
 T* Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
-
-// Original-to-copy lookup handed to RemapReferences while an object is copied from a template.
-class CloneMap {
-public:
-    GameObject* Find(const GameObject* original) const;
-    Component* Find(const Component* original) const;
-    // Re-points a reference into the copy when it pointed inside the template; a reference to
-    // something outside the template is kept.
-    template <class T>
-    void operator()(Ref<T>& ref) const {
-        T* target = ref.Get();
-        if (!target) return;
-        if constexpr (std::is_base_of_v<Component, T>) {
-            if (Component* c = Find(static_cast<const Component*>(target))) ref = Ref<T>(static_cast<T*>(c));
-        } else if constexpr (std::is_same_v<T, GameObject>) {
-            if (GameObject* g = Find(target)) ref = Ref<T>(g);
-        }
-    }
-    void Add(const GameObject* original, GameObject* copy) { objects_[original] = copy; }
-    void Add(const Component* original, Component* copy) { components_[original] = copy; }
-
-private:
-    std::unordered_map<const GameObject*, GameObject*> objects_;
-    std::unordered_map<const Component*, Component*> components_;
-};
 
 } // namespace engine

@@ -51,38 +51,10 @@ LevelViewManager::LevelViewManager() {
 
 // A copy is a new card: it takes the template's settings and none of its subscriptions.
 LevelViewManager::LevelViewManager(const LevelViewManager& other)
-    : Cloneable(other), Cover(other.Cover), levelName(other.levelName), Author(other.Author),
-      Difficulty(other.Difficulty), Play(other.Play), Unlock(other.Unlock), GemBtn(other.GemBtn),
-      Preview(other.Preview), PreviewIcon(other.PreviewIcon), Stop(other.Stop), PreviewFade(other.PreviewFade),
-      Equalizer(other.Equalizer), Star1(other.Star1), Star2(other.Star2), Star3(other.Star3),
-      HighlightedStar(other.HighlightedStar), UnlockSection(other.UnlockSection), UnlockIcon(other.UnlockIcon),
-      ProgressSection(other.ProgressSection), GemsLabel(other.GemsLabel), SongSpinner(other.SongSpinner),
-      EVENTS_PREFIX(other.EVENTS_PREFIX), mLevel(other.mLevel), levelId_(other.levelId_), source_(other.source_) {}
+    : Cloneable(other), HighlightedStar(other.HighlightedStar), EVENTS_PREFIX(other.EVENTS_PREFIX),
+      mLevel(other.mLevel), levelId_(other.levelId_), source_(other.source_) {}
 
 LevelViewManager::~LevelViewManager() { Dispose(); }
-
-void LevelViewManager::RemapReferences(const engine::CloneMap& map) {
-    map(Cover);
-    map(levelName);
-    map(Author);
-    map(Difficulty);
-    map(Play);
-    map(Unlock);
-    map(GemBtn);
-    map(Preview);
-    map(PreviewIcon);
-    map(Stop);
-    map(PreviewFade);
-    map(Equalizer);
-    map(Star1);
-    map(Star2);
-    map(Star3);
-    map(UnlockSection);
-    map(UnlockIcon);
-    map(ProgressSection);
-    map(GemsLabel);
-    map(SongSpinner);
-}
 
 // Bound once the references point into this card (a copy wakes after its remap).
 void LevelViewManager::Awake() {

@@ -56,6 +56,13 @@ public:
     engine::Ref<engine::ui::Text> GemsLabel;
     // Shown while the card's song is being fetched (may be absent).
     engine::Ref<engine::GameObject> SongSpinner;
+    static auto References() {
+        using C = LevelViewManager;
+        return std::tuple(&C::Cover, &C::levelName, &C::Author, &C::Difficulty, &C::Play, &C::Unlock, &C::GemBtn,
+                          &C::Preview, &C::PreviewIcon, &C::Stop, &C::PreviewFade, &C::Equalizer, &C::Star1, &C::Star2,
+                          &C::Star3, &C::UnlockSection, &C::UnlockIcon, &C::ProgressSection, &C::GemsLabel,
+                          &C::SongSpinner);
+    }
 
     std::string EVENTS_PREFIX = "main";
 
@@ -89,7 +96,6 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
 private:
     void OpenLevel();

@@ -13,7 +13,7 @@ class LoadingScreenManager : public engine::Cloneable<LoadingScreenManager> {
 public:
     engine::Ref<engine::Transform> Progress; // the spinner
     float rotationSpeed = 200.0f; // degrees per second; positive turns anticlockwise
+    static auto References() { return std::tuple(&LoadingScreenManager::Progress); }
 
     void Update() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 };

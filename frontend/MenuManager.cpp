@@ -45,24 +45,9 @@ MenuManager::MenuManager() {
 
 // A copy is another list: the settings and references, none of the state or subscriptions.
 MenuManager::MenuManager(const MenuManager& other)
-    : Cloneable(other), LevelList(other.LevelList), LevelView(other.LevelView), Scroll(other.Scroll),
-      LoadingScreen(other.LoadingScreen), RewardErrorScreen(other.RewardErrorScreen), BladeShopBtn(other.BladeShopBtn),
-      GemsLabel(other.GemsLabel), UI(other.UI), SongsHeading(other.SongsHeading), SongView(other.SongView), isMainList(other.isMainList), _provider(other._provider) {}
+    : Cloneable(other), isMainList(other.isMainList), _provider(other._provider) {}
 
 MenuManager::~MenuManager() { Unsubscribe(); }
-
-void MenuManager::RemapReferences(const engine::CloneMap& map) {
-    map(LevelList);
-    map(LevelView);
-    map(Scroll);
-    map(LoadingScreen);
-    map(RewardErrorScreen);
-    map(BladeShopBtn);
-    map(GemsLabel);
-    map(UI);
-    map(SongsHeading);
-    map(SongView);
-}
 
 void MenuManager::Awake() {
     engine::Time::SetTimeScale(1.0f);

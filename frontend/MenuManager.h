@@ -66,6 +66,11 @@ public:
     // child shows when there are no songs, and the song card.
     engine::Ref<engine::GameObject> SongsHeading;
     engine::Ref<engine::GameObject> SongView;
+    static auto References() {
+        using C = MenuManager;
+        return std::tuple(&C::LevelList, &C::LevelView, &C::Scroll, &C::LoadingScreen, &C::RewardErrorScreen,
+                          &C::BladeShopBtn, &C::GemsLabel, &C::UI, &C::SongsHeading, &C::SongView);
+    }
     // False for a list that is not the level list's own (the results panel): no refresh, no
     // banner, no auto-preview of its own.
     bool isMainList = true;
@@ -101,7 +106,6 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
 private:
     engine::Routine BuildRest(int generation);

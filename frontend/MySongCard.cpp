@@ -39,30 +39,9 @@ glm::vec4 Hue(std::uint32_t seed, float saturation, float value) {
 } // namespace
 
 MySongCard::MySongCard(const MySongCard& other)
-    : Cloneable(other), Sleeve(other.Sleeve), RecordLabel(other.RecordLabel), levelName(other.levelName),
-      Author(other.Author), DifficultyBtn(other.DifficultyBtn), Difficulty(other.Difficulty), Play(other.Play),
-      ProgressSection(other.ProgressSection), Star1(other.Star1), Star2(other.Star2), Star3(other.Star3),
-      HighlightedStar(other.HighlightedStar), PlainStar(other.PlainStar), Spinner(other.Spinner),
-      Percent(other.Percent), Message(other.Message) {}
+    : Cloneable(other), HighlightedStar(other.HighlightedStar), PlainStar(other.PlainStar) {}
 
 MySongCard::~MySongCard() { Unsubscribe(); }
-
-void MySongCard::RemapReferences(const engine::CloneMap& map) {
-    map(Sleeve);
-    map(RecordLabel);
-    map(levelName);
-    map(Author);
-    map(DifficultyBtn);
-    map(Difficulty);
-    map(Play);
-    map(ProgressSection);
-    map(Star1);
-    map(Star2);
-    map(Star3);
-    map(Spinner);
-    map(Percent);
-    map(Message);
-}
 
 void MySongCard::Awake() {
     if (Play) Play->onClick.Subscribe([this] { OpenLevel(); });

@@ -37,6 +37,12 @@ public:
     engine::Ref<engine::GameObject> Spinner;
     engine::Ref<engine::ui::Text> Percent;
     engine::Ref<engine::ui::Text> Message;
+    static auto References() {
+        using C = MySongCard;
+        return std::tuple(&C::Sleeve, &C::RecordLabel, &C::levelName, &C::Author, &C::DifficultyBtn, &C::Difficulty,
+                          &C::Play, &C::ProgressSection, &C::Star1, &C::Star2, &C::Star3, &C::Spinner, &C::Percent,
+                          &C::Message);
+    }
 
     MySongCard() = default;
     MySongCard(const MySongCard& other);
@@ -50,7 +56,6 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
 private:
     void Refresh();

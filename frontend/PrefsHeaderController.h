@@ -7,6 +7,5 @@
 class PrefsHeaderController : public engine::Cloneable<PrefsHeaderController> {
 public:
     engine::Ref<engine::ui::Text> Header;
-
-    void RemapReferences(const engine::CloneMap& map) override { map(Header); }
+    static auto References() { return std::tuple(&PrefsHeaderController::Header); }
 };

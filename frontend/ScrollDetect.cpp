@@ -26,10 +26,3 @@ engine::Routine ScrollDetect::StartDelayed() {
     co_await engine::WaitForSeconds(kOutDelay);
     if (engine::Animation* out = OutAnimation.Get()) out->Play();
 }
-
-void ScrollDetect::RemapReferences(const engine::CloneMap& map) {
-    map(contentSR);
-    map(Scroll);
-    map(Handle);
-    map(OutAnimation);
-}

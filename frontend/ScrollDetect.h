@@ -33,11 +33,14 @@ public:
     engine::Ref<engine::ui::Scrollbar> Scroll;
     engine::Ref<engine::ui::Image> Handle;
     engine::Ref<engine::Animation> OutAnimation;
+    static auto References() {
+        return std::tuple(&ScrollDetect::contentSR, &ScrollDetect::Scroll, &ScrollDetect::Handle,
+                          &ScrollDetect::OutAnimation);
+    }
 
     void OnBeginDrag(engine::ui::PointerEventData& data) override;
     void OnDrag(engine::ui::PointerEventData& data) override;
     void OnEndDrag(engine::ui::PointerEventData& data) override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
 private:
     engine::Routine StartDelayed();

@@ -42,16 +42,6 @@ std::shared_ptr<platform::AudioClip> CalibrationController::MakeClickTrack() {
     return std::make_shared<platform::AudioClip>("ClickTrack", 1, kClickRate, std::move(samples));
 }
 
-void CalibrationController::RemapReferences(const engine::CloneMap& map) {
-    map(ClickSound);
-    map(BeatText);
-    map(StatusText);
-    map(FigureText);
-    map(DeviceText);
-    map(StartText);
-    map(Pulse);
-}
-
 void CalibrationController::Start() {
     LatencyCalibration::ApplyStored();
     if (ClickSound) ClickSound->SetClip(MakeClickTrack());
@@ -148,5 +138,3 @@ void CalibrationController::Finish() {
 void CalibrationTapPad::OnPointerDown(engine::ui::PointerEventData&) {
     if (CalibrationController* c = controller.Get()) c->Tap();
 }
-
-void CalibrationTapPad::RemapReferences(const engine::CloneMap& map) { map(controller); }

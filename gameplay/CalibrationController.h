@@ -53,11 +53,15 @@ public:
     engine::Ref<engine::ui::Text> DeviceText;
     engine::Ref<engine::ui::Text> StartText; // the start button's caption
     engine::Ref<engine::ui::Image> Pulse; // lights up on each click as heard
+    static auto References() {
+        using C = CalibrationController;
+        return std::tuple(&C::ClickSound, &C::BeatText, &C::StatusText, &C::FigureText, &C::DeviceText, &C::StartText,
+                          &C::Pulse);
+    }
 
     void Start() override;
     void Update() override;
     void OnDisable() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
     void BeginRun();
     void Tap();
@@ -88,6 +92,6 @@ private:
 class CalibrationTapPad : public engine::Cloneable<CalibrationTapPad>, public engine::ui::IPointerDownHandler {
 public:
     engine::Ref<CalibrationController> controller;
+    static auto References() { return std::tuple(&CalibrationTapPad::controller); }
     void OnPointerDown(engine::ui::PointerEventData& data) override;
-    void RemapReferences(const engine::CloneMap& map) override;
 };

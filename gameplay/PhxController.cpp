@@ -52,12 +52,6 @@ void PhxController::Start() {
     }
 }
 
-void PhxController::RemapReferences(const engine::CloneMap& map) {
-    map(SettingElement);
-    map(SettingsHeader);
-    map(Parent);
-}
-
 engine::GameObject* PhxController::AddHeader(const std::string& header) {
     if (!SettingsHeader || !Parent) {
         Log::Debug(TAG, "Can't add the heading {0}: the heading template or the container is missing", header);

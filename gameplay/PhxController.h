@@ -26,6 +26,9 @@ public:
     engine::Ref<SettingController> SettingElement; // row template
     engine::Ref<engine::GameObject> SettingsHeader; // heading template, with a text below it
     engine::Ref<engine::GameObject> Parent; // container of the rows
+    static auto References() {
+        return std::tuple(&PhxController::SettingElement, &PhxController::SettingsHeader, &PhxController::Parent);
+    }
 
     // What the panel shows of one tuning preference; the range and default come from Defaults.
     struct Row {
@@ -37,7 +40,6 @@ public:
     static const std::array<Row, 15> Rows;
 
     void Start() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
     // The new heading object, or null (logged) when the template or the container is missing.
     engine::GameObject* AddHeader(const std::string& header);

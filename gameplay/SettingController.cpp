@@ -94,16 +94,6 @@ void SettingController::Start() {
 
 void SettingController::OnDestroy() { subscriptions_.list.clear(); }
 
-void SettingController::RemapReferences(const engine::CloneMap& map) {
-    map(MinValueText);
-    map(MaxValueText);
-    map(TitleText);
-    map(DescriptionText);
-    map(mSlider);
-    map(mResetButton);
-    map(mToggle);
-}
-
 void SettingController::OnValueChanged() {
     if (!HasControls()) return;
     UpdateTitle();

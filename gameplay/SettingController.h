@@ -43,6 +43,11 @@ public:
     engine::Ref<engine::ui::Slider> mSlider;
     engine::Ref<engine::ui::Button> mResetButton;
     engine::Ref<engine::ui::Toggle> mToggle;
+    static auto References() {
+        using C = SettingController;
+        return std::tuple(&C::MinValueText, &C::MaxValueText, &C::TitleText, &C::DescriptionText, &C::mSlider,
+                          &C::mResetButton, &C::mToggle);
+    }
 
     std::string mParamName = "TEST_VALUE";
     std::string mTitle = "value";
@@ -54,7 +59,6 @@ public:
 
     void Start() override;
     void OnDestroy() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
     // Shows the new value in the title and stores it.
     void OnValueChanged();

@@ -49,7 +49,7 @@ void Push(GameObject& fragment, const glm::vec3& impulse, const glm::vec3& spin)
 
 // A copy keeps the settings; its subscription is its own.
 SliceController::SliceController(const SliceController& other)
-    : engine::Cloneable<SliceController>(other), solidMesh(other.solidMesh), insideMaterial(other.insideMaterial),
+    : engine::Cloneable<SliceController>(other), insideMaterial(other.insideMaterial),
       sliceX_min(other.sliceX_min), sliceX_max(other.sliceX_max), sliceY_min(other.sliceY_min),
       sliceY_max(other.sliceY_max), sliceV_min(other.sliceV_min), sliceV_max(other.sliceV_max),
       randomSlice(other.randomSlice), randomRotateVectors(other.randomRotateVectors) {}

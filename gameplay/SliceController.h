@@ -23,6 +23,7 @@ public:
     static constexpr const char* TAG = "SliceController";
 
     engine::Ref<engine::GameObject> solidMesh;
+    static auto References() { return std::tuple(&SliceController::solidMesh); }
     engine::render::MaterialHandle insideMaterial;
     float sliceX_min = 0.0f, sliceX_max = 0.0f;
     float sliceY_min = 0.0f, sliceY_max = 0.0f;
@@ -46,7 +47,6 @@ public:
     void Start() override;
     void OnEnable() override;
     void OnDestroy() override;
-    void RemapReferences(const engine::CloneMap& map) override { map(solidMesh); }
 
 private:
     engine::SubscriptionId killSubscription_ = 0;

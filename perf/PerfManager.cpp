@@ -51,10 +51,6 @@ void PerfManager::OnDestroy() {
 
 PerfMonitor* PerfManager::monitor() const { return _monitor.monitor.Get(); }
 
-void PerfManager::RemapReferences(const engine::CloneMap& map) {
-    for (auto& object : PPObjects) map(object);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Post-processing
 

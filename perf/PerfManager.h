@@ -47,6 +47,7 @@ public:
     int hiFpsThreshold = 45; // window average above which quality is raised
     int MaxQualityLevel = 3; // highest preset used (at most the engine's last), also the first-run preset
     std::vector<engine::Ref<engine::GameObject>> PPObjects; // carry the post-processing layer and volume
+    static auto References() { return std::tuple(&PerfManager::PPObjects); }
 
     // Enables or disables every post-processing layer and volume on every object of PPObjects.
     void EnablePostProcessing(bool ppEnabled);
@@ -65,8 +66,6 @@ public:
     void OnDestroy() override;
     void OnEnable() override { PerfOverlay::Add(*this); }
     void OnDisable() override { PerfOverlay::Remove(*this); }
-    // A copy's PPObjects that were inside the copied template point into the copy.
-    void RemapReferences(const engine::CloneMap& map) override;
 
     bool OverlayShown() const override { return debug; }
     PerfOverlay::Label OverlayLabel(int screenWidth, int screenHeight) const override;

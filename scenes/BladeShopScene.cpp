@@ -53,7 +53,7 @@ public:
     engine::Ref<ui::RectTransform> window;
     glm::vec3 target = kStandPoint;
     float worldHeight = kStandWorldHeight;
-    void RemapReferences(const engine::CloneMap& map) override { map(window); }
+    static auto References() { return std::tuple(&StandCamera::window); }
     void LateUpdate() override {
         auto* camera = GetComponent<engine::Camera>();
         const float screenW = static_cast<float>(engine::Screen::width());

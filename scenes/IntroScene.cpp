@@ -33,13 +33,9 @@ public:
     engine::Ref<ui::RectTransform> logoRect;
     engine::Ref<ui::RectTransform> blade;
     engine::Ref<ui::Image> glow;
-
-    void RemapReferences(const engine::CloneMap& map) override {
-        map(animation);
-        map(logo);
-        map(logoRect);
-        map(blade);
-        map(glow);
+    static auto References() {
+        using C = IntroAnimationView;
+        return std::tuple(&C::animation, &C::logo, &C::logoRect, &C::blade, &C::glow);
     }
 
     void LateUpdate() override {

@@ -36,10 +36,7 @@ public:
     static constexpr float kOpacity = 0.85f;
     engine::Ref<engine::Animation> animation;
     engine::Ref<ui::Image> image;
-    void RemapReferences(const engine::CloneMap& map) override {
-        map(animation);
-        map(image);
-    }
+    static auto References() { return std::tuple(&OverlayFade::animation, &OverlayFade::image); }
     void LateUpdate() override {
         if (!animation || !image) return;
         if (animation->isPlaying()) image->color.a = kOpacity * std::min(1.0f, animation->time() / kLength);

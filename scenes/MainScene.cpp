@@ -42,10 +42,8 @@ public:
     engine::Ref<engine::Animation> animation;
     engine::Ref<ui::CanvasGroup> group;
     engine::Ref<ui::ScrollRect> scroll;
-    void RemapReferences(const engine::CloneMap& map) override {
-        map(animation);
-        map(group);
-        map(scroll);
+    static auto References() {
+        return std::tuple(&ScrollbarFade::animation, &ScrollbarFade::group, &ScrollbarFade::scroll);
     }
     void LateUpdate() override {
         if (!animation || !group) return;

@@ -101,28 +101,6 @@ BladeShopManager::~BladeShopManager() {
     DisposeHelper();
 }
 
-void BladeShopManager::RemapReferences(const engine::CloneMap& map) {
-    map(Preview);
-    map(ArmorList);
-    map(ArmorView);
-    map(Scroll);
-    map(CloseBtn);
-    map(LoadingScreen);
-    map(Equipped);
-    map(Equip);
-    map(BonusLabel);
-    map(NoAdsScreen);
-    map(NoAdsButton);
-    map(FreeSection);
-    map(PaidSection);
-    map(GemsLabel);
-    map(AdsSlider);
-    map(AdsLabel);
-    map(AdsCounter);
-    map(GemsBuyBtn);
-    map(AdsBuyBtn);
-}
-
 void BladeShopManager::Awake() {
     if (Equip) Equip->onClick.Subscribe([this] { EquipPressed(); });
     if (CloseBtn) CloseBtn->onClick.Subscribe([this] { Close(); });

@@ -15,17 +15,9 @@ BladeViewManager::BladeViewManager() {
 
 // A copy is a new card: the template's parts and pictures, no blade and no wait.
 BladeViewManager::BladeViewManager(const BladeViewManager& other)
-    : Cloneable(other), Icon(other.Icon), Parent(other.Parent), CommingSoon(other.CommingSoon),
-      Equipped(other.Equipped), Backgrounds(other.Backgrounds) {}
+    : Cloneable(other), Backgrounds(other.Backgrounds) {}
 
 BladeViewManager::~BladeViewManager() { Dispose(); }
-
-void BladeViewManager::RemapReferences(const engine::CloneMap& map) {
-    map(Icon);
-    map(Parent);
-    map(CommingSoon);
-    map(Equipped);
-}
 
 // Bound once the references point into this card (a copy wakes after its remap).
 void BladeViewManager::Awake() {

@@ -28,6 +28,10 @@ public:
     engine::Ref<engine::ui::Button> Parent;
     engine::Ref<engine::GameObject> CommingSoon;
     engine::Ref<engine::GameObject> Equipped;
+    static auto References() {
+        using C = BladeViewManager;
+        return std::tuple(&C::Icon, &C::Parent, &C::CommingSoon, &C::Equipped);
+    }
     // 0: the normal card, 1: the selected one.
     std::array<engine::ui::SpriteRef, 2> Backgrounds;
 
@@ -47,7 +51,6 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
 private:
     void ShowIcon(const std::shared_ptr<const void>& texture);

@@ -43,20 +43,9 @@ void GemsShopManager::Show() {
 GemsShopManager::GemsShopManager() = default;
 
 // A copy is another shop: the references, none of the state.
-GemsShopManager::GemsShopManager(const GemsShopManager& other)
-    : Cloneable(other), CloseBtn(other.CloseBtn), FreeGemsLabel(other.FreeGemsLabel), FreeGemsBtn(other.FreeGemsBtn),
-      FreeAdsButton(other.FreeAdsButton), NoAdsScreen(other.NoAdsScreen), NoAdsScreenCloseBtn(other.NoAdsScreenCloseBtn) {}
+GemsShopManager::GemsShopManager(const GemsShopManager& other) : Cloneable(other) {}
 
 GemsShopManager::~GemsShopManager() = default;
-
-void GemsShopManager::RemapReferences(const engine::CloneMap& map) {
-    map(CloseBtn);
-    map(FreeGemsLabel);
-    map(FreeGemsBtn);
-    map(FreeAdsButton);
-    map(NoAdsScreen);
-    map(NoAdsScreenCloseBtn);
-}
 
 // The whole scene is built by now: its objects are there for whoever hears the event.
 void GemsShopManager::Awake() {

@@ -39,6 +39,11 @@ public:
     engine::Ref<engine::ui::Button> FreeAdsButton; // carries the AdsButtonManager
     engine::Ref<engine::GameObject> NoAdsScreen;
     engine::Ref<engine::ui::Button> NoAdsScreenCloseBtn;
+    static auto References() {
+        using C = GemsShopManager;
+        return std::tuple(&C::CloseBtn, &C::FreeGemsLabel, &C::FreeGemsBtn, &C::FreeAdsButton, &C::NoAdsScreen,
+                          &C::NoAdsScreenCloseBtn);
+    }
 
     // The overlay opened and closed; raised on the main thread.
     static engine::Event<> OnSceneShown;
@@ -54,7 +59,6 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
     // The free slot's two states: today's gift, or the video.
     bool offersDailyGift() const { return !_claimedToday; }

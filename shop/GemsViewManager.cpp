@@ -7,13 +7,7 @@
 
 namespace UI {
 
-GemsViewManager::GemsViewManager(const GemsViewManager& other)
-    : Cloneable(other), addGemButton(other.addGemButton), gemsLabel(other.gemsLabel) {}
-
-void GemsViewManager::RemapReferences(const engine::CloneMap& map) {
-    map(addGemButton);
-    map(gemsLabel);
-}
+GemsViewManager::GemsViewManager(const GemsViewManager& other) : Cloneable(other) {}
 
 void GemsViewManager::Start() {
     // Opening the shop needs nothing of this counter, so the button may outlive it.

@@ -21,6 +21,7 @@ class GemsViewManager : public engine::Cloneable<GemsViewManager> {
 public:
     engine::Ref<engine::ui::Button> addGemButton;
     engine::Ref<engine::ui::Text> gemsLabel;
+    static auto References() { return std::tuple(&GemsViewManager::addGemButton, &GemsViewManager::gemsLabel); }
 
     GemsViewManager() = default;
     // A copy shows its own label and listens on its own once enabled.
@@ -29,7 +30,6 @@ public:
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
 private:
     void OnGemsCountChanged(std::int32_t from, std::int32_t to, bool active);

@@ -5,11 +5,7 @@
 
 namespace UI {
 
-Locker::Locker(const Locker& other) : Cloneable(other), Timeout(other.Timeout), Targets(other.Targets) {}
-
-void Locker::RemapReferences(const engine::CloneMap& map) {
-    for (auto& target : Targets) map(target);
-}
+Locker::Locker(const Locker& other) : Cloneable(other), Timeout(other.Timeout) {}
 
 void Locker::Start() {
     for (const auto& target : Targets) {

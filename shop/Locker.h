@@ -22,6 +22,7 @@ class Locker : public engine::Cloneable<Locker> {
 public:
     float Timeout = 0.5f; // seconds of real time
     std::vector<engine::Ref<engine::ui::Button>> Targets;
+    static auto References() { return std::tuple(&Locker::Targets); }
 
     Locker() = default;
     // A copy guards its own copies of the targets, with no handlers or lock of the original.
@@ -34,7 +35,6 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
-    void RemapReferences(const engine::CloneMap& map) override;
 
 private:
     float _thr = -1.0f; // real time at which to unlock; -1: not locked

@@ -94,11 +94,6 @@ void Scrollbar::OnDrag(PointerEventData& data) {
 
 void Scrollbar::LateUpdate() { UpdateVisuals(); }
 
-void Scrollbar::RemapReferences(const CloneMap& map) {
-    Selectable::RemapReferences(map);
-    map(handleRect);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Scroll view
 
@@ -322,13 +317,6 @@ void ScrollRect::UpdateScrollbars() {
         bar->SetValueWithoutNotify(NormalizedOn(a));
     }
     updatingBars_ = false;
-}
-
-void ScrollRect::RemapReferences(const CloneMap& map) {
-    map(content);
-    map(viewport);
-    map(horizontalScrollbar);
-    map(verticalScrollbar);
 }
 
 } // namespace engine::ui

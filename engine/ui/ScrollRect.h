@@ -36,6 +36,7 @@ enum class ScrollbarDirection {
 class Scrollbar : public Cloneable<Scrollbar, Selectable>, public IBeginDragHandler, public IDragHandler, public IInitializePotentialDragHandler {
 public:
     Ref<RectTransform> handleRect;
+    static auto References() { return std::tuple_cat(Selectable::References(), std::tuple(&Scrollbar::handleRect)); }
     ScrollbarDirection direction = ScrollbarDirection::BottomToTop;
     Event<float> onValueChanged;
 
@@ -49,7 +50,6 @@ public:
     void OnDrag(PointerEventData& data) override;
     void OnInitializePotentialDrag(PointerEventData& data) override;
     void LateUpdate() override;
-    void RemapReferences(const CloneMap& map) override;
 
 private:
     void UpdateVisuals();
@@ -77,6 +77,10 @@ public:
     Ref<Scrollbar> horizontalScrollbar;
     Ref<Scrollbar> verticalScrollbar;
     Event<glm::vec2> onValueChanged; // the normalised position
+    static auto References() {
+        return std::tuple(&ScrollRect::content, &ScrollRect::viewport, &ScrollRect::horizontalScrollbar,
+                          &ScrollRect::verticalScrollbar);
+    }
 
     glm::vec2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
     float horizontalNormalizedPosition() const;
@@ -96,7 +100,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void LateUpdate() override;
-    void RemapReferences(const CloneMap& map) override;
 
 private:
     struct Bounds {

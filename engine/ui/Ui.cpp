@@ -194,8 +194,6 @@ void Selectable::OnDisable() {
     if (Graphic* target = TargetGraphic()) target->SetTint(colors.normalColor);
 }
 
-void Selectable::RemapReferences(const CloneMap& map) { map(targetGraphic); }
-
 void Button::Click() {
     if (IsInteractable()) onClick.Raise();
 }
@@ -280,12 +278,6 @@ void Slider::OnInitializePotentialDrag(PointerEventData& data) { data.useDragThr
 
 void Slider::LateUpdate() { UpdateVisuals(); }
 
-void Slider::RemapReferences(const CloneMap& map) {
-    Selectable::RemapReferences(map);
-    map(fillRect);
-    map(handleRect);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Toggle
 
@@ -310,11 +302,5 @@ void Toggle::OnPointerClick(PointerEventData&) {
 }
 
 void Toggle::LateUpdate() { UpdateGraphic(); }
-
-void Toggle::RemapReferences(const CloneMap& map) {
-    Selectable::RemapReferences(map);
-    map(graphic);
-    map(label);
-}
 
 } // namespace engine::ui

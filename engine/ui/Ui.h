@@ -141,6 +141,7 @@ public:
     Transition transition = Transition::ColorTint;
     ColorBlock colors;
     Ref<Graphic> targetGraphic; // none: the graphic on the control's own object
+    static auto References() { return std::tuple(&Selectable::targetGraphic); }
 
     // Interactable, enabled, active, and no canvas group above forbids it.
     bool IsInteractable() const;
@@ -149,7 +150,6 @@ public:
     void OnPointerDown(PointerEventData& data) override;
     void OnPointerUp(PointerEventData& data) override;
     void OnDisable() override;
-    void RemapReferences(const CloneMap& map) override;
 
     // Tints the target graphic for the current state; `groupsAllow` is false when a canvas
     // group above forbids interaction. Called by the canvas update for controls in view.
@@ -188,6 +188,9 @@ public:
     SliderDirection direction = SliderDirection::LeftToRight;
     Ref<RectTransform> fillRect;
     Ref<RectTransform> handleRect;
+    static auto References() {
+        return std::tuple_cat(Selectable::References(), std::tuple(&Slider::fillRect, &Slider::handleRect));
+    }
 
     float value() const { return value_; }
     float normalizedValue() const;
@@ -199,7 +202,6 @@ public:
     void OnDrag(PointerEventData& data) override;
     void OnInitializePotentialDrag(PointerEventData& data) override;
     void LateUpdate() override;
-    void RemapReferences(const CloneMap& map) override;
 
 private:
     float Clamp(float v) const;
@@ -215,6 +217,9 @@ public:
     Event<bool> onValueChanged;
     Ref<Graphic> graphic; // the check mark
     Ref<Text> label;
+    static auto References() {
+        return std::tuple_cat(Selectable::References(), std::tuple(&Toggle::graphic, &Toggle::label));
+    }
 
     bool isOn() const { return isOn_; }
     void SetIsOn(bool on);
@@ -222,7 +227,6 @@ public:
 
     void OnPointerClick(PointerEventData& data) override;
     void LateUpdate() override;
-    void RemapReferences(const CloneMap& map) override;
 
 private:
     void UpdateGraphic();
