@@ -1,6 +1,7 @@
 #pragma once
 // Original-to-copy lookup handed to RemapReferences while an object is copied from a template.
 // Built on the main thread by Instantiate and dropped when the copy is complete.
+#include <array>
 #include <cstddef>
 #include <type_traits>
 #include <unordered_map>
@@ -33,6 +34,10 @@ public:
     }
     template <class T>
     void operator()(std::vector<Ref<T>>& refs) const {
+        for (Ref<T>& ref : refs) (*this)(ref);
+    }
+    template <class T, std::size_t N>
+    void operator()(std::array<Ref<T>, N>& refs) const {
         for (Ref<T>& ref : refs) (*this)(ref);
     }
     void Add(const GameObject* original, GameObject* copy);

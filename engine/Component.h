@@ -190,7 +190,8 @@ void Component::OnMessage(std::string name, void (C::*method)()) {
 // takes them and has them re-pointed into itself from that list alone:
 //     static auto References() { return std::tuple(&Card::title, &Card::list); }
 // A derived type's list starts with its base's (std::tuple_cat(Base::References(), ...)).
-// Members may be a Ref to a component, a GameObject or a Transform, or a std::vector of them.
+// Members may be a Ref to a component, a GameObject or a Transform, or a std::vector or
+// std::array of them.
 // A hand-written copy constructor (for state a copy must start without) leaves the listed
 // references out: they are copied here after it.
 template <class Derived, class Base = Component>

@@ -24,6 +24,7 @@ public:
 
     bool playing() const { return time_ < active_.seconds; }
     void LateUpdate() override;
+    static auto References() { return std::tuple(&CameraShake::offset_); }
 
 private:
     void Begin(const Clip& clip);

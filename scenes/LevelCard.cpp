@@ -32,9 +32,7 @@ constexpr float kRight = -266.0f;
 class EqualizerBars : public engine::Cloneable<EqualizerBars> {
 public:
     std::vector<engine::Ref<ui::RectTransform>> bars;
-    void RemapReferences(const engine::CloneMap& map) override {
-        for (auto& bar : bars) map(bar);
-    }
+    static auto References() { return std::tuple(&EqualizerBars::bars); }
     void Update() override {
         time_ += engine::Time::unscaledDeltaTime();
         for (std::size_t i = 0; i < bars.size(); ++i) {

@@ -41,6 +41,7 @@ public:
     float runCycleSeconds = 0.5f;
     float swingSeconds = 0.32f;
     float blendRate = 14.0f; // per second
+    static auto References() { return std::tuple(&RunnerRig::joints, &RunnerRig::weaponHolder); }
 
     const Pose& pose() const { return pose_; }
     // The pose the clips ask for this frame, before blending.

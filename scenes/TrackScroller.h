@@ -12,6 +12,7 @@ public:
     engine::Ref<engine::GameObject> track;
     engine::render::MaterialHandle material;
     float stripeLength = 4.0f; // world units of one repeat of the floor texture
+    static auto References() { return std::tuple(&TrackScroller::track); }
     void LateUpdate() override;
 };
 
