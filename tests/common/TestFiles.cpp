@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 namespace testfiles {
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf(); // a folder or a missing file reads as nothing, without throwing
+    return bytes.str();
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {

@@ -8,7 +8,7 @@
 
 namespace testfiles {
 
-// The file's bytes; empty when there is no file.
+// The file's bytes; empty when there is no file (or a folder stands in its place).
 std::string ReadFile(const std::filesystem::path& path);
 // Replaces the file with `bytes`, making its folders.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);

@@ -8,6 +8,15 @@
 
 namespace {
 
+// A death test's child runs the test again in a process of its own; it inherits this process's
+// id through the environment, and so finds the same folder.
+const std::string runId = [] {
+    if (const char* inherited = std::getenv("PLEXA_TEST_RUN"); inherited && *inherited) return std::string(inherited);
+    const std::string id = std::to_string(::getpid());
+    ::setenv("PLEXA_TEST_RUN", id.c_str(), 1);
+    return id;
+}();
+
 std::string RunningTestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!info) return "outside-a-test";
@@ -21,7 +30,7 @@ std::string RunningTestName() {
 TestFolder::TestFolder() : TestFolder(RunningTestName()) {}
 
 TestFolder::TestFolder(const std::string& name) {
-    path_ = Root() / (name + "-" + std::to_string(::getpid()));
+    path_ = Root() / (name + "-" + runId);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
 }
