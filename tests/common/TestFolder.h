@@ -1,7 +1,7 @@
 #pragma once
 // A fresh folder per test under PLEXA_TEST_TMP (or the system's temporary folder), removed
-// when it goes. The name carries the process id: ctest runs tests side by side, and two runs
-// of the suite may share one build.
+// when it goes. Its name carries the id of the test's process, since ctest runs tests side by
+// side and two runs of the suite may share one build.
 #include <filesystem>
 #include <string>
 
