@@ -1,9 +1,5 @@
 #include "analytics/AnalyticsTestSupport.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <variant>
@@ -148,30 +144,6 @@ void FakeServices::AnswerCheck(pa::DependencyStatus status) {
 std::function<void(pa::DependencyStatus)> FakeServices::TakePendingCheck() { return std::exchange(product->pending, {}); }
 
 void FakeServices::SetAppEventsInitialized(bool initialized) { appEvents->initialized = initialized; }
-
-ScratchFolder::ScratchFolder() {
-    const char* root = std::getenv("PLEXA_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + std::to_string(::getpid());
-    for (char& c : name) {
-        if (c == '/') c = '_'; // parameterised test names
-    }
-    path_ = (root && *root ? std::filesystem::path(root) : std::filesystem::temp_directory_path()) / name;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::vector<std::string> ReadLines(const std::filesystem::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;

@@ -1,6 +1,6 @@
 #pragma once
 // What the analytics tests share: five stand-in services that write each call they get into
-// one list (and can be told to fail), a scratch folder, and readers for the journals.
+// one list (and can be told to fail), and a fixed device clock.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "platform/analytics/AnalyticsServices.h"
 
 namespace analyticstest {
@@ -52,21 +54,7 @@ struct FakeServices {
     void SetAppEventsInitialized(bool initialized);
 };
 
-// A fresh folder under PLEXA_TEST_TMP (or the system's), removed at the end of the test.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// The file's lines without their line breaks; empty when there is no file.
-std::vector<std::string> ReadLines(const std::filesystem::path& file);
+using testfiles::ReadLines;
 
 // Polls `done` until it holds or `limit` passed; whether it held.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));

@@ -47,7 +47,7 @@ struct FakeSender final : pa::ICollectorSender {
 class CollectorOutboxTest : public ::testing::Test {
 protected:
     void SetUp() override { LogCapture::Take(); }
-    std::filesystem::path Outbox() const { return folder.path() / "analytics" / "outbox"; }
+    std::filesystem::path Outbox() const { return folder.Path() / "analytics" / "outbox"; }
     std::size_t FilesInOutbox() const {
         if (!std::filesystem::exists(Outbox())) return 0;
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(Outbox()), {}));
@@ -58,11 +58,11 @@ protected:
     }
 
     FixedClock clock;
-    ScratchFolder folder;
+    TestFolder folder;
 };
 
 TEST_F(CollectorOutboxTest, OffUnlessTheSettingsTurnItOn) {
-    const pa::AnalyticsServices services = pa::MakeLocalServices({}, folder.path(), {1h});
+    const pa::AnalyticsServices services = pa::MakeLocalServices({}, folder.Path(), {1h});
     EXPECT_EQ(services.outbox, nullptr);
     services.appMetrics->ReportEvent("new_session", nullptr);
     services.FlushJournals();
@@ -72,7 +72,7 @@ TEST_F(CollectorOutboxTest, OffUnlessTheSettingsTurnItOn) {
 TEST_F(CollectorOutboxTest, TurnedOnWithoutAnAddressItIsLoggedAndEventsStayLocal) {
     pa::AnalyticsConfig config;
     config.collectorEnabled = true;
-    const pa::AnalyticsServices services = pa::MakeLocalServices(config, folder.path(), {1h});
+    const pa::AnalyticsServices services = pa::MakeLocalServices(config, folder.Path(), {1h});
     EXPECT_EQ(services.outbox, nullptr);
     EXPECT_THAT(LogCapture::TakeFailures(),
                 ElementsAre("AnalyticsConfig: Can't send analytics to the collector: setting 'analytics.collector.address' "
@@ -86,7 +86,7 @@ TEST_F(CollectorOutboxTest, AcknowledgedBatchesAreSentOldestFirstWithTheServiceK
     config.appMetricsApiKey = "am-key";
     auto sender = std::make_shared<FakeSender>();
     {
-        const pa::AnalyticsServices services = pa::MakeLocalServices(config, folder.path(), {1h}, sender, {10ms});
+        const pa::AnalyticsServices services = pa::MakeLocalServices(config, folder.Path(), {1h}, sender, {10ms});
         services.appMetrics->ReportEvent("new_session", nullptr);
         services.appMetrics->ReportEvent("level_start", nullptr);
         services.FlushJournals();
@@ -101,7 +101,7 @@ TEST_F(CollectorOutboxTest, AcknowledgedBatchesAreSentOldestFirstWithTheServiceK
                                 R"("call":"report_event","name":"level_start"}]})",
                             R"({"service":"app_metrics","key":"am-key","events":[)" + t + R"("call":"flush_event_buffer"}]})"));
     EXPECT_EQ(FilesInOutbox(), 0u);
-    EXPECT_EQ(ReadLines(folder.path() / "analytics" / "app_metrics.jsonl").size(), 3u) << "the journal keeps its copy";
+    EXPECT_EQ(ReadLines(folder.Path() / "analytics" / "app_metrics.jsonl").size(), 3u) << "the journal keeps its copy";
 }
 
 TEST_F(CollectorOutboxTest, BatchesNotAcknowledgedAreKeptAndSentAfterARestart) {

@@ -21,11 +21,11 @@ using ::testing::ElementsAre;
 
 class JournalWriterTest : public ::testing::Test {
 protected:
-    std::filesystem::path File() const { return folder.path() / "analytics" / "app_metrics.jsonl"; }
+    std::filesystem::path File() const { return folder.Path() / "analytics" / "app_metrics.jsonl"; }
     std::unique_ptr<pa::JournalWriter> Writer(pa::JournalOptions options, std::shared_ptr<pa::IBatchSink> outbox = {}) {
         return std::make_unique<pa::JournalWriter>("app_metrics", File(), options, std::move(outbox));
     }
-    ScratchFolder folder;
+    TestFolder folder;
 };
 
 TEST_F(JournalWriterTest, LinesWaitInTheBufferUntilFlushed) {

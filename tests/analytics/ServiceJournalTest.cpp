@@ -25,14 +25,14 @@ protected:
     void TearDown() override { AnalyticsManager::InstallServices({}); }
 
     std::vector<std::string> Journal(std::string_view service) const {
-        return ReadLines(folder.path() / "analytics" / (std::string(service) + ".jsonl"));
+        return ReadLines(folder.Path() / "analytics" / (std::string(service) + ".jsonl"));
     }
     pa::AnalyticsServices Local(const pa::AnalyticsConfig& config = {}) const {
-        return pa::MakeLocalServices(config, folder.path(), pa::JournalOptions{std::chrono::hours(1)});
+        return pa::MakeLocalServices(config, folder.Path(), pa::JournalOptions{std::chrono::hours(1)});
     }
 
     FixedClock clock;
-    ScratchFolder folder;
+    TestFolder folder;
 };
 
 TEST_F(ServiceJournalTest, EachServiceKeepsWhatItReceivesInItsOwnVocabulary) {
@@ -78,7 +78,7 @@ TEST_F(ServiceJournalTest, TheDesignEventOfTheSecondPath) {
 }
 
 TEST_F(ServiceJournalTest, TextIsEscapedSoThatEveryEventStaysOnOneLine) {
-    auto journal = std::make_shared<pa::JournalWriter>("app_metrics", folder.path() / "a.jsonl");
+    auto journal = std::make_shared<pa::JournalWriter>("app_metrics", folder.Path() / "a.jsonl");
     pa::AppMetricsClient client(journal);
     pa::Dictionary params;
     params.Add("skin_name", std::string("Kat\"ana\\\n\t\x01 \xC3\xA9"));
@@ -87,7 +87,7 @@ TEST_F(ServiceJournalTest, TextIsEscapedSoThatEveryEventStaysOnOneLine) {
     client.ReportEvent("odd\rname", &params);
     journal->Flush();
 
-    EXPECT_THAT(ReadLines(folder.path() / "a.jsonl"),
+    EXPECT_THAT(ReadLines(folder.Path() / "a.jsonl"),
                 ElementsAre(T + R"("call":"report_event","name":"odd\rname","params":{"skin_name":"Kat\"ana\\\n\t\u0001 )"
                                 "\xC3\xA9"
                                 R"(","connection":false,"placement":null}})"));
@@ -145,7 +145,7 @@ TEST_F(ServiceJournalTest, TheConfigurationComesFromTheSettings) {
 
 TEST_F(ServiceJournalTest, TheComponentStartsLocalServicesInTheDataFolderWhenNoneAreInstalled) {
     AnalyticsManager::InstallServices({});
-    platform::Paths::SetDataFolder(folder.path().string());
+    platform::Paths::SetDataFolder(folder.Path().string());
     {
         engine::Engine engine;
         engine::GameObject::Create("Analytics").AddComponent<AnalyticsManager>();

@@ -7,6 +7,7 @@
 # Run as: cmake -DPLEXA=<game> -DWORK=<folder> -DPART=headless|window -P InputScriptCheck.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/JsonRecords.cmake)
 
 if(PART STREQUAL "headless")
   file(WRITE ${WORK}/walk.txt "# the blade shop button, by what it reads: it opens the shop in the level's place\n5 dump ${WORK}/ui.json\n6 tap BLADES\n"
@@ -25,11 +26,10 @@ if(PART STREQUAL "headless")
   if(EXISTS ${WORK}/none.png)
     message(FATAL_ERROR "a headless run wrote a picture")
   endif()
-  file(READ ${WORK}/ui.json dump)
-  set(button [["path":"Canvas/BladeShopButton","name":"BladeShopButton","text":null,"active":true,"interactable":true,"rect":\[[0-9.]+,[0-9.]+,240,110\],"image":null,"visible":true}]])
-  if(NOT dump MATCHES "${button}" OR NOT dump MATCHES [["path":"Canvas/BladeShopButton/Label","name":"Label","text":"BLADES"]])
-    message(FATAL_ERROR "the dump lacks the blade shop button and its label: ${dump}")
-  endif()
+  records_from_dump(${WORK}/ui.json dump)
+  expect_record(dump "the dump lacks the blade shop button" path=Canvas/BladeShopButton name=BladeShopButton text=null active=true
+                interactable=true "rect.0~^[0-9.]+$" "rect.1~^[0-9.]+$" rect.2=240 rect.3=110 image=null visible=true)
+  expect_record(dump "the dump lacks the blade shop button's label" path=Canvas/BladeShopButton/Label name=Label text=BLADES)
 
   file(WRITE ${WORK}/bad.txt "1 down 0.5 0.5\n\n2 tap   \n")
   execute_process(COMMAND ${PLEXA} --headless --level 0 --data-dir ${WORK}/data --input ${WORK}/bad.txt

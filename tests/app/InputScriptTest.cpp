@@ -1,6 +1,4 @@
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +7,8 @@
 
 #include "app/InputScript.h"
 #include "common/LogCapture.h"
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -169,14 +169,6 @@ protected:
         EXPECT_TRUE(Parse(script, text, error)) << error;
         return script;
     }
-    static fs::path Work(const std::string& name) {
-        const char* root = std::getenv("PLEXA_TEST_TMP");
-        const fs::path folder = (root ? fs::path(root) : fs::temp_directory_path() / "plexa") / "input_script" / name;
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        return folder;
-    }
-
     static constexpr float kFrame = 1.0f / 60.0f;
     engine::Engine engine;
     engine::ui::Canvas* canvas = nullptr;
@@ -247,7 +239,7 @@ TEST_F(InputScriptRun, AVolumeLineTurnsTheDeviceVolumeBeforeItsFrame) {
 }
 
 TEST_F(InputScriptRun, ADumpShowsWhatTheFrameDrewAndAShotGoesToTheWindowOrIsLogged) {
-    const fs::path work = Work("dump");
+    const TestFolder work;
     const std::string dump = (work / "ui.json").string();
     const std::string shot = (work / "frame.png").string();
     InputScript script = Script("2 dump " + dump + "\n2 shot " + shot + "\n3 dump " + (work / "missing" / "ui.json").string() + "\n");
@@ -257,8 +249,7 @@ TEST_F(InputScriptRun, ADumpShowsWhatTheFrameDrewAndAShotGoesToTheWindowOrIsLogg
     std::vector<std::string> shots;
     Play(script, 1, 3, [&](const std::string& path) { shots.push_back(path); });
     EXPECT_EQ(shots, std::vector<std::string>{shot});
-    std::ifstream in(dump);
-    const std::string json{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string json = testfiles::ReadFile(dump);
     EXPECT_NE(json.find(R"("path":"Canvas/Levels","name":"Levels")"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("name":"Label","text":"update 2")"), std::string::npos) << json;
     const auto failures = LogCapture::TakeFailures();

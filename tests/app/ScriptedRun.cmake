@@ -2,6 +2,7 @@
 # and reading what its trace and output say. Included by the *Check.cmake scripts, which set
 # WORK (their folder), CONTENT (the build's content), PLEXA (the game) and PLAY_ARGS (arguments
 # for every run) before they call these.
+include(${CMAKE_CURRENT_LIST_DIR}/JsonRecords.cmake)
 
 
 # The build's content in ${WORK}/content, with an ad network that always fills and plays short
@@ -13,7 +14,8 @@ function(copy_content_with_quick_ads)
        "ads.network.rewarded_seconds = 0.5\n")
 endfunction()
 
-# Runs the game with a script; `out`, `err` and the trace's lines are left in the caller's scope.
+# Runs the game with a script; `out`, `err` and the trace's lines (the records `trace`) are left
+# in the caller's scope.
 function(play name script)
   file(WRITE ${WORK}/${name}.txt "${script}")
   execute_process(COMMAND ${PLEXA} --headless ${PLAY_ARGS} --input ${WORK}/${name}.txt --trace ${WORK}/${name}.jsonl ${ARGN}
@@ -25,30 +27,16 @@ function(play name script)
     message(FATAL_ERROR "${name}: ${CMAKE_MATCH_0}")
   endif()
   file(STRINGS ${WORK}/${name}.jsonl t)
+  records_from_lines("${t}" trace)
+  records_to_parent_scope(trace)
   set(out "${o}" PARENT_SCOPE)
   set(err "${e}" PARENT_SCOPE)
-  set(trace "${t}" PARENT_SCOPE)
 endfunction()
 # The scenes the trace saw loaded, in order, as "A,B,C".
 function(scenes_of trace result)
-  set(names)
-  foreach(line IN LISTS trace)
-    if(line MATCHES "\"event\":\"scene_loaded\",\"name\":\"([A-Za-z]+)\"")
-      list(APPEND names ${CMAKE_MATCH_1})
-    endif()
-  endforeach()
+  record_values(${trace} name names event=scene_loaded)
   list(JOIN names "," joined)
   set(${result} "${joined}" PARENT_SCOPE)
-endfunction()
-# The trace lines matching `pattern` (two groups), as "A B;A B;...".
-function(pairs_of trace pattern result)
-  set(pairs)
-  foreach(line IN LISTS trace)
-    if(line MATCHES "${pattern}")
-      list(APPEND pairs "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
-    endif()
-  endforeach()
-  set(${result} "${pairs}" PARENT_SCOPE)
 endfunction()
 function(expect_in text pattern what)
   if(NOT text MATCHES "${pattern}")
@@ -59,13 +47,4 @@ function(expect_not_in text pattern what)
   if(text MATCHES "${pattern}")
     message(FATAL_ERROR "${what}: ${pattern} should not be there")
   endif()
-endfunction()
-function(count_of trace pattern result)
-  set(n 0)
-  foreach(line IN LISTS trace)
-    if(line MATCHES "${pattern}")
-      math(EXPR n "${n} + 1")
-    endif()
-  endforeach()
-  set(${result} ${n} PARENT_SCOPE)
 endfunction()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Services.h"
+#include "common/TestFolder.h"
 #include "content/ContentPaths.h"
 #include "content/Prefs.h"
 #include "engine/Engine.h"
@@ -12,8 +13,8 @@ namespace {
 
 // Each start of the game counts one more session, kept in the preference store across starts.
 TEST(Services, EveryStartCountsOneMoreSessionAndStoresIt) {
-    const char* scratch = std::getenv("PLEXA_TEST_TMP");
-    ContentPaths::SetDataFolder(std::string(scratch ? scratch : "/tmp") + "/services_data");
+    const TestFolder scratch;
+    ContentPaths::SetDataFolder((scratch / "services_data").string());
     engine::PlayerPrefs::Install(engine::MakeMemoryPrefStore());
     engine::PlayerPrefs::SetInt(Prefs::SESSION_COUNT_I, 41);
     for (const int expected : {42, 43}) {

@@ -20,7 +20,6 @@ namespace {
 using Caching::CacheManager;
 using taskstest::ReadFile;
 using taskstest::TaskTest;
-using taskstest::TestServer;
 using taskstest::WriteFile;
 
 class CacheManagerTest : public TaskTest {
@@ -69,7 +68,7 @@ protected:
 
     std::string cover;
     std::string blade;
-    TestServer http;
+    LocalHttpServer http;
 };
 
 TEST_F(CacheManagerTest, TwoCardsAskingForOneCoverMakeOneLoadAndBothGetIt) {

@@ -16,7 +16,7 @@
 #include "charting/ChartMaker.h"
 #include "charting/SongChart.h"
 #include "charting/SongFixtures.h"
-#include "platform/TestFolder.h"
+#include "common/TestFolder.h"
 
 namespace {
 

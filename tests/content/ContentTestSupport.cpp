@@ -1,9 +1,6 @@
 #include "ContentTestSupport.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "ads/SessionSettings.h"
 #include "content/ContentPaths.h"
@@ -65,14 +62,6 @@ private:
     mutable bool finished_ = false;
 };
 
-std::filesystem::path ScratchBase() {
-    if (const char* configured = std::getenv("PLEXA_TEST_TMP"); configured && *configured) {
-        std::filesystem::create_directories(configured);
-        return configured;
-    }
-    return std::filesystem::temp_directory_path();
-}
-
 } // namespace
 
 std::vector<LogLine> Logged() {
@@ -112,9 +101,6 @@ std::shared_ptr<ContentRequest> FakeServer::Start(const std::string& url, const 
 
 void ContentTest::SetUp() {
     ASSERT_TRUE(installed);
-    std::string pattern = (ScratchBase() / "content-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
     package = root / "package";
     data = root / "data";
     std::filesystem::create_directories(package);
@@ -144,21 +130,6 @@ void ContentTest::TearDown() {
     ContentIO::SetStartGet(nullptr);
     ContentIO::SetLoadClip(nullptr);
     JsonHandler::GetInstance().Reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-}
-
-void WriteFile(const std::filesystem::path& path, std::string_view text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace contenttest

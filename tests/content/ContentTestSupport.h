@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "content/ContentIO.h"
 
 namespace contenttest {
@@ -53,9 +55,8 @@ public:
     std::shared_ptr<ContentRequest> Start(const std::string& url, const std::string& outputFile);
 };
 
-// Writes `text` to `path`, making its folders.
-void WriteFile(const std::filesystem::path& path, std::string_view text);
-std::string ReadFile(const std::filesystem::path& path);
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // The bytes an audio file must start with for the stand-in decoder to take it.
 inline constexpr std::string_view kSong = "OggS song bytes";
@@ -66,7 +67,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::filesystem::path root;
+    TestFolder folder;
+    std::filesystem::path root = folder.Path();
     std::filesystem::path package; // the content folder
     std::filesystem::path data; // the writable data folder
     FakeServer server;

@@ -7,15 +7,12 @@
 #include "content/RecordReader.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
-#include <httplib.h>
-
 #include <chrono>
-#include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "ContentTestSupport.h"
+#include "common/LocalHttpServer.h"
 #include "engine/Engine.h"
 #include "tasks/TaskManager.h"
 
@@ -32,48 +29,12 @@ const std::string kNew = R"({"levels":[{"id":1,"name":"New","source":"new"},{"id
 
 class Host : public engine::Component {};
 
-// The CDN, on a free local port; it keeps the If-None-Match of every request.
-class Cdn {
-public:
-    ~Cdn() {
-        server.stop();
-        if (thread.joinable()) thread.join();
-    }
-    void Start() {
-        port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        for (int i = 0; i < 5000 && !server.is_running(); ++i) std::this_thread::sleep_for(1ms);
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-    void Note(const httplib::Request& request) {
-        std::lock_guard lock(mutex);
-        seen.push_back(request.get_header_value("If-None-Match"));
-    }
-    int Count(const std::string&) {
-        std::lock_guard lock(mutex);
-        return static_cast<int>(seen.size());
-    }
-    std::vector<std::string> IfNoneMatch(const std::string&) {
-        std::lock_guard lock(mutex);
-        return seen;
-    }
-    httplib::Server server;
-
-private:
-    std::thread thread;
-    int port = 0;
-    std::mutex mutex;
-    std::vector<std::string> seen;
-};
-
 class RefreshTest : public contenttest::ContentTest {
 protected:
     void SetUp() override {
         ContentTest::SetUp();
         engine = std::make_unique<engine::Engine>();
-        http.server.set_keep_alive_timeout(1);
-        http.server.Get(kPath, [this](const httplib::Request& request, httplib::Response& response) {
+        http.server().Get(kPath, [this](const httplib::Request& request, httplib::Response& response) {
             http.Note(request);
             if (cutOff) {
                 // A copy: the provider may still be sending when the test has moved on to its next body.
@@ -91,7 +52,7 @@ protected:
             response.set_header("ETag", etag);
             response.set_content(body, "application/json");
         });
-        http.Start();
+        ASSERT_NO_FATAL_FAILURE(http.Start());
         ContentPaths::SetCdnHost(http.Url(""));
     }
     void TearDown() override {
@@ -119,7 +80,7 @@ protected:
     std::string Tag() { return engine::PlayerPrefs::GetString(JsonHandler::GetEtag(), ""); }
 
     std::unique_ptr<engine::Engine> engine;
-    Cdn http;
+    LocalHttpServer http; // the CDN
     std::string body = kBom + kNew;
     std::string etag = "W/\"v2\"";
     bool cutOff = false;

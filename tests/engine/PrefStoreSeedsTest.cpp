@@ -2,10 +2,10 @@
 // and reads it back: a damaged file is moved aside, never left to lose the player's settings.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "common/TestFolder.h"
 #include "engine/SqlitePrefStore.h"
 
 namespace engine {
@@ -15,13 +15,10 @@ namespace fs = std::filesystem;
 
 TEST(PrefStoreSeeds, EverySeedOpensToAStoreThatKeepsASave) {
     const fs::path seeds = fs::path(PLEXA_FUZZ_CORPUS) / "prefs";
-    const char* base = std::getenv("PLEXA_TEST_TMP");
-    const fs::path scratch = fs::path(base && *base ? base : fs::temp_directory_path().string()) / "pref-seeds";
     int tried = 0;
     for (const fs::directory_entry& seed : fs::directory_iterator(seeds)) {
         SCOPED_TRACE(seed.path().filename().string());
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
+        const TestFolder scratch; // fresh for each seed
         const std::string path = (scratch / "prefs.db").string();
         fs::copy_file(seed.path(), path);
         {
@@ -34,7 +31,6 @@ TEST(PrefStoreSeeds, EverySeedOpensToAStoreThatKeepsASave) {
         EXPECT_EQ(reopened->GetInt("GEMS_COUNT", 0), 250);
         ++tried;
     }
-    fs::remove_all(scratch);
     EXPECT_GE(tried, 4);
 }
 

@@ -1,4 +1,6 @@
 #include "common/LogCapture.h"
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 
@@ -33,32 +35,6 @@ using testing::HasSubstr;
 using testing::NanSensitiveFloatEq;
 using testing::StartsWith;
 
-// A fresh folder per test under PLEXA_TEST_TMP (or the system temp folder), removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        const char* root = std::getenv("PLEXA_TEST_TMP");
-        const fs::path base = root && *root ? fs::path(root) : fs::temp_directory_path();
-        fs::create_directories(base);
-        std::string pattern = (base / "prefs-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "Can't create a temporary folder under " << base;
-        }
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
 struct OpenedStore {
     std::unique_ptr<IPrefStore> store;
     std::string log;
@@ -80,14 +56,8 @@ OpenedStore OpenLogged(const std::string& path) {
     return {std::move(store), LoggedText()};
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // ---------------------------------------------------------------------------------------------
 // Typed values: what each read gives after one kind of write.
@@ -174,21 +144,21 @@ void ExpectTypedCases(const IPrefStore& store) {
 // The in-session behaviour both kinds of store share.
 struct StoreKind {
     const char* name;
-    std::function<std::unique_ptr<IPrefStore>(const TempFolder&)> open;
+    std::function<std::unique_ptr<IPrefStore>(const TestFolder&)> open;
 };
 
 void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
 
 class PrefStoreKinds : public testing::TestWithParam<StoreKind> {
 protected:
-    TempFolder folder_;
+    TestFolder folder_;
     std::unique_ptr<IPrefStore> store_ = GetParam().open(folder_);
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, PrefStoreKinds,
-    testing::Values(StoreKind{"Memory", [](const TempFolder&) { return MakeMemoryPrefStore(); }},
-                    StoreKind{"Sqlite", [](const TempFolder& f) { return OpenSqlitePrefStore(f.File("prefs.db")); }}),
+    testing::Values(StoreKind{"Memory", [](const TestFolder&) { return MakeMemoryPrefStore(); }},
+                    StoreKind{"Sqlite", [](const TestFolder& f) { return OpenSqlitePrefStore((f / "prefs.db").string()); }}),
     [](const testing::TestParamInfo<StoreKind>& kind) { return kind.param.name; });
 
 TEST_P(PrefStoreKinds, ReadGivesTheValueOnlyForTheTypeItWasWrittenWith) {
@@ -227,8 +197,8 @@ TEST_P(PrefStoreKinds, WritesAndDeletesArePendingUntilSave) {
 
 class SqlitePrefStoreTest : public testing::Test {
 protected:
-    TempFolder folder_;
-    std::string path_ = folder_.File("data/prefs.db");
+    TestFolder folder_;
+    std::string path_ = (folder_ / "data/prefs.db").string();
 };
 
 TEST_F(SqlitePrefStoreTest, TypedValuesSurviveSaveAndReopen) {
@@ -297,7 +267,7 @@ TEST_F(SqlitePrefStoreTest, DeletesSurviveSaveAndReopen) {
     };
     for (const DeleteCase& deletion : cases) {
         SCOPED_TRACE(deletion.name);
-        const std::string path = folder_.File(std::string(deletion.name) + ".db");
+        const std::string path = (folder_ / (std::string(deletion.name) + ".db")).string();
         {
             std::unique_ptr<IPrefStore> store = OpenSqlitePrefStore(path);
             store->SetInt("A", 1);
@@ -361,8 +331,8 @@ void PrintTo(const DamageCase& damage, std::ostream* out) { *out << damage.name;
 
 class DamagedPrefStore : public testing::TestWithParam<DamageCase> {
 protected:
-    TempFolder folder_;
-    std::string path_ = folder_.File("prefs.db");
+    TestFolder folder_;
+    std::string path_ = (folder_ / "prefs.db").string();
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -467,8 +437,8 @@ void PrintTo(const SchemaCase& schema, std::ostream* out) { *out << schema.name;
 
 class PrefStoreSchema : public testing::TestWithParam<SchemaCase> {
 protected:
-    TempFolder folder_;
-    std::string path_ = folder_.File("prefs.db");
+    TestFolder folder_;
+    std::string path_ = (folder_ / "prefs.db").string();
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -569,8 +539,8 @@ TEST_P(PrefStoreSchema, ReopenedStoreSeesWhatTheLastSaveWrote) {
 }
 
 TEST(DamagedPrefStoreAgain, KeepsTheFileMovedAsideBefore) {
-    TempFolder folder;
-    const std::string path = folder.File("prefs.db");
+    TestFolder folder;
+    const std::string path = (folder / "prefs.db").string();
     WriteFile(path, std::string(4096, 'x'));
     OpenLogged(path);
     WriteFile(path, std::string(4096, 'y'));
@@ -582,9 +552,9 @@ TEST(DamagedPrefStoreAgain, KeepsTheFileMovedAsideBefore) {
 }
 
 TEST(UnusablePrefStorePath, GivesAWorkingMemoryStoreAndALogLine) {
-    TempFolder folder;
-    WriteFile(folder.File("data"), "a file where the data folder should be");
-    const std::string path = folder.File("data/prefs.db");
+    TestFolder folder;
+    WriteFile((folder / "data").string(), "a file where the data folder should be");
+    const std::string path = (folder / "data/prefs.db").string();
 
     OpenedStore opened = OpenLogged(path);
     EXPECT_THAT(opened.log, StartsWith("Can't open preference store '" + path + "': "));
@@ -598,8 +568,8 @@ TEST(UnusablePrefStorePath, GivesAWorkingMemoryStoreAndALogLine) {
 // The facade.
 
 TEST(PlayerPrefsFacade, UsesAMemoryStoreUntilOneIsInstalled) {
-    TempFolder folder;
-    const std::string path = folder.File("prefs.db");
+    TestFolder folder;
+    const std::string path = (folder / "prefs.db").string();
     PlayerPrefs::Install(nullptr);
     PlayerPrefs::SetInt("LEVEL_ID", 3);
     EXPECT_EQ(PlayerPrefs::GetInt("LEVEL_ID"), 3);
@@ -616,8 +586,8 @@ TEST(PlayerPrefsFacade, UsesAMemoryStoreUntilOneIsInstalled) {
 
 // What is still pending when the game quits reaches the file: the next start reads it.
 TEST(PlayerPrefsFacade, QuittingSavesWhatIsPending) {
-    TempFolder folder;
-    const std::string path = folder.File("prefs.db");
+    TestFolder folder;
+    const std::string path = (folder / "prefs.db").string();
     {
         Engine engine;
         PlayerPrefs::Install(OpenSqlitePrefStore(path));
@@ -709,8 +679,8 @@ testing::AssertionResult IsWholeGeneration(const IPrefStore& store, int generati
 
 TEST(SqlitePrefStoreKill, EveryRunAfterAKillSeesTheLastWholeSaveOrTheOneBeingWritten) {
     constexpr int kKills = 200;
-    TempFolder folder;
-    const std::string path = folder.File("prefs.db");
+    TestFolder folder;
+    const std::string path = (folder / "prefs.db").string();
     std::mt19937 random(20240607);
     std::uniform_int_distribution<int> killAfterUs(0, 25000);
 

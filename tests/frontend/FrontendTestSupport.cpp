@@ -1,10 +1,7 @@
 #include "FrontendTestSupport.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -46,13 +43,10 @@ int OpenLocalPort(bool listening, int* port) {
 } // namespace
 
 std::filesystem::path SongFixture() {
-    // A quarter of a second of a quiet tone, written once per process into the build's scratch folder.
+    // A quarter of a second of a quiet tone, written once per process into a folder of its own.
+    static const TestFolder folder("frontend_fixtures");
     static const std::filesystem::path path = [] {
-        const char* scratch = std::getenv("PLEXA_TEST_TMP");
-        const std::filesystem::path folder = std::filesystem::path(scratch ? scratch : "/tmp") / "frontend_fixtures";
-        std::filesystem::create_directories(folder);
-        // One file per test process: ctest runs the tests side by side, each in a process of its own.
-        const std::filesystem::path song = folder / ("preview_" + std::to_string(::getpid()) + ".ogg");
+        const std::filesystem::path song = folder / "preview.ogg";
         std::vector<float> samples(11025 / 4);
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.2f * std::sin(static_cast<float>(i) * 0.06f);
         if (!demo::WriteOggVorbis(song.string(), samples, demo::OggVorbisSettings{.channels = 1, .frequency = 11025}))
@@ -60,11 +54,6 @@ std::filesystem::path SongFixture() {
         return song;
     }();
     return path;
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 Levels NumberedLevels(int count) {
@@ -88,12 +77,6 @@ std::vector<std::string> LoggedWith(const std::vector<std::string>& lines, const
 }
 
 void FrontendTest::SetUp() {
-    const char* base = std::getenv("PLEXA_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    root = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "frontend" / name;
-    std::filesystem::remove_all(root);
     package = root / "package";
     data = root / "data";
     std::filesystem::create_directories(package);
@@ -116,8 +99,6 @@ void FrontendTest::TearDown() {
     if (silentServer >= 0) ::close(silentServer);
     JsonHandler::GetInstance().Reset();
     Caching::CacheManager::ResetForTests();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 void FrontendTest::Frames(int n, float dt) {

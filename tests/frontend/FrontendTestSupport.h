@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "content/Records.h"
 #include "engine/Engine.h"
 
@@ -19,7 +21,7 @@ namespace frontendtest {
 
 // A quarter of a second of a real Ogg Vorbis song.
 std::filesystem::path SongFixture();
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+using testfiles::WriteFile;
 
 // Levels with ids 1..count, each with song "song<id>" and cover "https://cdn.example/covers/<id>.png".
 Levels NumberedLevels(int count);
@@ -45,7 +47,8 @@ protected:
     // From now on the content server takes connections and never answers.
     void SilenceServer();
 
-    std::filesystem::path root;
+    TestFolder folder;
+    std::filesystem::path root = folder.Path();
     std::filesystem::path package;
     std::filesystem::path data;
     int silentServer = -1; // the listening socket

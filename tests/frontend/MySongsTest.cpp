@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -216,8 +215,7 @@ TEST_F(MySongsTest, ChartsAreKeptAcrossStartsAndMadeAgainWhenTheFileChanges) {
 TEST_F(MySongsTest, ChartsOfAnOlderCharterAreMadeAgain) {
     Drop("a.ogg");
     ScanAndChart();
-    std::ifstream in(MySongs::CachePath(), std::ios::binary);
-    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string kept = testfiles::ReadFile(MySongs::CachePath());
     const std::string ours = "\"charter\":" + std::to_string(charting::kChartsVersion);
     ASSERT_NE(kept.find(ours), std::string::npos) << kept;
     kept.replace(kept.find(ours), ours.size(), "\"charter\":" + std::to_string(charting::kChartsVersion - 1));

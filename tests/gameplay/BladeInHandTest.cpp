@@ -2,12 +2,11 @@
 #include "LevelFixture.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "caching/CacheManager.h"
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "content/ConfigManager.h"
 #include "content/ContentPaths.h"
 #include "shop/BundleInfoExt.h"
@@ -30,11 +29,8 @@ class BladeInHandTest : public LevelFixture {
 protected:
     void SetUp() override {
         LevelFixture::SetUp();
-        const char* root = std::getenv("PLEXA_TEST_TMP");
-        folder = fs::path(root && *root ? root : "/tmp") / ("blade-in-hand-" + std::to_string(::getpid()));
-        fs::create_directories(folder / "data");
         fs::create_directories(folder / "package");
-        std::ofstream(folder / "data" / "bundles.json") << kBlades;
+        testfiles::WriteFile(folder / "data" / "bundles.json", kBlades);
         ContentPaths::SetDataFolder((folder / "data").string());
         ContentPaths::SetContentFolder((folder / "package").string());
         ConfigManager::ConfigManager::ResetForTests();
@@ -44,7 +40,6 @@ protected:
         ConfigManager::ConfigManager::ResetForTests();
         Caching::CacheManager::ResetForTests();
         LevelFixture::TearDown();
-        fs::remove_all(folder);
     }
 
     static BundleInfo Blade(int index) {
@@ -65,7 +60,7 @@ protected:
         return names;
     }
 
-    fs::path folder;
+    TestFolder folder;
 };
 
 TEST_F(BladeInHandTest, TheEquippedBladesModelReplacesTheSceneBladeAndItsBonusRaisesTheGems) {

@@ -1,18 +1,16 @@
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "analytics/AnalyticsManager.h"
 #include "common/LogCapture.h"
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "content/Prefs.h"
 #include "engine/PlayerPrefs.h"
 #include "gameplay/GameManager.h"
@@ -153,10 +151,8 @@ TEST_F(RatePromptTest, EachChoiceSendsOneRateEventWithItsResult) {
 
 // The log and the trace tell, call by call, why the prompt did or did not come.
 TEST_F(RatePromptTest, EveryCallLogsItsStepsAndTracesOneLine) {
-    const char* root = std::getenv("PLEXA_TEST_TMP");
-    const std::filesystem::path folder = root && *root ? root : std::filesystem::temp_directory_path().string();
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / ("rate-trace-" + std::to_string(::getpid()) + ".jsonl");
+    const TestFolder folder;
+    const std::filesystem::path file = folder / "rate-trace.jsonl";
     ASSERT_TRUE(GameTrace::Open(file.string()));
 
     Ends(3, 1);
@@ -173,13 +169,10 @@ TEST_F(RatePromptTest, EveryCallLogsItsStepsAndTracesOneLine) {
     Ends(4, 1);
     GameTrace::Close();
 
-    std::ifstream in(file);
     std::vector<std::string> events;
     const std::regex stamp(R"re(^\{"frame":-?[0-9]+,"t":[-0-9.]+,("event":"rate_prompt".*)\}$)re");
-    for (std::string line; std::getline(in, line);)
+    for (const std::string& line : testfiles::ReadLines(file))
         if (std::smatch m; std::regex_match(line, m, stamp)) events.push_back(m[1]);
-    in.close();
-    std::filesystem::remove(file);
     const std::string counting = R"("event":"rate_prompt","state":"skipped","reason":"counting")";
     EXPECT_THAT(events, ElementsAre(counting, counting, counting, counting, R"("event":"rate_prompt","state":"shown")",
                                     R"("event":"rate_prompt","state":"skipped","reason":"same_session")",

@@ -1,11 +1,10 @@
 #include "LevelFixture.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
-#include <unistd.h>
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 
 using namespace gameplaytest;
 
@@ -41,10 +40,8 @@ TEST_F(ScoringTest, TheCounterShowsTheStreakBeforeEachCatchAndRestartsAfterAMiss
 
 // Tools and the headless checks read the trace: each field is the run's own value.
 TEST_F(ScoringTest, TheTraceGivesEachCatchItsRowScoreAndStreak) {
-    const char* root = std::getenv("PLEXA_TEST_TMP");
-    const std::filesystem::path folder = root && *root ? root : std::filesystem::temp_directory_path().string();
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / ("trace-" + std::to_string(::getpid()) + ".jsonl");
+    const TestFolder folder;
+    const std::filesystem::path file = folder / "trace.jsonl";
     ASSERT_TRUE(GameTrace::Open(file.string()));
     // Rows 20 and 40 units ahead are caught, the cube at 60 lies out of reach (x = 2), 80 is caught.
     GameManager& gm = Load({Note(96, 2), Note(192, 2), Note(288, 4), Note(384, 2)});
@@ -59,13 +56,10 @@ TEST_F(ScoringTest, TheTraceGivesEachCatchItsRowScoreAndStreak) {
     ASSERT_TRUE(gm.gameEnd);
     EXPECT_THAT(seen, ::testing::ElementsAre("10/1", "20/2", "30/1"));
 
-    std::ifstream in(file);
     std::vector<std::string> events;
     const std::regex stamp(R"re(^\{"frame":[0-9]+,"t":[0-9.]+,("event":"(catch|miss|game_end)".*)\}$)re");
-    for (std::string line; std::getline(in, line);)
+    for (const std::string& line : testfiles::ReadLines(file))
         if (std::smatch m; std::regex_match(line, m, stamp)) events.push_back(m[1]);
-    in.close();
-    std::filesystem::remove(file);
     EXPECT_THAT(events, ::testing::ElementsAre(R"("event":"catch","row":200,"score":10,"combo":1)",
                                                R"("event":"catch","row":400,"score":20,"combo":2)",
                                                R"("event":"miss","combo":2)",

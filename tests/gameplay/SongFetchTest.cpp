@@ -1,16 +1,15 @@
 // A level whose song is not on the device fetches it with the frames going on, waits for it
 // behind the loading overlay, and is refused when it does not arrive in time.
-#include <httplib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "LevelFixture.h"
+#include "common/LocalHttpServer.h"
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "content/ContentPaths.h"
 #include "tools/demo/OggVorbisWriter.h"
 
@@ -20,50 +19,36 @@ namespace {
 using namespace std::chrono_literals;
 constexpr const char* kSongPath = "/shared/files/ashenvolt/tracks/late.ogg";
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 class SongFetch : public LevelFixture {
 protected:
     void SetUp() override {
         LevelFixture::SetUp();
-        const char* base = std::getenv("PLEXA_TEST_TMP");
-        root = std::filesystem::path(base && *base ? base : std::filesystem::temp_directory_path().string()) /
-               ("song-fetch-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "package");
         ContentPaths::SetContentFolder((root / "package").string());
         ContentPaths::SetDataFolder((root / "data").string());
         ASSERT_TRUE(demo::WriteOggVorbis((root / "song.ogg").string(), std::vector<float>(8000, 0.0f),
                                          demo::OggVorbisSettings{.channels = 1, .frequency = 8000}));
-        song = ReadAll(root / "song.ogg");
+        song = ReadFile(root / "song.ogg");
 
-        server.set_keep_alive_timeout(1);
-        server.Get(kSongPath, [this](const httplib::Request&, httplib::Response& response) {
+        http.server().Get(kSongPath, [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock lock(mutex);
             asked = true;
             released.wait_for(lock, 10s, [this] { return release; });
             response.set_content(served.empty() ? song : served, "audio/ogg");
         });
-        const int port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(1ms);
-        ContentPaths::SetCdnHost("http://127.0.0.1:" + std::to_string(port));
+        ASSERT_NO_FATAL_FAILURE(http.Start());
+        ContentPaths::SetCdnHost(http.Url(""));
     }
     void TearDown() override {
         Release();
-        server.stop();
-        if (thread.joinable()) thread.join();
+        http.Stop();
         LevelFixture::TearDown();
         ContentPaths::SetCdnHost("");
         ContentPaths::SetContentFolder("");
         ContentPaths::SetDataFolder("");
-        std::filesystem::remove_all(root);
     }
     void Release() {
         std::lock_guard lock(mutex);
@@ -84,16 +69,11 @@ protected:
         return done();
     }
     std::filesystem::path Cached() const { return root / "data/GameData/SoundCache/late.ogg"; }
-    static void Write(const std::filesystem::path& path, const std::string& bytes) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-
-    std::filesystem::path root;
+    TestFolder folder;
+    std::filesystem::path root = folder.Path();
     std::string song;
     std::string served; // the server's answer instead of the song, when set
-    httplib::Server server;
-    std::thread thread;
+    LocalHttpServer http;
     std::mutex mutex;
     std::condition_variable released;
     bool asked = false;
@@ -116,7 +96,7 @@ TEST_F(SongFetch, FramesGoOnWhileTheSongDownloadsAndTheLevelWaitsForIt) {
     EXPECT_FALSE(gm.refused());
     EXPECT_FALSE(gm.loadingOverlay->activeSelf());
     ASSERT_TRUE(gm.MainSound->clip());
-    EXPECT_EQ(ReadAll(Cached()), song);
+    EXPECT_EQ(ReadFile(Cached()), song);
     StartRun(gm);
 }
 
@@ -142,8 +122,8 @@ TEST_F(SongFetch, ASongThatMissesItsDeadlineRefusesTheLevelAndLeavesNoFile) {
 }
 
 TEST_F(SongFetch, ADamagedCachedSongIsMovedAsideAndThePackagedCopyPlays) {
-    Write(Cached(), "OggS but not really a song");
-    Write(root / "package/Audio/late.ogg", song);
+    WriteFile(Cached(), "OggS but not really a song");
+    WriteFile(root / "package/Audio/late.ogg", song);
     GameManager& gm = Load({Note(96, 2)}, 120, 0.0f, "late");
     EXPECT_FALSE(gm.songLoading());
     EXPECT_FALSE(gm.refused());
@@ -154,14 +134,14 @@ TEST_F(SongFetch, ADamagedCachedSongIsMovedAsideAndThePackagedCopyPlays) {
 }
 
 TEST_F(SongFetch, ADamagedCachedSongWithoutAPackagedCopyIsFetchedAgain) {
-    Write(Cached(), "OggS but not really a song");
+    WriteFile(Cached(), "OggS but not really a song");
     Release();
     GameManager& gm = Load({Note(96, 2)}, 120, 0.0f, "late");
     ASSERT_TRUE(StepUntil([&] { return !gm.songLoading(); }));
     EXPECT_TRUE(Asked());
     EXPECT_FALSE(gm.refused()) << gm.refusal();
     EXPECT_TRUE(gm.MainSound->clip());
-    EXPECT_EQ(ReadAll(Cached()), song);
+    EXPECT_EQ(ReadFile(Cached()), song);
 }
 
 TEST_F(SongFetch, ALevelWhoseSongDoesNotPlayIsRefused) {

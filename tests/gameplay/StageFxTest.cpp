@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "content/ContentPaths.h"
 #include "content/JsonHandler.h"
 #include "content/Prefs.h"
@@ -40,16 +41,6 @@ using engine::GameObject;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kRate = platform::HeadlessAudioBackend::kMixRate;
 
-std::filesystem::path TestFolder() {
-    const char* base = std::getenv("PLEXA_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto folder = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "stagefx" /
-                  (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 // A mono sine of `seconds` centred on spectrum bin `bin` at the mix rate.
 std::vector<float> Tone(int bin, float amplitude, double seconds) {
     const double hz = bin * static_cast<double>(kRate) / (2.0 * AudioSpectrumData::kBins);
@@ -61,9 +52,8 @@ std::vector<float> Tone(int bin, float amplitude, double seconds) {
 
 std::vector<std::string> TraceLines(const std::filesystem::path& path, const std::string& event) {
     std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (line.find("\"event\":\"" + event + "\"") != std::string::npos) lines.push_back(line);
+    for (std::string& line : testfiles::ReadLines(path))
+        if (line.find("\"event\":\"" + event + "\"") != std::string::npos) lines.push_back(std::move(line));
     return lines;
 }
 
@@ -106,7 +96,7 @@ protected:
 // What the listener hears, after every volume, lands in its bin: a decoded tone, and a song
 // streamed from its file (decoded just ahead of the mix, headless as in a window).
 TEST_F(StageFxTest, AToneIsReadInItsBinAfterTheVolume) {
-    const auto folder = TestFolder();
+    const TestFolder folder;
     struct Case {
         const char* name;
         int bin;
@@ -158,7 +148,7 @@ TEST_F(StageFxTest, SilenceSettlesAtTheFloorWithNoFlipAndDarkLights) {
 // A level just above the flip settles there: one flip, not one every step. Only after a quiet
 // spell has brought it to the re-arm level does the next loud passage flip back.
 TEST_F(StageFxTest, ALoudPassageFlipsThePaletteOnceAndAgainOnlyAfterAQuietSpell) {
-    const auto folder = TestFolder();
+    const TestFolder folder;
     ASSERT_TRUE(GameTrace::Open((folder / "trace.jsonl").string()));
     FX_Control& fx = Stage();
     // audioPower settles at 3.5 × bass + 0.2: a bass of 0.0526 puts it at 0.384, just above 0.38.
@@ -286,11 +276,11 @@ StageRun PlayFirstDemoLevel(const std::filesystem::path& folder, int frames) {
 }
 
 TEST(StageFxLevel, TheFirstDemoLevelHeadlessReactsToItsSongTheSameWayEveryRun) {
-    const auto folder = TestFolder();
+    const TestFolder folder;
     std::string error;
     ASSERT_TRUE(demo::WriteDemoContent(folder / "package", &error)) << error;
-    const StageRun a = PlayFirstDemoLevel(folder, 1500);
-    const StageRun b = PlayFirstDemoLevel(folder, 1500);
+    const StageRun a = PlayFirstDemoLevel(folder.Path(), 1500);
+    const StageRun b = PlayFirstDemoLevel(folder.Path(), 1500);
     ASSERT_EQ(a.audioPower.size(), 1500u);
     float loudest = 0.0f;
     for (float p : a.audioPower) loudest = std::max(loudest, p);

@@ -6,7 +6,7 @@
 #include "engine/Time.h"
 #include "engine/render/RenderList.h"
 #include "perf/PerfFixture.h"
-#include "platform/TestFolder.h"
+#include "common/TestFolder.h"
 
 namespace perftest {
 namespace {

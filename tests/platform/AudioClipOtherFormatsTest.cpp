@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/TestFolder.h"
+#include "common/TestFolder.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/mixer/SongReader.h"
 

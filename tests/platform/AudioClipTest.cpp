@@ -24,7 +24,7 @@ class AudioClipRoundTrip : public ::testing::TestWithParam<SongShape> {};
 
 TEST_P(AudioClipRoundTrip, DecodesWhatWasEncoded) {
     const SongShape shape = GetParam();
-    const auto folder = audiotest::FreshFolder("AudioClipRoundTrip" + std::to_string(shape.channels));
+    const TestFolder folder;
     const auto path = audiotest::WriteSong(folder / "tone.ogg", shape.channels, shape.frequency, shape.seconds);
 
     for (const std::string& address : {path.string(), "file://" + path.string()}) {
@@ -65,29 +65,29 @@ struct BadFile {
 
 std::filesystem::path Missing(const std::filesystem::path& folder, const std::string&) { return folder / "none.ogg"; }
 std::filesystem::path Empty(const std::filesystem::path& folder, const std::string&) {
-    audiotest::WriteBytes(folder / "empty.ogg", "");
+    testfiles::WriteFile(folder / "empty.ogg", "");
     return folder / "empty.ogg";
 }
 std::filesystem::path CutInHalf(const std::filesystem::path& folder, const std::string& good) {
-    audiotest::WriteBytes(folder / "half.ogg", good.substr(0, good.size() / 2));
+    testfiles::WriteFile(folder / "half.ogg", good.substr(0, good.size() / 2));
     return folder / "half.ogg";
 }
 std::filesystem::path LastPageMissing(const std::filesystem::path& folder, const std::string& good) {
-    audiotest::WriteBytes(folder / "short.ogg", good.substr(0, good.rfind("OggS"))); // whole pages, no end
+    testfiles::WriteFile(folder / "short.ogg", good.substr(0, good.rfind("OggS"))); // whole pages, no end
     return folder / "short.ogg";
 }
 std::filesystem::path HeadersOnly(const std::filesystem::path& folder, const std::string& good) {
-    audiotest::WriteBytes(folder / "head.ogg", good.substr(0, 200));
+    testfiles::WriteFile(folder / "head.ogg", good.substr(0, 200));
     return folder / "head.ogg";
 }
 std::filesystem::path DamagedPage(const std::filesystem::path& folder, const std::string& good) {
     std::string bad = good;
     for (std::size_t i = bad.size() * 3 / 4; i < bad.size() * 3 / 4 + 64; ++i) bad[i] = static_cast<char>(bad[i] ^ 0x5A);
-    audiotest::WriteBytes(folder / "damaged.ogg", bad);
+    testfiles::WriteFile(folder / "damaged.ogg", bad);
     return folder / "damaged.ogg";
 }
 std::filesystem::path NotVorbis(const std::filesystem::path& folder, const std::string&) {
-    audiotest::WriteBytes(folder / "text.ogg", "{\"levels\": []}\n");
+    testfiles::WriteFile(folder / "text.ogg", "{\"levels\": []}\n");
     return folder / "text.ogg";
 }
 std::filesystem::path AFolder(const std::filesystem::path& folder, const std::string&) {
@@ -100,10 +100,10 @@ void PrintTo(const BadFile& f, std::ostream* os) { *os << f.label; }
 class AudioClipBadFile : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(AudioClipBadFile, GivesNoClip) {
-    const auto folder = audiotest::FreshFolder(std::string("AudioClipBadFile_") + GetParam().label);
-    const std::string good = audiotest::ReadBytes(audiotest::WriteSong(folder / "good.ogg", 2, 44100, 1.0));
+    const TestFolder folder;
+    const std::string good = testfiles::ReadFile(audiotest::WriteSong(folder / "good.ogg", 2, 44100, 1.0));
     ASSERT_NE(LoadAudioClip((folder / "good.ogg").string()), nullptr);
-    EXPECT_EQ(LoadAudioClip(GetParam().make(folder, good).string()), nullptr);
+    EXPECT_EQ(LoadAudioClip(GetParam().make(folder.Path(), good).string()), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AudioClipBadFile,

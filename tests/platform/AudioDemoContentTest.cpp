@@ -2,11 +2,10 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -176,24 +175,23 @@ class DemoContentFolder : public ::testing::Test {
 protected:
     // Each test runs in a process of its own, side by side: one folder per process.
     static void SetUpTestSuite() {
-        folder_ = audiotest::FreshFolder("DemoContent_" + std::to_string(::getpid()));
+        scratch_ = std::make_unique<TestFolder>("DemoContent");
+        folder_ = scratch_->Path();
         std::string error;
         ok_ = demo::WriteDemoContent(folder_, &error);
         error_ = error;
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
+    static void TearDownTestSuite() { scratch_.reset(); }
     void SetUp() override { ASSERT_TRUE(ok_) << error_; }
 
+    static inline std::unique_ptr<TestFolder> scratch_;
     static inline std::filesystem::path folder_;
     static inline bool ok_ = false;
     static inline std::string error_;
 };
 
 TEST_F(DemoContentFolder, CatalogueHoldsEveryFieldUnderItsKey) {
-    const std::string text = audiotest::ReadBytes(folder_ / "Preset" / "Preset.json");
+    const std::string text = testfiles::ReadFile(folder_ / "Preset" / "Preset.json");
     Json root;
     ASSERT_TRUE(JsonReader(text).Read(root)) << "not JSON";
     ASSERT_EQ(Keys(root), std::vector<std::string>{"levels"});
@@ -227,7 +225,7 @@ TEST_F(DemoContentFolder, EverySongDecodesAndOutlastsItsLastNote) {
         EXPECT_NEAR(clip->lengthAsDouble(), demo::SongSeconds(level), 1e-3);
         EXPECT_GT(clip->lengthAsDouble(), demo::NoteSeconds(level.notes.back().ticks, level.bpm) + 1.0);
 
-        const std::string png = audiotest::ReadBytes(folder_ / "Cover" / demo::CoverFileName(level.cover));
+        const std::string png = testfiles::ReadFile(folder_ / "Cover" / demo::CoverFileName(level.cover));
         EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     }
 }

@@ -1,6 +1,5 @@
 // A song streamed from disk must sound exactly like the same song decoded whole.
 #include <chrono>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -32,16 +31,13 @@ bool WaitDecoded(const SongStream& stream, std::int64_t frame) {
 class AudioMixerStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // One folder per test: ctest runs the tests of this file side by side.
-        folder = audiotest::FreshFolder(std::string("mixer_stream_") +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
         path = audiotest::WriteSong(folder / "song.ogg", 2, 44100, 3.0).string();
         clip = platform::LoadAudioClip(path);
         ASSERT_NE(clip, nullptr);
         stream = SongStream::Open(path);
         ASSERT_NE(stream, nullptr);
     }
-    std::filesystem::path folder;
+    TestFolder folder;
     std::string path;
     std::shared_ptr<platform::AudioClip> clip;
     std::shared_ptr<SongStream> stream;
@@ -107,9 +103,9 @@ TEST_F(AudioMixerStreamTest, PlaysLikeTheDecodedClipEvenWhenLooping) {
 }
 
 TEST(AudioMixerStreamOpenTest, RefusesWhatIsNotASong) {
-    const auto folder = audiotest::FreshFolder("mixer_stream_open");
+    const TestFolder folder;
     const auto notOgg = folder / "notes.ogg";
-    std::ofstream(notOgg) << "plain text, not a song";
+    testfiles::WriteFile(notOgg, "plain text, not a song");
     LogCapture::Take();
     EXPECT_EQ(SongStream::Open((folder / "missing.ogg").string()), nullptr);
     EXPECT_EQ(SongStream::Open(notOgg.string()), nullptr);

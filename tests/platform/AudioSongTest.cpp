@@ -25,18 +25,14 @@ using platform::LoadAudioClip;
 namespace {
 namespace fs = std::filesystem;
 
-fs::path Folder() {
-    return audiotest::FreshFolder(std::string("song_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-}
-
 std::span<const std::uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 TEST(AudioSong, OpusDecodesWholeAndStreamsTheSameFrames) {
-    const fs::path folder = Folder();
+    const TestFolder folder;
     const fs::path path = folder / "tone.opus.ogg";
-    audiotest::WriteBytes(path, audiotest::OpusSongBytes(2, 1.5));
+    testfiles::WriteFile(path, audiotest::OpusSongBytes(2, 1.5));
 
     const auto whole = LoadAudioClip(path.string(), ClipLoading::Decoded);
     ASSERT_NE(whole, nullptr);
@@ -79,8 +75,8 @@ TEST(AudioSong, OpusDecodesWholeAndStreamsTheSameFrames) {
 }
 
 TEST(AudioSong, CodecComesFromTheFirstPacketNotTheName) {
-    const fs::path folder = Folder();
-    audiotest::WriteBytes(folder / "song.ogg", audiotest::OpusSongBytes(1, 0.5));
+    const TestFolder folder;
+    testfiles::WriteFile(folder / "song.ogg", audiotest::OpusSongBytes(1, 0.5));
     audiotest::WriteSong(folder / "song.opus", 1, 22050, 0.5);
     platform::SongFacts opus, vorbis;
     EXPECT_EQ(platform::CheckSong((folder / "song.ogg").string(), &opus), "");
@@ -91,7 +87,7 @@ TEST(AudioSong, CodecComesFromTheFirstPacketNotTheName) {
 }
 
 TEST(AudioSong, LongSongsStreamShortOnesAreDecoded) {
-    const fs::path folder = Folder();
+    const TestFolder folder;
     const auto longer = LoadAudioClip(audiotest::WriteSong(folder / "long.ogg", 1, 8000, 31.0).string());
     const auto shorter = LoadAudioClip(audiotest::WriteSong(folder / "short.ogg", 1, 8000, 2.0).string());
     ASSERT_NE(longer, nullptr);
@@ -130,11 +126,11 @@ struct BadSong {
 };
 
 TEST(AudioSong, BadFilesAreRefusedBeforeAnythingIsKept) {
-    const fs::path folder = Folder();
-    const std::string vorbis = audiotest::ReadBytes(audiotest::WriteSong(folder / "v.ogg", 1, 22050, 1.0));
+    const TestFolder folder;
+    const std::string vorbis = testfiles::ReadFile(audiotest::WriteSong(folder / "v.ogg", 1, 22050, 1.0));
     const std::string opus = audiotest::OpusSongBytes(1, 1.0);
-    const std::string stereo = audiotest::ReadBytes(audiotest::WriteSong(folder / "s.ogg", 2, 22050, 0.5, 2));
-    const std::string faster = audiotest::ReadBytes(audiotest::WriteSong(folder / "f.ogg", 1, 44100, 0.5, 3));
+    const std::string stereo = testfiles::ReadFile(audiotest::WriteSong(folder / "s.ogg", 2, 22050, 0.5, 2));
+    const std::string faster = testfiles::ReadFile(audiotest::WriteSong(folder / "f.ogg", 1, 44100, 0.5, 3));
     std::string flipped = vorbis;
     flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x20);
     const std::vector<BadSong> cases = {
@@ -153,7 +149,7 @@ TEST(AudioSong, BadFilesAreRefusedBeforeAnythingIsKept) {
     for (const BadSong& bad : cases) {
         SCOPED_TRACE(bad.label);
         const fs::path path = folder / "bad.ogg";
-        audiotest::WriteBytes(path, bad.bytes);
+        testfiles::WriteFile(path, bad.bytes);
         EXPECT_EQ(LoadAudioClip(path.string(), ClipLoading::Decoded), nullptr);
         EXPECT_EQ(LoadAudioClip(path.string(), ClipLoading::Streamed), nullptr);
         const std::string reason = platform::CheckSong(AsBytes(bad.bytes));
@@ -172,7 +168,7 @@ protected:
     void SetUp() override {
         platform::AudioSystem::Instance().SetBackend(nullptr);
         platform::AudioListener::SetPause(false);
-        const fs::path path = audiotest::WriteSong(Folder() / "level.ogg", 2, 22050, 2.0);
+        const fs::path path = audiotest::WriteSong(folder / "level.ogg", 2, 22050, 2.0);
         streamed = LoadAudioClip(path.string(), ClipLoading::Streamed);
         decoded = LoadAudioClip(path.string(), ClipLoading::Decoded);
         ASSERT_NE(streamed, nullptr);
@@ -187,6 +183,7 @@ protected:
     void Steps(int n) {
         for (int i = 0; i < n; ++i) engine.Step(1.0f / 60.0f);
     }
+    TestFolder folder;
     engine::Engine engine;
     std::shared_ptr<AudioClip> streamed, decoded;
 };

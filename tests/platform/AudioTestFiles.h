@@ -1,12 +1,7 @@
 #pragma once
-// Scratch files for the audio tests: a fresh folder per test and test songs written with
-// the game's own encoder.
-#include <unistd.h>
-
+// Test songs for the audio tests, written with the game's own encoder.
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -15,18 +10,11 @@
 #include <ogg/ogg.h>
 #include <opus.h>
 
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "tools/demo/OggVorbisWriter.h"
 
 namespace audiotest {
-
-inline std::filesystem::path FreshFolder(const std::string& name) {
-    const char* root = std::getenv("PLEXA_TEST_TMP");
-    std::filesystem::path folder = root ? std::filesystem::path(root) : std::filesystem::temp_directory_path() / "plexa";
-    folder /= name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 inline std::vector<float> Sine(int channels, int frequency, double seconds, double hz, double amplitude) {
     const auto frames = static_cast<std::size_t>(std::llround(seconds * frequency));
@@ -120,24 +108,13 @@ inline std::string OpusSongBytes(int channels, double seconds, int serial = 7) {
     return out;
 }
 
-inline std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The bytes of a short mono song, made once per process.
 inline const std::string& SongBytes() {
     static const std::string bytes = [] {
-        const std::filesystem::path folder = FreshFolder("song-bytes-" + std::to_string(::getpid()));
-        std::string song = ReadBytes(WriteSong(folder / "song.ogg", 1, 22050, 0.25));
-        std::filesystem::remove_all(folder);
-        return song;
+        const TestFolder folder("song-bytes");
+        return testfiles::ReadFile(WriteSong(folder / "song.ogg", 1, 22050, 0.25));
     }();
     return bytes;
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 } // namespace audiotest

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/LogCapture.h"
-#include "TestFolder.h"
+#include "common/TestFolder.h"
 
 namespace {
 

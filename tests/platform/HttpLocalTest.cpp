@@ -1,12 +1,8 @@
 // Web requests for files on the device: "file://" paths and entries inside a zip package.
 #include <zip.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestFiles.h"
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "platform/http/WebRequest.h"
 
 namespace {
@@ -25,21 +23,9 @@ using platform::WebRequest;
 const std::string& Song() { return audiotest::SongBytes(); }
 const std::string kPresets = R"({"levels":[]})";
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testfiles::FileNames;
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 std::shared_ptr<WebRequest> Load(const std::string& url, const std::string& outputFile = "") {
     auto request = WebRequest::Get(url);
@@ -54,20 +40,11 @@ std::shared_ptr<WebRequest> Load(const std::string& url, const std::string& outp
 class HttpLocalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("PLEXA_TEST_TMP");
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        root_ = fs::path(base ? base : fs::temp_directory_path().string()) / "http-local" / name;
-        fs::remove_all(root_);
         fs::create_directories(root_ / "Sound Cache");
         fs::create_directories(root_ / "Audio");
-        WriteAll(root_ / "Audio" / "level 1.ogg", Song());
+        WriteFile(root_ / "Audio" / "level 1.ogg", Song());
         package_ = (root_ / "base.apk").string();
         MakePackage();
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
 
     void MakePackage() {
@@ -87,7 +64,8 @@ protected:
     std::string Jar(const std::string& entry) const { return "jar:file://" + package_ + "!/" + entry; }
     std::string Cache(const std::string& name) const { return (root_ / "Sound Cache" / name).string(); }
 
-    fs::path root_;
+    TestFolder folder_;
+    fs::path root_ = folder_.Path();
     std::string package_;
 };
 
@@ -113,15 +91,15 @@ TEST_F(HttpLocalTest, PackageEntryIsReadFromTheArchive) {
 }
 
 TEST_F(HttpLocalTest, CopiesOutOfThePackageAndTheDiskReplaceTheTarget) {
-    WriteAll(Cache("level1.ogg"), "old");
+    WriteFile(Cache("level1.ogg"), "old");
     auto fromPackage = Load(Jar("assets/Audio/level1.ogg"), Cache("level1.ogg"));
     EXPECT_FALSE(fromPackage->isNetworkError());
-    EXPECT_EQ(ReadAll(Cache("level1.ogg")), Song());
+    EXPECT_EQ(ReadFile(Cache("level1.ogg")), Song());
 
     auto fromDisk = Load("file://" + (root_ / "Audio" / "level 1.ogg").string(), Cache("level 1.ogg"));
     EXPECT_FALSE(fromDisk->isNetworkError());
-    EXPECT_EQ(ReadAll(Cache("level 1.ogg")), Song());
-    EXPECT_EQ(Entries(root_ / "Sound Cache"), (std::vector<std::string>{"level 1.ogg", "level1.ogg"}));
+    EXPECT_EQ(ReadFile(Cache("level 1.ogg")), Song());
+    EXPECT_EQ(FileNames(root_ / "Sound Cache"), (std::vector<std::string>{"level 1.ogg", "level1.ogg"}));
 }
 
 struct MissingCase {
@@ -137,7 +115,7 @@ class HttpLocalMissingTest : public HttpLocalTest, public ::testing::WithParamIn
 TEST_P(HttpLocalMissingTest, FailsLikeANetworkErrorAndKeepsTheTarget) {
     std::string address = GetParam().address;
     address.replace(address.find("{root}"), 6, root_.string());
-    WriteAll(Cache("level1.ogg"), "old");
+    WriteFile(Cache("level1.ogg"), "old");
 
     for (const std::string& output : {std::string(), Cache("level1.ogg")}) {
         SCOPED_TRACE(output.empty() ? "to memory" : "to a file");
@@ -149,8 +127,8 @@ TEST_P(HttpLocalMissingTest, FailsLikeANetworkErrorAndKeepsTheTarget) {
         EXPECT_EQ(request->error().rfind("Can't", 0), 0u) << request->error();
         EXPECT_TRUE(request->data().empty());
     }
-    EXPECT_EQ(ReadAll(Cache("level1.ogg")), "old");
-    EXPECT_EQ(Entries(root_ / "Sound Cache"), std::vector<std::string>{"level1.ogg"});
+    EXPECT_EQ(ReadFile(Cache("level1.ogg")), "old");
+    EXPECT_EQ(FileNames(root_ / "Sound Cache"), std::vector<std::string>{"level1.ogg"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,8 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -14,16 +12,17 @@
 #include <limits>
 #include <random>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/LocalHttpServer.h"
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "engine/Routine.h"
 #include "platform/analytics/CollectorOutbox.h"
 #include "platform/http/WebRequest.h"
@@ -47,42 +46,9 @@ bool WaitUntilDone(const WebRequest& request) {
     return WaitUntil([&] { return request.isDone(); });
 }
 
-// An empty folder of the test's own, under the build's scratch folder.
-class Scratch {
-public:
-    Scratch() {
-        const char* base = std::getenv("PLEXA_TEST_TMP");
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        std::replace(name.begin(), name.end(), '/', '_'); // parameterised tests have slashes
-        path_ = fs::path(base ? base : fs::temp_directory_path().string()) / "http" / name;
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testfiles::FileNames;
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // A bare listening socket. Silent: never answers, so requests to it stay in flight. Resetting:
 // reads each request and drops the connection with a TCP reset.
@@ -144,7 +110,7 @@ int ClosedPort() {
 class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_.Get("/song", [this](const httplib::Request& request, httplib::Response& response) {
+        http_.server().Get("/song", [this](const httplib::Request& request, httplib::Response& response) {
             {
                 std::lock_guard lock(mutex_);
                 clientPorts_.insert(request.remote_port);
@@ -156,38 +122,38 @@ protected:
             }
             response.set_content(kSong, "audio/ogg");
         });
-        server_.Post("/collect", [this](const httplib::Request& request, httplib::Response& response) {
+        http_.server().Post("/collect", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex_);
             posted_ = request.get_header_value("Content-Type") + " " + request.body;
             response.status = request.body.empty() ? 500 : 204;
         });
-        server_.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
+        http_.server().Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.get_param_value("n"), "text/plain");
         });
-        server_.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+        http_.server().Get("/moved", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("X-Hop", "first");
             response.set_redirect("/song");
         });
-        server_.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        http_.server().Get("/missing", [](const httplib::Request&, httplib::Response& response) {
             response.status = 404;
             response.set_content("no such song", "text/plain");
         });
-        server_.Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+        http_.server().Get("/broken", [](const httplib::Request&, httplib::Response& response) {
             response.status = 500;
             response.set_content("server trouble", "text/plain");
         });
-        server_.Get("/empty", [](const httplib::Request&, httplib::Response& response) {
+        http_.server().Get("/empty", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("", "text/plain");
         });
         // Promises 100 bytes, sends 10, hangs up.
-        server_.Get("/cut", [](const httplib::Request&, httplib::Response& response) {
+        http_.server().Get("/cut", [](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(100, "audio/ogg", [](std::size_t, std::size_t, httplib::DataSink& sink) {
                 sink.write(kSong.data(), 10);
                 return false;
             });
         });
         // Promises 100 bytes, sends 10, then nothing until the test ends.
-        server_.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
+        http_.server().Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(100, "audio/ogg", [this](std::size_t, std::size_t, httplib::DataSink& sink) {
                 sink.write(kSong.data(), 10);
                 const auto giveUp = std::chrono::steady_clock::now() + 30s;
@@ -195,29 +161,22 @@ protected:
                 return false;
             });
         });
-        server_.set_keep_alive_timeout(1); // the server's teardown waits out idle connections
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        ASSERT_TRUE(WaitUntil([this] { return server_.is_running(); }));
+        ASSERT_NO_FATAL_FAILURE(http_.Start());
     }
 
     void TearDown() override {
         stopping_ = true;
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
+        http_.Stop();
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const { return http_.Url(path); }
 
     std::set<int> ClientPorts() {
         std::lock_guard lock(mutex_);
         return clientPorts_;
     }
 
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    LocalHttpServer http_;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::string posted_;
@@ -262,9 +221,9 @@ TEST_F(HttpTest, SuccessfulGetGivesBodyStatusAndHeaders) {
 }
 
 TEST_F(HttpTest, MatchingTagGetsNotModifiedAndKeepsTheFileOnDisk) {
-    Scratch scratch;
-    const std::string catalogue = scratch.File("presets.json");
-    WriteAll(catalogue, "cached catalogue");
+    const TestFolder scratch;
+    const std::string catalogue = (scratch / "presets.json").string();
+    WriteFile(catalogue, "cached catalogue");
 
     auto request = WebRequest::Get(Url("/song"));
     request->SetRequestHeader("If-None-Match", "\"stale\"");
@@ -278,8 +237,8 @@ TEST_F(HttpTest, MatchingTagGetsNotModifiedAndKeepsTheFileOnDisk) {
     EXPECT_FALSE(request->isHttpError());
     EXPECT_EQ(request->error(), "");
     EXPECT_EQ(request->GetResponseHeader("ETag"), kTag);
-    EXPECT_EQ(ReadAll(catalogue), "cached catalogue");
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"presets.json"});
+    EXPECT_EQ(ReadFile(catalogue), "cached catalogue");
+    EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{"presets.json"});
 }
 
 TEST_F(HttpTest, RedirectIsFollowedAndOnlyTheFinalAnswerCounts) {
@@ -292,10 +251,10 @@ TEST_F(HttpTest, RedirectIsFollowedAndOnlyTheFinalAnswerCounts) {
 }
 
 TEST_F(HttpTest, DownloadToFileReplacesTheTargetAndLeavesNothingElse) {
-    Scratch scratch;
+    const TestFolder scratch;
     // A name that asks no content check: this is about the temporary file alone.
-    const std::string song = scratch.File("level1.song");
-    WriteAll(song, "old song");
+    const std::string song = (scratch / "level1.song").string();
+    WriteFile(song, "old song");
 
     auto request = WebRequest::Get(Url("/song"));
     request->SetOutputFile(song);
@@ -305,14 +264,14 @@ TEST_F(HttpTest, DownloadToFileReplacesTheTargetAndLeavesNothingElse) {
     EXPECT_FALSE(request->isNetworkError());
     EXPECT_EQ(request->downloadedBytes(), kSong.size());
     EXPECT_TRUE(request->data().empty());
-    EXPECT_EQ(ReadAll(song), kSong);
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"level1.song"});
+    EXPECT_EQ(ReadFile(song), kSong);
+    EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{"level1.song"});
 }
 
 TEST_F(HttpTest, EmptyBodyIsASuccessAndAnEmptyFile) {
-    Scratch scratch;
-    const std::string target = scratch.File("empty.txt");
-    WriteAll(target, "something");
+    const TestFolder scratch;
+    const std::string target = (scratch / "empty.txt").string();
+    WriteFile(target, "something");
 
     auto inMemory = WebRequest::Get(Url("/empty"));
     auto toFile = WebRequest::Get(Url("/empty"));
@@ -359,12 +318,12 @@ protected:
 TEST_P(HttpFailureTest, FailsWithoutTouchingTheTarget) {
     const FailureCase& failure = GetParam();
     RawServer resetting(RawServer::Mode::Resetting);
-    Scratch scratch;
-    const std::string song = scratch.File("level1.ogg");
+    const TestFolder scratch;
+    const std::string song = (scratch / "level1.ogg").string();
 
     for (const bool targetExists : {false, true}) {
         SCOPED_TRACE(targetExists ? "over an existing file" : "no file before");
-        if (targetExists) WriteAll(song, "old song");
+        if (targetExists) WriteFile(song, "old song");
         auto request = WebRequest::Get(AddressFor(failure, resetting));
         request->SetTimeouts(5, 1); // the stalled case gives up after a second
         request->SetOutputFile(song);
@@ -376,10 +335,10 @@ TEST_P(HttpFailureTest, FailsWithoutTouchingTheTarget) {
         EXPECT_EQ(request->responseCode(), failure.responseCode);
         EXPECT_NE(request->error(), "");
         if (targetExists) {
-            EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"level1.ogg"});
-            EXPECT_EQ(ReadAll(song), "old song");
+            EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{"level1.ogg"});
+            EXPECT_EQ(ReadFile(song), "old song");
         } else {
-            EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+            EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{});
         }
     }
 
@@ -409,14 +368,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HttpFailureTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(HttpTest, OutputFileInAMissingFolderFailsWithAReason) {
-    Scratch scratch;
+    const TestFolder scratch;
     auto request = WebRequest::Get(Url("/song"));
-    request->SetOutputFile(scratch.File("no-such-folder/level1.ogg"));
+    request->SetOutputFile((scratch / "no-such-folder/level1.ogg").string());
     request->Send();
     ASSERT_TRUE(WaitUntilDone(*request));
     EXPECT_TRUE(request->isNetworkError());
     EXPECT_EQ(request->error().rfind("Can't", 0), 0u) << request->error();
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+    EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{});
 }
 
 TEST_F(HttpTest, SequentialRequestsReuseTheConnection) {
@@ -430,11 +389,11 @@ TEST_F(HttpTest, SequentialRequestsReuseTheConnection) {
 }
 
 TEST_F(HttpTest, ManyConcurrentRequestsAllComplete) {
-    Scratch scratch;
+    const TestFolder scratch;
     std::vector<std::shared_ptr<WebRequest>> requests;
     for (int i = 0; i < 40; ++i) {
         auto request = WebRequest::Get(Url("/echo?n=" + std::to_string(i)));
-        if (i % 2 == 1) request->SetOutputFile(scratch.File("cover" + std::to_string(i) + ".bin"));
+        if (i % 2 == 1) request->SetOutputFile((scratch / ("cover" + std::to_string(i) + ".bin")).string());
         request->Send();
         requests.push_back(request);
     }
@@ -442,26 +401,26 @@ TEST_F(HttpTest, ManyConcurrentRequestsAllComplete) {
         ASSERT_TRUE(WaitUntilDone(*requests[i])) << i;
         EXPECT_EQ(requests[i]->responseCode(), 200) << i;
         const std::string body =
-            i % 2 == 1 ? ReadAll(scratch.File("cover" + std::to_string(i) + ".bin")) : requests[i]->text();
+            i % 2 == 1 ? ReadFile((scratch / ("cover" + std::to_string(i) + ".bin")).string()) : requests[i]->text();
         EXPECT_EQ(body, std::to_string(i));
     }
-    EXPECT_EQ(scratch.Entries().size(), 20u);
+    EXPECT_EQ(FileNames(scratch.Path()).size(), 20u);
 }
 
 TEST_F(HttpTest, AbortEndsTheRequestAtOnceAndRemovesItsFile) {
     RawServer silent(RawServer::Mode::Silent);
-    Scratch scratch;
+    const TestFolder scratch;
     auto request = WebRequest::Get(silent.Url("/song"));
-    request->SetOutputFile(scratch.File("level1.ogg"));
+    request->SetOutputFile((scratch / "level1.ogg").string());
     request->Send();
-    ASSERT_TRUE(WaitUntil([&] { return !scratch.Entries().empty(); })); // its temporary file is open
+    ASSERT_TRUE(WaitUntil([&] { return !FileNames(scratch.Path()).empty(); })); // its temporary file is open
 
     request->Abort();
     EXPECT_TRUE(request->isDone());
     EXPECT_TRUE(request->isNetworkError());
     EXPECT_FALSE(request->isHttpError());
     EXPECT_EQ(request->error(), "Request aborted");
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+    EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{});
 
     request->Abort(); // twice is harmless
     EXPECT_EQ(request->error(), "Request aborted");
@@ -478,18 +437,18 @@ TEST_F(HttpTest, AbortBeforeSendKeepsItFromRunning) {
 
 TEST_F(HttpTest, DestroyingRequestsInFlightIsSafe) {
     RawServer silent(RawServer::Mode::Silent);
-    Scratch scratch;
+    const TestFolder scratch;
     {
         std::vector<std::shared_ptr<WebRequest>> requests;
         for (int i = 0; i < 4; ++i) {
             auto request = WebRequest::Get(i % 2 ? silent.Url("/song") : Url("/stall"));
-            request->SetOutputFile(scratch.File("song" + std::to_string(i) + ".ogg"));
+            request->SetOutputFile((scratch / ("song" + std::to_string(i) + ".ogg")).string());
             request->Send();
             requests.push_back(request);
         }
-        ASSERT_TRUE(WaitUntil([&] { return scratch.Entries().size() == 4; }));
+        ASSERT_TRUE(WaitUntil([&] { return FileNames(scratch.Path()).size() == 4; }));
     }
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+    EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{});
 
     auto next = WebRequest::Get(Url("/song")); // the transfer thread carries on
     next->Send();
@@ -500,18 +459,18 @@ TEST_F(HttpTest, DestroyingRequestsInFlightIsSafe) {
 // Leaving the game with a download in flight ends it cleanly and removes its temporary file.
 TEST(HttpExitTest, ExitWithRequestsInFlightIsClean) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    Scratch scratch;
+    const TestFolder scratch;
     EXPECT_EXIT(
         {
             RawServer silent(RawServer::Mode::Silent);
             auto request = WebRequest::Get(silent.Url("/song"));
-            request->SetOutputFile(scratch.File("level1.ogg"));
+            request->SetOutputFile((scratch / "level1.ogg").string());
             request->Send();
-            WaitUntil([&] { return !scratch.Entries().empty(); });
-            std::exit(scratch.Entries().size() == 1 ? 0 : 3);
+            WaitUntil([&] { return !FileNames(scratch.Path()).empty(); });
+            std::exit(FileNames(scratch.Path()).size() == 1 ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+    EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{});
 }
 
 // ---- the body on the disk ----
@@ -546,7 +505,7 @@ ssize_t FakeWrite(int fd, const void* bytes, std::size_t size) {
 }
 
 std::string NoteSync(const char* what) {
-    return std::string(what) + (ReadAll(fakeDisk.target) == fakeDisk.newBody ? " after the rename" : " before the rename");
+    return std::string(what) + (ReadFile(fakeDisk.target) == fakeDisk.newBody ? " after the rename" : " before the rename");
 }
 int FakeSyncData(int fd) {
     fakeDisk.syncs.push_back(NoteSync("file"));
@@ -575,9 +534,9 @@ constexpr std::size_t kMiB = 1 << 20;
 // rename and its folder after; a full disk fails with the reason and keeps the old file.
 TEST_P(HttpDiskTest, TheWholeBodyReachesTheDiskOrTheOldFileStays) {
     const DiskCase& disk = GetParam();
-    Scratch scratch;
-    const std::string target = scratch.File("level1.song");
-    WriteAll(target, "old song");
+    const TestFolder scratch;
+    const std::string target = (scratch / "level1.song").string();
+    WriteFile(target, "old song");
     std::string body(2 * kMiB + kMiB / 2 + 123, '\0');
     std::mt19937 random(3);
     for (char& byte : body) byte = static_cast<char>(random());
@@ -603,15 +562,15 @@ TEST_P(HttpDiskTest, TheWholeBodyReachesTheDiskOrTheOldFileStays) {
     }
     request->Finish(std::move(outcome));
 
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"level1.song"});
+    EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{"level1.song"});
     if (!disk.failure) {
         EXPECT_FALSE(request->networkError) << request->error;
-        EXPECT_TRUE(ReadAll(target) == body) << "the file holds " << fs::file_size(target) << " bytes";
+        EXPECT_TRUE(ReadFile(target) == body) << "the file holds " << fs::file_size(target) << " bytes";
         EXPECT_EQ(fakeDisk.syncs, (std::vector<std::string>{"file before the rename", "folder after the rename"}));
     } else {
         EXPECT_TRUE(request->networkError);
         EXPECT_EQ(request->error, "Can't write '" + target + "': " + disk.failure);
-        EXPECT_EQ(ReadAll(target), "old song");
+        EXPECT_EQ(ReadFile(target), "old song");
         EXPECT_TRUE(fakeDisk.syncs.empty());
     }
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/LogCapture.h"
-#include "TestFolder.h"
+#include "common/TestFolder.h"
 #include "platform/FileSystem.h"
 
 namespace {

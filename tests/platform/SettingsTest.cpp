@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/LogCapture.h"
-#include "TestFolder.h"
+#include "common/TestFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 

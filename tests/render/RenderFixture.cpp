@@ -1,10 +1,10 @@
 #include "render/RenderFixture.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include <SDL2/SDL.h>
 
+#include "common/TestFolder.h"
 #include "engine/render/RenderSettings.h"
 #include "scenes/GameSceneVisuals.h"
 
@@ -68,11 +68,6 @@ GlWindow::GlWindow(int width, int height) {
     if (window) renderer = platform::render::Renderer::Create();
 }
 
-std::string TempPath(const std::string& name) {
-    const char* dir = std::getenv("PLEXA_TEST_TMP");
-    std::filesystem::path base = dir ? dir : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(base);
-    return (base / name).string();
-}
+std::string TempPath(const std::string& name) { return (TestFolder::Root() / name).string(); }
 
 } // namespace rendertest

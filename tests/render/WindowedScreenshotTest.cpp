@@ -7,11 +7,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 
 extern char** environ;
 
@@ -40,10 +42,7 @@ int RunGame(const std::vector<std::string>& args, const fs::path& folder) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testfiles::ReadFile;
 
 TEST(WindowedScreenshot, SameFrameGivesTheSameBytesOnEveryRun) {
     const fs::path build = BuildFolder();
@@ -53,9 +52,7 @@ TEST(WindowedScreenshot, SameFrameGivesTheSameBytesOnEveryRun) {
     setenv("SDL_AUDIODRIVER", "dummy", 0); // a silent device that still runs its own clock
     // Under the address sanitizer the GL driver's own allocations at exit would count as leaks.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    const char* root = std::getenv("PLEXA_TEST_TMP");
-    const fs::path work = (root ? fs::path(root) : fs::temp_directory_path() / "plexa") / "windowed_screenshot";
-    fs::remove_all(work);
+    const TestFolder work;
 
     std::vector<std::string> pictures;
     for (int run = 0; run < 2; ++run) {
@@ -68,11 +65,11 @@ TEST(WindowedScreenshot, SameFrameGivesTheSameBytesOnEveryRun) {
                                   "--data-dir", (folder / "data").string(), "--dt", "0.05", "--screenshot", shot.string(),
                                   "--at-frame", "50"},
                                  folder);
-        if (code != 0 && Bytes(folder / "log.txt").find("Can't") != std::string::npos &&
-            Bytes(folder / "log.txt").find("window") != std::string::npos)
+        if (code != 0 && ReadFile(folder / "log.txt").find("Can't") != std::string::npos &&
+            ReadFile(folder / "log.txt").find("window") != std::string::npos)
             GTEST_SKIP() << "no window can be opened on this machine";
-        ASSERT_EQ(code, 0) << Bytes(folder / "log.txt");
-        pictures.push_back(Bytes(shot));
+        ASSERT_EQ(code, 0) << ReadFile(folder / "log.txt");
+        pictures.push_back(ReadFile(shot));
         ASSERT_FALSE(pictures.back().empty());
     }
     EXPECT_TRUE(pictures[0] == pictures[1]) << "two runs of the same frame drew different pictures";

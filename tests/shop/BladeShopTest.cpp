@@ -1,8 +1,6 @@
 // The blade shop as the game builds it ("BladeShop"), over a small blade catalogue, driven by
 // the buttons and cards a player presses.
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +10,8 @@
 #include "ads/RewardHelper.h"
 #include "caching/CacheManager.h"
 #include "common/LogCapture.h"
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "content/ConfigManager.h"
 #include "content/ContentPaths.h"
 #include "content/Prefs.h"
@@ -42,13 +42,8 @@ const char* kCatalogue = R"({"info": [
 class BladeShopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("PLEXA_TEST_TMP");
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = std::filesystem::path(base ? base : "/tmp") / "blade_shop" / info->name();
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "data");
         std::filesystem::create_directories(root / "package");
-        std::ofstream(root / "data" / "bundles.json") << kCatalogue;
+        testfiles::WriteFile(root / "data" / "bundles.json", kCatalogue);
         ContentPaths::SetContentFolder((root / "package").string());
         ContentPaths::SetDataFolder((root / "data").string());
         ConfigManager::ConfigManager::ResetForTests();
@@ -70,8 +65,6 @@ protected:
         BladeShopManager::OnSceneHide().Clear();
         Caching::CacheManager::ResetForTests();
         ConfigManager::ConfigManager::ResetForTests();
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
     void Frames(int n) {
@@ -106,7 +99,8 @@ protected:
     static int Watched(int id) { return PlayerPrefs::GetInt("WEAPON_ADS_WATCH_" + std::to_string(id), 0); }
     static int EquippedId() { return PlayerPrefs::GetInt(Prefs::BLADE_ID_I, 0); }
 
-    std::filesystem::path root;
+    TestFolder folder;
+    std::filesystem::path root = folder.Path();
     int gameScenes = 0;
     std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
 };

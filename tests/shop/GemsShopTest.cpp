@@ -1,9 +1,6 @@
 // The gems shop over a screen, its counters and its click guard, played with the buttons a
 // player taps, a local ad network and the device's clock held by the test.
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +8,8 @@
 #include "ads/AdsButtonManager.h"
 #include "ads/AdsTestSupport.h"
 #include "common/LogCapture.h"
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "content/Prefs.h"
 #include "engine/Input.h"
 #include "engine/Screen.h"
@@ -38,14 +37,6 @@ namespace ui = engine::ui;
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr const char* kScreen = "Screen";
-
-std::filesystem::path Scratch() {
-    const char* tmp = std::getenv("PLEXA_TEST_TMP");
-    std::filesystem::path dir = tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
-    dir /= "gems_shop";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 // A screen under the shop (a full-screen button a stray touch would press) and the shop,
 // opened with Show() the way the counters and the level cards open it.
@@ -112,20 +103,20 @@ protected:
     // The lines of the trace with `event`.
     static std::vector<std::string> TraceLines(const std::filesystem::path& path, const std::string& event) {
         GameTrace::Close();
-        std::ifstream in(path);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            if (line.find("\"event\":\"" + event + "\"") != std::string::npos) lines.push_back(line);
+        for (std::string& line : testfiles::ReadLines(path))
+            if (line.find("\"event\":\"" + event + "\"") != std::string::npos) lines.push_back(std::move(line));
         return lines;
     }
 
+    TestFolder folder;
     int underPressed = 0;
     std::vector<std::string> events;
     engine::Subscription shown, hidden;
 };
 
 TEST_F(GemsShopTest, TheDailyGiftIsOfferedOncePerLocalDayAndTheVideoInItsPlace) {
-    const auto trace = Scratch() / "daily.jsonl";
+    const auto trace = folder / "daily.jsonl";
     ASSERT_TRUE(GameTrace::Open(trace.string()));
     StartAds();
     FillUnits(); // a video is ready: a tap that reached the video button would show it
@@ -173,7 +164,7 @@ TEST_F(GemsShopTest, TheDailyGiftIsOfferedOncePerLocalDayAndTheVideoInItsPlace) 
 }
 
 TEST_F(GemsShopTest, EveryVideoWatchedToItsEndGivesThreeHundred) {
-    const auto trace = Scratch() / "video.jsonl";
+    const auto trace = folder / "video.jsonl";
     ASSERT_TRUE(GameTrace::Open(trace.string()));
     PlayerPrefs::SetString(Prefs::FREE_GEMS_TOKEN_S, "202467");
     StartAds();

@@ -1,7 +1,6 @@
 // The wallet as the level end, the level cards and the shop use it.
 #include "shop/Gems.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -11,8 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include "common/TestFolder.h"
 #include "content/Prefs.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/PlayerPrefs.h"
@@ -142,10 +140,7 @@ TEST_F(GemsTest, PostAddWaitsForTheMainThread) {
 // Every change to the wallet and the gift's day is saved at once: a store opened afresh on the
 // same file (what the next start reads) sees it.
 TEST(GemsOnDisk, EachChangeIsSavedBeforeItReturns) {
-    const char* root = std::getenv("PLEXA_TEST_TMP");
-    const std::filesystem::path folder = std::filesystem::path(root && *root ? root : "/tmp") /
-                                         ("gems-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
+    const TestFolder folder;
     const std::string file = (folder / "prefs.db").string();
     struct Step {
         const char* what;
@@ -170,7 +165,6 @@ TEST(GemsOnDisk, EachChangeIsSavedBeforeItReturns) {
     }
     PlayerPrefs::Install(engine::MakeMemoryPrefStore());
     Gems::ResetCache();
-    std::filesystem::remove_all(folder);
 }
 
 TEST(GemsString, GroupsDigitsInThrees) {

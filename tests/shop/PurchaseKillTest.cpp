@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TestFolder.h"
 #include "content/LevelDataExt.h"
 #include "content/Prefs.h"
 #include "engine/PlayerPrefs.h"
@@ -114,16 +115,9 @@ std::vector<Goods> AllGoods() {
 
 class PurchaseKill : public ::testing::TestWithParam<Goods> {
 protected:
-    void SetUp() override {
-        const char* root = std::getenv("PLEXA_TEST_TMP");
-        folder = fs::path(root && *root ? root : "/tmp") / ("purchase-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
     void TearDown() override {
         PlayerPrefs::Install(engine::MakeMemoryPrefStore());
         UI::Gems::ResetCache();
-        fs::remove_all(folder);
     }
 
     // A store on disk holding the balance and nothing bought.
@@ -136,7 +130,7 @@ protected:
         return path;
     }
 
-    fs::path folder;
+    TestFolder folder;
 };
 
 TEST_P(PurchaseKill, EveryStepLeavesTheOldBalanceOrThePaidPurchase) {

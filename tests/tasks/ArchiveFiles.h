@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "common/TestFiles.h"
 
 namespace taskstest {
 
@@ -44,27 +44,18 @@ inline void WriteZip(const std::string& path, const std::vector<std::pair<std::s
     ASSERT_EQ(zip_close(archive), 0);
 }
 
-inline std::string ReadArchive(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void RewriteArchive(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // Flips a byte in the middle of `stored` data, so that reading that entry fails on its check sum.
 inline void DamageStoredData(const std::string& path, const std::string& stored) {
-    std::string bytes = ReadArchive(path);
+    std::string bytes = testfiles::ReadFile(path);
     const std::size_t at = bytes.find(stored);
     ASSERT_NE(at, std::string::npos) << "the data is not stored as it is";
     bytes[at + stored.size() / 2] ^= 0x5a;
-    RewriteArchive(path, bytes);
+    testfiles::WriteFile(path, bytes);
 }
 
 // Makes the entry `name` claim `size` bytes uncompressed, in its local and its central header.
 inline void DeclareUncompressedSize(const std::string& path, const std::string& name, std::uint32_t size) {
-    std::string bytes = ReadArchive(path);
+    std::string bytes = testfiles::ReadFile(path);
     const auto field = [&](std::size_t at) {
         return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
                static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
@@ -86,7 +77,7 @@ inline void DeclareUncompressedSize(const std::string& path, const std::string& 
         }
     }
     ASSERT_EQ(patched, 2) << name;
-    RewriteArchive(path, bytes);
+    testfiles::WriteFile(path, bytes);
 }
 
 } // namespace taskstest

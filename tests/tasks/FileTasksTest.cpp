@@ -96,7 +96,7 @@ protected:
         return names;
     }
 
-    TestServer http;
+    LocalHttpServer http;
     fs::path target;
 };
 

@@ -133,7 +133,7 @@ protected:
         EXPECT_THAT(log, Contains(AllOf(HasSubstr("Can't keep the download of"), HasSubstr(c.why))));
     }
 
-    TestServer http;
+    LocalHttpServer http;
     std::unique_ptr<RawReplyServer> closing;
     fs::path target;
 };

@@ -310,7 +310,7 @@ protected:
     }
 
     std::string glb;
-    TestServer http;
+    LocalHttpServer http;
 };
 
 TEST_F(BundleTaskTest, TargetBecomesAModelTemplateWithItsChildrenBakedIn) {

@@ -7,9 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "common/LogCapture.h"
 #include "content/ContentPaths.h"
@@ -39,12 +36,6 @@ Completions::Completions(TaskManager::TaskManager& manager)
       })) {}
 
 void TaskTest::SetUp() {
-    const char* base = std::getenv("PLEXA_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    root = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "tasks" / name;
-    std::filesystem::remove_all(root);
     package = root / "package";
     data = root / "data";
     std::filesystem::create_directories(package);
@@ -66,8 +57,6 @@ void TaskTest::TearDown() {
     engine.reset(); // the manager goes with its engine
     platform::Device::Reset();
     TaskManager::Misc::ModelPackageCache::SetShared(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 void TaskTest::Frames(int n, float dt) {
@@ -102,61 +91,14 @@ Result TaskTest::RunToEnd(const TaskPtr& task) {
     return result;
 }
 
-TestServer::TestServer() { server_.set_keep_alive_timeout(1); }
-
-TestServer::~TestServer() {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-}
-
-void TestServer::Start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(server_.is_running());
-}
-
-std::string TestServer::Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-void TestServer::Note(const httplib::Request& request) {
-    std::lock_guard lock(mutex_);
-    seen_[request.path].push_back(request.get_header_value("If-None-Match"));
-}
-
-int TestServer::Count(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(seen_[path].size());
-}
-
-std::vector<std::string> TestServer::IfNoneMatch(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    return seen_[path];
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 } // namespace taskstest
 
 namespace taskstest {
 namespace {
 
 std::filesystem::path FixtureFolder() {
-    const char* base = std::getenv("PLEXA_TEST_TMP");
-    const std::filesystem::path folder = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
-                                         ("fixtures-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    return folder;
+    static const TestFolder folder("fixtures");
+    return folder.Path();
 }
 
 std::string MadeWith(const std::string& name, const std::function<bool(const std::string&)>& make) {

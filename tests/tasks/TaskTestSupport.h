@@ -2,15 +2,11 @@
 // What the task tests share: an engine stepped frame by frame with the device clock tied to
 // its real-time clock, a scratch folder that the content paths point into, a task whose run
 // is scripted, a recorder of completion events, and an HTTP server inside the test process.
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +15,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/LocalHttpServer.h"
+#include "common/TestFiles.h"
+#include "common/TestFolder.h"
 #include "engine/Engine.h"
 #include "tasks/TaskManager.h"
 #include "tasks/Tasks/BaseTask.h"
@@ -88,7 +87,8 @@ protected:
     // Moves the device clock on without stepping frames.
     void AdvanceClock(std::chrono::milliseconds by) { clockOffset_ += by; }
 
-    std::filesystem::path root; // this test's scratch folder
+    TestFolder folder;
+    std::filesystem::path root = folder.Path();
     std::filesystem::path package; // the content folder
     std::filesystem::path data; // the data folder
     std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
@@ -98,30 +98,8 @@ private:
     std::chrono::milliseconds clockOffset_{0};
 };
 
-// An HTTP server on a free local port; handlers are added with Get before Start.
-class TestServer {
-public:
-    TestServer();
-    ~TestServer();
-    httplib::Server& server() { return server_; }
-    void Start();
-    std::string Url(const std::string& path) const;
-    // Requests received for `path` so far, and the If-None-Match each one carried ("" for none).
-    int Count(const std::string& path);
-    std::vector<std::string> IfNoneMatch(const std::string& path);
-    // Records the request; every handler calls it first.
-    void Note(const httplib::Request& request);
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::mutex mutex_;
-    std::map<std::string, std::vector<std::string>> seen_;
-};
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
-std::string ReadFile(const std::filesystem::path& path);
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 } // namespace taskstest
 

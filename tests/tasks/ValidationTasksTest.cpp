@@ -68,7 +68,7 @@ protected:
         return StepUntil([&] { return done.size() >= count; });
     }
 
-    TestServer http;
+    LocalHttpServer http;
     bool missingOnServer = false;
     std::shared_ptr<LevelData> level;
     fs::path cached;
