@@ -65,7 +65,7 @@ records_from_dump(${WORK}/two_of_three.json two)
 expect_record(two "videos: the counter" name=AdsCounter text=2/3)
 video_at(60 AdsBuyBtn third)
 string(CONCAT again "1 wait BladeShopButton\n2 tap BladeShopButton\n5 wait frost_fang\n6 tap frost_fang\n"
-       "${third}70 wait EQUIPPED\n71 tap TopBar/CloseBtn\n"
+       "${third}70 wait frost_fang/Equipped\n71 tap TopBar/CloseBtn\n"
        "80 tap AddGemButton\n83 wait FreeAdsButton\n84 dump ${WORK}/same_day.json\n")
 play(again "${again}")
 expect_record(trace "again: frost_fang by videos" event=unlock kind=blade id=2 by=ads)
