@@ -9,7 +9,9 @@ namespace app {
 struct PrefOverride {
     std::string key;
     char type = 'i'; // i int, f float, s text
-    std::string value;
+    std::string value; // as typed
+    int intValue = 0; // i: the value, checked by the parser
+    float floatValue = 0.0f; // f: the value, finite and within a float's range
 };
 
 struct CommandLine {

@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
         engine::PlayerPrefs::Install(engine::OpenSqlitePrefStore(platform::Paths::DataPath("prefs.db")));
 
     for (const auto& pref : cl->prefs) {
-        if (pref.type == 'i') engine::PlayerPrefs::SetInt(pref.key, std::stoi(pref.value));
-        else if (pref.type == 'f') engine::PlayerPrefs::SetFloat(pref.key, std::stof(pref.value));
+        if (pref.type == 'i') engine::PlayerPrefs::SetInt(pref.key, pref.intValue);
+        else if (pref.type == 'f') engine::PlayerPrefs::SetFloat(pref.key, pref.floatValue);
         else engine::PlayerPrefs::SetString(pref.key, pref.value);
     }
 
