@@ -11,6 +11,7 @@
 #include "analytics/AnalyticsManager.h"
 #include "content/ContentPaths.h"
 #include "content/Prefs.h"
+#include "content/StoredCounter.h"
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
@@ -49,8 +50,7 @@ bool QueueIdle() {
 }
 
 void CountSession() {
-    const int count = engine::PlayerPrefs::GetInt(Prefs::SESSION_COUNT_I, 0) + 1;
-    engine::PlayerPrefs::SetInt(Prefs::SESSION_COUNT_I, count);
+    const int count = StoredCounter::Increment(Prefs::SESSION_COUNT_I);
     engine::PlayerPrefs::Save();
     platform::Device::SetSessionCount(count);
     Log::Debug(TAG, "Session {0} on this device", count);
