@@ -13,6 +13,21 @@
 #include "diagnostics/MockLogger.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/Paths.h"
+#include "platform/ServiceThreads.h"
+
+namespace {
+
+int Run(const app::CommandLine& cl) {
+    if (cl.smoke) return app::RunSmokeScene(cl.dt);
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!cl.headless && (cl.window || !cl.screenshot.empty() || display)) return app::RunWindowed(cl);
+    // Without a display the game plays headless, by the bot unless an input file drives it.
+    app::CommandLine run = cl;
+    if (run.inputFile.empty()) run.autoplay = true;
+    return app::RunHeadless(run);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -39,11 +54,8 @@ int main(int argc, char** argv) {
         else engine::PlayerPrefs::SetString(pref.key, pref.value);
     }
 
-    if (cl->smoke) return app::RunSmokeScene(cl->dt);
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!cl->headless && (cl->window || !cl->screenshot.empty() || display)) return app::RunWindowed(*cl);
-    // Without a display the game plays headless, by the bot unless an input file drives it.
-    app::CommandLine run = *cl;
-    if (run.inputFile.empty()) run.autoplay = true;
-    return app::RunHeadless(run);
+    const int code = Run(*cl);
+    // Before the statics go: a service thread still running could reach one already destroyed.
+    platform::ServiceThreads::Process().StopAll();
+    return code;
 }

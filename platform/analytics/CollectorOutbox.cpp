@@ -77,15 +77,22 @@ CollectorOutbox::CollectorOutbox(std::filesystem::path folder, std::string addre
         }
     }
     sending_ = std::thread([this] { Run(); });
+    entry_ = ServiceThreads::Entry(ServiceThreads::Process(), "analytics outbox", [this] { Stop(); });
 }
 
 CollectorOutbox::~CollectorOutbox() {
+    entry_.Leave();
+    Stop();
+}
+
+void CollectorOutbox::Stop() {
+    std::lock_guard stopping(stopMutex_);
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
-    sending_.join();
+    if (sending_.joinable()) sending_.join();
 }
 
 std::string CollectorOutbox::Body(std::string_view service, std::string_view key, std::string_view lines) {

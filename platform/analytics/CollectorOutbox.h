@@ -24,6 +24,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/ServiceThreads.h"
 #include "platform/analytics/JournalWriter.h"
 
 namespace platform::analytics {
@@ -70,6 +71,8 @@ public:
     CollectorOutbox(std::filesystem::path folder, std::string address, std::map<std::string, std::string> keys,
                     std::shared_ptr<ICollectorSender> sender, Options options = {});
     ~CollectorOutbox() override; // stops sending; unsent batches stay in the folder
+    // Ends the sending thread (ServiceThreads calls it at the exit); unsent batches stay.
+    void Stop();
     CollectorOutbox(const CollectorOutbox&) = delete;
     CollectorOutbox& operator=(const CollectorOutbox&) = delete;
 
@@ -96,7 +99,9 @@ private:
     std::deque<std::string> batches_; // file names, oldest first
     std::uint64_t nextNumber_ = 1;
     bool stop_ = false;
+    std::mutex stopMutex_; // one Stop at a time: the end of the process and the owner may meet
     std::thread sending_;
+    ServiceThreads::Entry entry_; // after the thread it stops
 };
 
 } // namespace platform::analytics

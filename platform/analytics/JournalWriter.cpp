@@ -16,15 +16,23 @@ JournalWriter::JournalWriter(std::string service, std::filesystem::path file, Op
                              std::shared_ptr<IBatchSink> outbox)
     : service_(std::move(service)), file_(std::move(file)), options_(options), outbox_(std::move(outbox)) {
     flusher_ = std::thread([this] { Run(); });
+    entry_ = ServiceThreads::Entry(ServiceThreads::Process(), "analytics journal " + service_, [this] { Stop(); });
 }
 
 JournalWriter::~JournalWriter() {
+    entry_.Leave();
+    Stop();
+    Flush();
+}
+
+void JournalWriter::Stop() {
+    std::lock_guard stopping(stopMutex_);
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
-    flusher_.join();
+    if (flusher_.joinable()) flusher_.join();
     Flush();
 }
 
