@@ -97,7 +97,7 @@ struct LevelInPlay {
         // stepping the preset while they run.
         for (engine::GameObject* root : engine.FindRoots(*engine::SceneManager::GetActiveScene()))
             if (root->name() == "PerfManager") root->SetActive(false);
-        engine::Input::PointerDown({g_width * 0.5f, g_height * 0.3f});
+        engine::Input::PointerDown({static_cast<float>(g_width) * 0.5f, static_cast<float>(g_height) * 0.3f});
         for (int i = 0; i < kFramesIntoTheLevel; ++i) engine.Step(kFrame);
     }
     ~LevelInPlay() { JsonHandler::GetInstance().Reset(); }

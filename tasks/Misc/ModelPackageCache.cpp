@@ -29,8 +29,8 @@ std::shared_ptr<IModelPackageCache> sharedCache;
 
 std::string HashOf(const std::string& text) {
     std::uint64_t hash = 1469598103934665603ull; // FNV-1a
-    for (const unsigned char c : text) {
-        hash ^= c;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
     char out[17];

@@ -15,7 +15,7 @@ struct Texture2D {
     std::vector<std::uint8_t> pixels; // width * height * 4
 
     bool IsValid() const {
-        return width > 0 && height > 0 && pixels.size() == static_cast<std::size_t>(width) * height * 4;
+        return width > 0 && height > 0 && pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     }
 };
 

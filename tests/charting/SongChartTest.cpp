@@ -347,7 +347,7 @@ TEST(BeatGridTest, TheHardChartPlacesTripletsAndSixteenthsOnTheirNotes) {
     ASSERT_EQ(hard.size(), notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
         EXPECT_NEAR(hard[i].seconds, notes[i], 1e-6) << "note " << i;
-        EXPECT_NEAR(hard[i].ticks, std::lround(notes[i] * grid.bpm * 96 / 60.0), 1) << "note " << i;
+        EXPECT_NEAR(hard[i].ticks, static_cast<double>(std::lround(notes[i] * grid.bpm * 96 / 60.0)), 1) << "note " << i;
     }
     for (const charting::GridOnset& g : charting::PlaceOnGrid(heard, grid, ChartDifficulty::Medium))
         EXPECT_NEAR(std::remainder(g.seconds - grid.firstBeat, grid.beatSeconds / 2), 0.0, 1e-6);

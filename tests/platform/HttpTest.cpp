@@ -439,10 +439,10 @@ TEST_F(HttpTest, ManyConcurrentRequestsAllComplete) {
         requests.push_back(request);
     }
     for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(WaitUntilDone(*requests[i])) << i;
-        EXPECT_EQ(requests[i]->responseCode(), 200) << i;
-        const std::string body =
-            i % 2 == 1 ? ReadAll(scratch.File("cover" + std::to_string(i) + ".bin")) : requests[i]->text();
+        WebRequest& request = *requests[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(WaitUntilDone(request)) << i;
+        EXPECT_EQ(request.responseCode(), 200) << i;
+        const std::string body = i % 2 == 1 ? ReadAll(scratch.File("cover" + std::to_string(i) + ".bin")) : request.text();
         EXPECT_EQ(body, std::to_string(i));
     }
     EXPECT_EQ(scratch.Entries().size(), 20u);

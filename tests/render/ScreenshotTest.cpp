@@ -27,8 +27,8 @@ struct Image {
     glm::vec3 Mean(float x0, float y0, float x1, float y1) const {
         glm::vec3 sum(0.0f);
         int n = 0;
-        for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y)
-            for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x, ++n) sum += At(x, y);
+        for (int y = static_cast<int>(y0 * static_cast<float>(height)); y < static_cast<int>(y1 * static_cast<float>(height)); ++y)
+            for (int x = static_cast<int>(x0 * static_cast<float>(width)); x < static_cast<int>(x1 * static_cast<float>(width)); ++x, ++n) sum += At(x, y);
         return n ? sum / static_cast<float>(n) : sum;
     }
 };
@@ -237,8 +237,8 @@ TEST(LevelLook, TheDressedLevelDrawsWithinItsBudgetAndShowsTheRunner) {
     rendertest::LoadScene("GameScene", [&] { stage.Build(true); });
     for (int row = 0; row < 40; ++row)
         for (int lane = -2; lane <= 2; ++lane) {
-            if ((lane + row) % 4 == 0) stage.Spawn(*stage.bombTemplate, static_cast<float>(lane), 8.0f + row * 5.0f);
-            else stage.Spawn(*stage.cubeTemplate, static_cast<float>(lane), 8.0f + row * 5.0f);
+            if ((lane + row) % 4 == 0) stage.Spawn(*stage.bombTemplate, static_cast<float>(lane), 8.0f + static_cast<float>(row) * 5.0f);
+            else stage.Spawn(*stage.cubeTemplate, static_cast<float>(lane), 8.0f + static_cast<float>(row) * 5.0f);
         }
     auto* anim = stage.ninja->GetComponent<engine::Animator>();
     anim->SetBool("PlayerRun", true);

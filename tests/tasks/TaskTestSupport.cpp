@@ -25,7 +25,7 @@ namespace taskstest {
 using namespace std::chrono_literals;
 
 engine::Routine ScriptedTask::Start() {
-    const Result outcome = script_.empty() ? Result::Success : script_[std::min<std::size_t>(runs, script_.size() - 1)];
+    const Result outcome = script_.empty() ? Result::Success : script_[std::min(static_cast<std::size_t>(runs), script_.size() - 1)];
     ++runs;
     if (starts_) starts_->push_back(label_);
     for (int i = 0; i < frames_; ++i) co_await engine::NextFrame();
