@@ -38,7 +38,7 @@ bool IsShowing(std::string_view name);
 // bottom-left), image, visible (false when a mask clips it away).
 void Dump(std::string& out);
 // Dump to a file; false (with `error` filled) when it can't be written.
-bool DumpToFile(const std::string& path, std::string& error);
+[[nodiscard]] bool DumpToFile(const std::string& path, std::string& error);
 
 // `text` as a JSON string, quotes included; UTF-8 passes through.
 void AppendJsonString(std::string& out, std::string_view text);

@@ -25,12 +25,12 @@ public:
 
     // Decodes PNG, JPEG, BMP, TGA or GIF bytes; nothing with `error` set when they are not an
     // image the decoder takes.
-    static std::optional<Texture2D> Decode(const std::vector<std::uint8_t>& bytes, std::string& error);
+    [[nodiscard]] static std::optional<Texture2D> Decode(const std::vector<std::uint8_t>& bytes, std::string& error);
 
     // Scales `texture` to `width` by `height` with trilinear filtering: a mip chain of 2x2
     // box averages, bilinear samples from the two levels nearest the scale, blended. False
     // (texture unchanged) for a size out of range or an invalid texture.
-    static bool Resize(Texture2D& texture, int width, int height, std::string& error);
+    [[nodiscard]] static bool Resize(Texture2D& texture, int width, int height, std::string& error);
 
     TextureTools() = delete;
 };

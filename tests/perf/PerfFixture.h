@@ -45,7 +45,7 @@ public:
     bool HasKey(std::string_view key) const override { return inner_->HasKey(key); }
     void DeleteKey(std::string_view key) override { ++writes, inner_->DeleteKey(key); }
     void DeleteAll() override { ++writes, inner_->DeleteAll(); }
-    bool Save() override { return ++saves, inner_->Save(); }
+    [[nodiscard]] bool Save() override { return ++saves, inner_->Save(); }
     bool HasPendingChanges() const override { return inner_->HasPendingChanges(); }
 
 private:

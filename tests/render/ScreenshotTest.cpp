@@ -95,7 +95,8 @@ TEST_F(ScreenshotTest, TrackCubeAndBombShowWhereTheyAre) {
     engine::render::QualitySettings::SetPostProcessingEnabled(false);
     BuildStage();
     const Image image = Draw();
-    platform::render::WritePng(rendertest::TempPath("stage.png"), image.width, image.height, image.rgba);
+    // The pictures are for a person looking into a failure; the checks read the pixels.
+    static_cast<void>(platform::render::WritePng(rendertest::TempPath("stage.png"), image.width, image.height, image.rgba));
 
     const glm::vec3 background(scenes::visuals::BackgroundColor());
     const glm::vec3 sky = image.Mean(0.0f, 0.0f, 1.0f, 0.08f);
@@ -253,7 +254,7 @@ TEST(LevelLook, TheDressedLevelDrawsWithinItsBudgetAndShowsTheRunner) {
         ASSERT_TRUE(gl.renderer->ReadPixels(270, 480, out));
     };
     draw(withRunner);
-    platform::render::WritePng(rendertest::TempPath("level.png"), 270, 480, withRunner);
+    static_cast<void>(platform::render::WritePng(rendertest::TempPath("level.png"), 270, 480, withRunner));
     const platform::render::FrameStats stats = gl.renderer->stats();
     EXPECT_LE(stats.drawCalls, 50);
     EXPECT_GE(stats.instances, 200);
@@ -292,7 +293,7 @@ TEST(LevelLook, TheLevelSceneShowsItsTrackAndItsScore) {
     platform::text::GlyphAtlas atlas;
     if (!atlas.LoadFace(engine::ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont))
         GTEST_SKIP() << "no font on this machine";
-    atlas.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont);
+    EXPECT_TRUE(atlas.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont));
     engine::ui::Fonts::Install(&atlas);
     engine::Screen::SetSize(w, h);
     engine::render::QualitySettings::Reset();
@@ -335,7 +336,7 @@ TEST(LevelLook, TheLevelSceneShowsItsTrackAndItsScore) {
             return image;
         };
         const Image frame = draw(true);
-        platform::render::WritePng(rendertest::TempPath("level-ui.png"), w, h, frame.rgba);
+        static_cast<void>(platform::render::WritePng(rendertest::TempPath("level-ui.png"), w, h, frame.rgba));
         const Image bare = draw(false);
 
         // Not a blank frame: the picture varies.

@@ -132,7 +132,7 @@ protected:
         auto store = engine::OpenSqlitePrefStore(path);
         store->SetInt(Prefs::GEMS_COUNT_I, kBalance);
         store->SetInt(Prefs::BLADE_ID_I, 0);
-        store->Save();
+        EXPECT_TRUE(store->Save());
         return path;
     }
 

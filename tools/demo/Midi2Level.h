@@ -50,7 +50,7 @@ struct MidiFile {
 // end, a variable-length quantity over four bytes, running status with no status before it,
 // a data byte of 0x80 or more, or an event later than a level's int ticks hold at 96 per beat.
 // Reasons inside a chunk name the file's byte, counted from 0.
-std::optional<MidiFile> ReadMidiFile(const std::vector<std::uint8_t>& bytes, std::string* error);
+[[nodiscard]] std::optional<MidiFile> ReadMidiFile(const std::vector<std::uint8_t>& bytes, std::string* error);
 
 // File ticks to seconds through every tempo change (120 bpm before the first).
 class TempoMap {
@@ -132,7 +132,7 @@ struct MadeLevel {
 
 // The level from `file` as `options` ask; nothing with `error` set when the selection holds no
 // notes, none is left to play, or it names a track the file does not have.
-std::optional<MadeLevel> MakeLevel(const MidiFile& file, const Midi2LevelOptions& options, std::string* error);
+[[nodiscard]] std::optional<MadeLevel> MakeLevel(const MidiFile& file, const Midi2LevelOptions& options, std::string* error);
 
 // A level made here is checked as every chart is (charting/ChartCheck.h).
 using ::ChartProblem;
