@@ -54,7 +54,7 @@ public:
 
     // `makeFolders` creates folder entries; without it they are skipped, and an entry inside a
     // folder that neither the archive nor the target already has fails.
-    ArchiveExtraction(std::filesystem::path archive, std::filesystem::path target, bool makeFolders,
+    ArchiveExtraction(std::filesystem::path archive, const std::filesystem::path& target, bool makeFolders,
                       ArchiveLimits limits, std::size_t bufferSize = 1024);
     ~ArchiveExtraction();
     ArchiveExtraction(const ArchiveExtraction&) = delete;

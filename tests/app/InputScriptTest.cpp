@@ -171,7 +171,7 @@ protected:
     }
     static fs::path Work(const std::string& name) {
         const char* root = std::getenv("PLEXA_TEST_TMP");
-        const fs::path folder = (root ? fs::path(root) : fs::temp_directory_path() / "plexa") / "input_script" / name;
+        fs::path folder = (root ? fs::path(root) : fs::temp_directory_path() / "plexa") / "input_script" / name;
         fs::remove_all(folder);
         fs::create_directories(folder);
         return folder;

@@ -52,7 +52,7 @@ std::filesystem::path SongFixture() {
         const std::filesystem::path folder = std::filesystem::path(scratch ? scratch : "/tmp") / "frontend_fixtures";
         std::filesystem::create_directories(folder);
         // One file per test process: ctest runs the tests side by side, each in a process of its own.
-        const std::filesystem::path song = folder / ("preview_" + std::to_string(::getpid()) + ".ogg");
+        std::filesystem::path song = folder / ("preview_" + std::to_string(::getpid()) + ".ogg");
         std::vector<float> samples(11025 / 4);
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.2f * std::sin(static_cast<float>(i) * 0.06f);
         if (!demo::WriteOggVorbis(song.string(), samples, demo::OggVorbisSettings{.channels = 1, .frequency = 11025}))

@@ -103,7 +103,7 @@ protected:
     }
 
     // Builds the scene; the components wake at the end of the build (PerfManager's "creation").
-    void Load(SceneOptions options = {}) {
+    void Load(const SceneOptions& options = {}) {
         engine().RegisterScene(kScene, [this, options](engine::Scene&) {
             engine::GameObject& cam = engine::GameObject::Create("Main Camera");
             cam.SetTag("MainCamera");

@@ -265,7 +265,7 @@ TEST_F(FileTaskTest, PackageCopyOnAndroidReadsTheEntryOfTheApplicationArchive) {
 class UnzipTest : public TaskTest {
 protected:
     std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries) {
-        const std::string path = (root / "level.zip").string();
+        std::string path = (root / "level.zip").string();
         WriteZip(path, entries);
         return path;
     }

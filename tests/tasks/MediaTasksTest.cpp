@@ -62,7 +62,7 @@ Texture2D Checkerboard(int size) {
 class TextureTaskTest : public TaskTest {
 protected:
     std::string Png(const Texture2D& image, const std::string& name = "cover.png") {
-        const std::string path = (root / name).string();
+        std::string path = (root / name).string();
         EXPECT_NE(stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4), 0);
         return path;
     }

@@ -527,7 +527,7 @@ TEST(Midi2LevelTest, TheCommandLineTakesOptionsInAnyOrderAndWholeNumbersOnly) {
 }
 
 TEST(Midi2LevelTest, TheChecksSayWhatKeepsALevelFromPlaying) {
-    auto level = [](int bpm, std::vector<std::pair<int, int>> notes, float velocity = 1.0f) {
+    auto level = [](int bpm, const std::vector<std::pair<int, int>>& notes, float velocity = 1.0f) {
         demo::DemoLevel out;
         out.bpm = bpm;
         for (const auto& [ticks, midi] : notes) {
