@@ -237,7 +237,7 @@ double TrueSeconds(std::uint32_t tick) {
 }
 TrackOf TempoChanges(TrackOf track = {}) { return track.Tempo(0, 120).Tempo(1920, 90).Tempo(4800, 150); }
 TrackOf HalfBeats(TrackOf track = {}) {
-    for (std::uint32_t tick = 0; tick < 7680; tick += kHalfBeat) track.Note(tick, kHalfBeat / 2, 60 + (tick / kHalfBeat) % 5);
+    for (std::uint32_t tick = 0; tick < 7680; tick += kHalfBeat) track.Note(tick, kHalfBeat / 2, 60 + static_cast<int>((tick / kHalfBeat) % 5));
     return track;
 }
 
@@ -453,7 +453,7 @@ TEST(Midi2LevelTest, BombsAreOnlyWhatTheDesignerAsks) {
 
 TEST(Midi2LevelTest, RowsAreThinnedToTheGap) {
     TrackOf track;
-    for (std::uint32_t tick = 0; tick < 30 * 96; tick += 96) track.Note(tick, 48, 60 + tick / 96 % 7); // every 0.1 s
+    for (std::uint32_t tick = 0; tick < 30 * 96; tick += 96) track.Note(tick, 48, 60 + static_cast<int>(tick / 96 % 7)); // every 0.1 s
     struct Case {
         std::vector<std::string> args;
         double gap;
@@ -527,7 +527,7 @@ TEST(Midi2LevelTest, TheCommandLineTakesOptionsInAnyOrderAndWholeNumbersOnly) {
 }
 
 TEST(Midi2LevelTest, TheChecksSayWhatKeepsALevelFromPlaying) {
-    auto level = [](int bpm, std::vector<std::pair<int, int>> notes, float velocity = 1.0f) {
+    auto level = [](int bpm, const std::vector<std::pair<int, int>>& notes, float velocity = 1.0f) {
         demo::DemoLevel out;
         out.bpm = bpm;
         for (const auto& [ticks, midi] : notes) {
