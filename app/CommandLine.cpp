@@ -25,7 +25,7 @@ bool ParseNumber(std::string_view text, T& out) {
 
 // A float as typed, or nothing when a float can't hold it: out of range, or so small that it
 // would be stored as 0 or with lost digits.
-std::optional<float> ParseFloatPref(const std::string& text) {
+[[nodiscard]] std::optional<float> ParseFloatPref(const std::string& text) {
     errno = 0;
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
@@ -38,7 +38,7 @@ std::optional<float> ParseFloatPref(const std::string& text) {
 }
 
 // KEY=i:N, KEY=f:X, KEY=s:TEXT; false with `error` set when it isn't one of them.
-bool ParsePref(std::string_view text, PrefOverride& out, std::string& error) {
+[[nodiscard]] bool ParsePref(std::string_view text, PrefOverride& out, std::string& error) {
     error = "--pref needs KEY=i:N, KEY=f:X or KEY=s:TEXT";
     const auto eq = text.find('=');
     if (eq == std::string_view::npos || eq == 0 || text.size() < eq + 3 || text[eq + 2] != ':') return false;

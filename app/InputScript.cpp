@@ -96,7 +96,7 @@ bool ParseRest(const std::string& verb, std::string_view rest, InputScript::Line
 
 // The whole script, when `path` is a regular file of at most kMaxBytes. Opened without
 // blocking, so a pipe nobody writes to is refused instead of waited on.
-bool ReadScriptFile(const std::string& path, std::string& text, std::string& why) {
+[[nodiscard]] bool ReadScriptFile(const std::string& path, std::string& text, std::string& why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         why = std::strerror(errno);

@@ -21,7 +21,7 @@ public:
     // counts as claimed; an unreadable stored stamp as never.
     static bool ClaimedOn(const std::string& stamp);
     // Adds the gift and stores `stamp`; false (nothing added) when ClaimedOn(stamp).
-    static bool Claim(const std::string& stamp);
+    [[nodiscard]] static bool Claim(const std::string& stamp);
 
     FreeGems() = delete;
 };

@@ -22,7 +22,7 @@ JournalWriter::JournalWriter(std::string service, std::filesystem::path file, Op
 JournalWriter::~JournalWriter() {
     entry_.Leave();
     Stop();
-    Flush();
+    static_cast<void>(Flush()); // lines appended after Stop; Write logs a failure once
 }
 
 void JournalWriter::Stop() {
@@ -33,7 +33,7 @@ void JournalWriter::Stop() {
     }
     wake_.notify_all();
     if (flusher_.joinable()) flusher_.join();
-    Flush();
+    static_cast<void>(Flush()); // Write logs a failure once
 }
 
 void JournalWriter::Append(std::string_view line) {
@@ -75,7 +75,7 @@ void JournalWriter::Run() {
             if (stop_) break; // the destructor writes the rest
         }
         lock.unlock();
-        Flush();
+        static_cast<void>(Flush());
         lock.lock();
     }
 }

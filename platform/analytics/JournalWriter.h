@@ -56,7 +56,7 @@ public:
     // Has the background thread write the buffer now; returns at once.
     void RequestFlush();
     // Writes the buffer on the caller's thread; false when the write failed and was dropped.
-    bool Flush();
+    [[nodiscard]] bool Flush();
     // Ends the background thread and writes the buffer (ServiceThreads calls it at the exit);
     // lines appended afterwards wait for Flush or the destructor.
     void Stop();
@@ -66,7 +66,7 @@ public:
 
 private:
     void Run();
-    bool Write(const std::string& batch); // with ioMutex_ held
+    [[nodiscard]] bool Write(const std::string& batch); // with ioMutex_ held
 
     const std::string service_;
     const std::filesystem::path file_;
