@@ -14,7 +14,7 @@ namespace scenes {
 // Object name that input scripts and tests look for.
 constexpr const char* kStorageNoticeName = "StorageNotice";
 constexpr const char* kStorageFullText = "Can't save: storage is full";
-constexpr const char* kNotRestoredText = "Can't restore your saved progress: it was damaged";
+constexpr const char* kNotRestoredText = "Can't restore your saved progress";
 
 class StorageNotice final : public engine::Component {
 public:
