@@ -49,7 +49,7 @@ public:
     PrefStoreNotice Notice() const override;
 
 protected:
-    bool Write(bool cleared, const PrefKeySet& changedKeys) override;
+    [[nodiscard]] bool Write(bool cleared, const PrefKeySet& changedKeys) override;
 
 private:
     // Makes the last good copy from this store and attaches it, so that every save writes it too.
