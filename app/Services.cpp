@@ -31,6 +31,7 @@
 #include "scenes/RatingDialog.h"
 #include "scenes/GemsShopScene.h"
 #include "scenes/SettingsScene.h"
+#include "scenes/StorageNotice.h"
 #include "shop/Gems.h"
 #include "tasks/TaskManager.h"
 
@@ -80,6 +81,7 @@ void StartUp(engine::Engine& engine, const CommandLine& cl, const std::function<
     platform::AudioSystem::Instance().Bind(engine);
     StartServices();
     AdOverlayView::Create().autoCloseWatched = cl.autoplay;
+    scenes::StorageNotice::Create();
     if (beforeScenes) beforeScenes();
     const bool shortcut = cl.level.has_value();
     RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, true} : scenes::IntroOptions{});
