@@ -241,11 +241,17 @@ void MySongs::Charted(const CustomTasks::ChartSongTask& task) {
         MySongsCharts::Cached cached;
         cached.size = song->size;
         cached.modified = song->modified;
-        if (const auto* charts = std::get_if<charting::SongCharts>(&task.GetOutcome())) {
+        const auto* charts = std::get_if<charting::SongCharts>(&task.GetOutcome());
+        const std::string unplayable = charts ? MySongsCharts::WhyUnplayable(charts->charts, charts->seconds) : std::string();
+        if (charts && unplayable.empty()) {
             cached.title = charts->title;
             cached.author = charts->author;
             cached.charts = charts->charts;
             Log::Debug(TAG, "Charted '{0}'", task.GetPath().string());
+        } else if (charts) {
+            cached.failed = true;
+            cached.message = "This song can't be played";
+            Log::Error(TAG, Extensions::FormatWith("Can't chart '{0}': {1}", task.GetPath().string(), unplayable));
         } else {
             const auto& failure = std::get<charting::ChartError>(task.GetOutcome());
             cached.failed = true;

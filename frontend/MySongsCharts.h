@@ -24,6 +24,9 @@ public:
     };
 
     static std::string Path();
+    // Why one of the song's charts can't be played as a level (charting::WhyUnplayable), empty
+    // when all three can: the same check for charts just made and charts read back.
+    static std::string WhyUnplayable(const std::array<charting::Chart, 3>& charts, double songSeconds);
 
     // Reads the file afresh; one of another version or that does not read is logged and set
     // aside, one by an older charter is left for the next write: either way the songs are

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "frontend/MySongs.h"
 #include "widgets/Extensions.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/LevelChart.h"
 #include "scenes/GameScene.h"
 #include "scenes/MainScene.h"
 #include "tasks/TaskManager.h"
@@ -42,7 +44,8 @@ charting::SongCharts Charts(std::string title = {}, std::string author = {}) {
         chart.difficulty = static_cast<charting::ChartDifficulty>(d);
         chart.complexity = d;
         chart.bpm = 120;
-        for (int beat = 0; beat <= d + 1; ++beat) chart.notes.push_back(NoteData{"", 96 + 24 * beat, 0, 0.9f, 2 + beat});
+        // as few cubes as a level is worth, and one more at each harder difficulty
+        for (int beat = 0; beat < 12 + d; ++beat) chart.notes.push_back(NoteData{"", 96 + 48 * beat, 0, 0.9f, 2});
     }
     return charts;
 }
@@ -199,8 +202,8 @@ TEST_F(MySongsTest, ChartsAreKeptAcrossStartsAndMadeAgainWhenTheFileChanges) {
     EXPECT_EQ(charter->calls, 2); // from the cache
     const auto level = JsonHandler::GetInstance().GetLevel(Song("b.ogg").ChartId(2));
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->notes.size(), 4u);
-    EXPECT_EQ(level->notes[1].ticks, 120);
+    EXPECT_EQ(level->notes.size(), 14u);
+    EXPECT_EQ(level->notes[1].ticks, 144);
 
     Drop("a.ogg", "OggS, a longer song than before");
     ScanAndChart();
@@ -242,6 +245,60 @@ TEST_F(MySongsTest, ACorruptCacheIsLoggedAndTheSongsAreChartedAgain) {
         EXPECT_EQ(LoggedWith(LogCapture::Take(), "Can't read the songs' charts").size(), 1u) << broken;
         EXPECT_EQ(Song("a.ogg").state, State::Ready);
     }
+}
+
+// Kept charts that read but can't be played are charted again, never refused at PLAY: the
+// cache is checked as a fresh chart is.
+TEST_F(MySongsTest, KeptChartsThatCantBePlayedAreChartedAgain) {
+    Drop("a.ogg");
+    ScanAndChart();
+    const std::string kept = testfiles::ReadFile(MySongs::CachePath());
+    struct Case {
+        const char* what;
+        std::regex from;
+        const char* to;
+        bool everywhere = false; // in every note of every chart, or in the first place only
+    };
+    const Case cases[] = {
+        {"bpm 0", std::regex("\"bpm\":120"), "\"bpm\":0"},
+        {"bpm -120", std::regex("\"bpm\":120"), "\"bpm\":-120"},
+        {"lanes 99", std::regex(",2\\]"), ",99]", true},
+        {"every tick negative", std::regex("\\[([0-9]+),"), "[-$1,", true},
+        {"a note at tick 2^31 - 1", std::regex("\\[624,"), "[2147483647,"},
+        {"a note past an int", std::regex("\\[624,"), "[4294967296,"},
+        {"no notes", std::regex("\"notes\":\\[(\\[[^\\]]*\\],?)*\\]"), "\"notes\":[]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string broken = std::regex_replace(kept, c.from, c.to, c.everywhere ? std::regex_constants::format_default : std::regex_constants::format_first_only);
+        ASSERT_NE(broken, kept);
+        WriteFile(MySongs::CachePath(), broken);
+        const int before = charter->calls;
+        Restart();
+        LogCapture::Take();
+        ScanAndChart();
+        EXPECT_EQ(charter->calls, before + 1);
+        EXPECT_THAT(LoggedWith(LogCapture::Take(), "Can't use the kept charts of 'a.ogg'"), ::testing::SizeIs(1));
+        ASSERT_EQ(Song("a.ogg").state, State::Ready);
+        for (int d = 0; d < 3; ++d) EXPECT_EQ(LevelChart::Read(*JsonHandler::GetInstance().GetLevel(Song("a.ogg").ChartId(d))).refusal, "");
+        EXPECT_TRUE(testfiles::ReadFile(MySongs::CachePath()) == kept) << "the charts made again are not kept";
+    }
+}
+
+// A charter's charts are checked as kept ones are: one that can't be played is a failure the
+// card shows, never a PLAY that is refused.
+TEST_F(MySongsTest, ChartsMadeThatCantBePlayedAreAFailure) {
+    MySongs::SetChartFunction([](const fs::path&, const charting::ChartControl&) -> Outcome {
+        charting::SongCharts charts = Charts();
+        charts.charts[1].bpm = 0;
+        return charts;
+    });
+    Drop("a.ogg");
+    LogCapture::Take();
+    ScanAndChart();
+    EXPECT_EQ(Song("a.ogg").state, State::Failed);
+    EXPECT_EQ(Song("a.ogg").message, "This song can't be played");
+    EXPECT_THAT(LoggedWith(LogCapture::Take(), "Can't chart '"), ::testing::ElementsAre(::testing::HasSubstr("the medium chart: its tempo of 0 bpm")));
 }
 
 TEST_F(MySongsTest, AFailedSongShowsTheCharterMessageAndNoPlay) {
@@ -383,7 +440,7 @@ TEST_F(MySongsTest, ASongLevelPlaysItsFileFromTheFolderAndNeverAsksTheServer) {
     EXPECT_FALSE(game.refused()) << game.refusal();
     EXPECT_EQ(game.currentLevelId, id);
     ASSERT_NE(game.MainSound->clip(), nullptr);
-    EXPECT_EQ(game.targets().size(), 2u);
+    EXPECT_EQ(game.targets().size(), 12u);
 
     // Gone from the folder: refused with the reason, with no download tried.
     fs::remove(songs / "Mine.ogg");
