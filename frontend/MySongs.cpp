@@ -35,6 +35,17 @@ struct SongFile {
     std::int64_t modified = 0;
 };
 
+// The file's size and modification time as the charts cache keeps them; false with `error` set
+// when they can't be read.
+bool ReadStamp(const std::filesystem::path& path, SongFile& file, std::error_code& error) {
+    file.size = std::filesystem::file_size(path, error);
+    if (error) return false;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error) return false;
+    file.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
+    return true;
+}
+
 } // namespace
 
 MySongs& MySongs::Instance() {
@@ -104,13 +115,11 @@ void MySongs::Scan() {
                 continue;
             }
             std::error_code statError;
-            SongFile file{name, std::filesystem::file_size(it->path(), statError), 0};
-            const auto modified = std::filesystem::last_write_time(it->path(), statError);
-            if (statError) {
+            SongFile file{name, 0, 0};
+            if (!ReadStamp(it->path(), file, statError)) {
                 Log::Error(TAG, Extensions::FormatWith("Can't read the song '{0}': {1}", it->path().string(), statError.message()));
                 continue;
             }
-            file.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
             found.push_back(std::move(file));
         }
         if (error) Log::Error(TAG, Extensions::FormatWith("Can't read all of the songs folder '{0}': {1}", folder, error.message()));
@@ -236,8 +245,11 @@ void MySongs::Charted(const CustomTasks::ChartSongTask& task) {
     charting_.reset();
     chartingFile_.clear();
     Song* song = FindMutable(file);
+    if (song && song->state == State::Charting && !StillTheSameFile(*song, task.GetPath())) {
+        ChartNext();
+        return;
+    }
     if (song && song->state == State::Charting) {
-        // The file as it was when charted: one changed meanwhile is charted again at the next scan.
         MySongsCharts::Cached cached;
         cached.size = song->size;
         cached.modified = song->modified;
@@ -265,6 +277,28 @@ void MySongs::Charted(const CustomTasks::ChartSongTask& task) {
         SongChanged.Raise(file);
     }
     ChartNext();
+}
+
+// The charts are of the file as the charter read it: one replaced or gone meanwhile (its size or
+// modification time moved) is charted again, or told gone, and nothing is kept for it.
+bool MySongs::StillTheSameFile(Song& song, const std::filesystem::path& path) {
+    SongFile now;
+    std::error_code error;
+    if (!ReadStamp(path, now, error)) {
+        Log::Error(TAG, Extensions::FormatWith("Can't keep the charts of '{0}': {1}", path.string(), error.message()));
+        song.state = State::Failed;
+        song.message = "The song is gone from the folder";
+        SongChanged.Raise(song.fileName);
+        return false;
+    }
+    if (now.size == song.size && now.modified == song.modified) return true;
+    Log::Debug(TAG, "'{0}' changed while it was charted; it is charted again", path.string());
+    song.size = now.size;
+    song.modified = now.modified;
+    song.state = State::Waiting;
+    song.progress = 0.0f;
+    SongChanged.Raise(song.fileName);
+    return false;
 }
 
 // ---- lookups ---------------------------------------------------------------------------------

@@ -214,6 +214,53 @@ TEST_F(MySongsTest, ChartsAreKeptAcrossStartsAndMadeAgainWhenTheFileChanges) {
     EXPECT_EQ(charter->calls, 4);
 }
 
+// A file replaced while it is charted: the charts made are of the old song, so the new one is
+// charted again before anything is kept; one gone meanwhile keeps nothing.
+TEST_F(MySongsTest, AFileReplacedWhileItIsChartedIsChartedAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        State settled;
+        int calls;
+    };
+    const Case cases[] = {
+        {"a longer song", [this](const fs::path& path) { WriteFile(path, "OggS, a longer song than the one charted"); }, State::Ready, 2},
+        {"the same size, another time",
+         [](const fs::path& path) { fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1)); }, State::Ready, 2},
+        {"gone", [](const fs::path& path) { fs::remove(path); }, State::Failed, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(songs);
+        fs::remove(MySongs::CachePath());
+        Restart();
+        charter->calls = 0;
+        charter->hold = true;
+        Drop("a.ogg");
+        MySongs::Instance().Scan();
+        ASSERT_TRUE(StepUntil([this] { return Song("a.ogg").progress > 0.4f; }));
+        c.change(songs / "a.ogg");
+        charter->hold = false;
+        ASSERT_TRUE(StepUntil([this] { return AllSettled(); }));
+        EXPECT_EQ(charter->calls, c.calls);
+        EXPECT_EQ(Song("a.ogg").state, c.settled);
+        // What is kept is of the file as it is now, or nothing.
+        const std::string kept = fs::exists(MySongs::CachePath()) ? testfiles::ReadFile(MySongs::CachePath()) : "";
+        if (c.settled == State::Failed) {
+            EXPECT_EQ(Song("a.ogg").message, "The song is gone from the folder");
+            EXPECT_EQ(kept.find("a.ogg"), std::string::npos) << kept;
+            continue;
+        }
+        const auto modified = fs::last_write_time(songs / "a.ogg").time_since_epoch().count();
+        EXPECT_NE(kept.find("\"size\":" + std::to_string(fs::file_size(songs / "a.ogg")) + ",\"modified\":" + std::to_string(modified)),
+                  std::string::npos)
+            << kept.substr(0, 120);
+        Restart();
+        ScanAndChart();
+        EXPECT_EQ(charter->calls, c.calls) << "charted again at the next start";
+    }
+}
+
 // A better charter charts kept songs again: its charts replace those of the charter before it.
 TEST_F(MySongsTest, ChartsOfAnOlderCharterAreMadeAgain) {
     Drop("a.ogg");
