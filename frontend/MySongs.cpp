@@ -8,6 +8,7 @@
 #include "content/JsonHandler.h"
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
+#include "frontend/MySongsFiles.h"
 #include "widgets/Extensions.h"
 #include "tasks/CustomTasks/ChartSongTask.h"
 #include "tasks/TaskManager.h"
@@ -101,6 +102,7 @@ void MySongs::Scan() {
     if (error) Log::Error(TAG, Extensions::FormatWith("Can't make the songs folder '{0}': {1}", folder, error.message()));
 
     std::vector<SongFile> found;
+    bool listed = false;
     std::filesystem::directory_iterator it(folder, error);
     if (error) {
         Log::Error(TAG, Extensions::FormatWith("Can't read the songs folder '{0}': {1}", folder, error.message()));
@@ -123,6 +125,14 @@ void MySongs::Scan() {
             found.push_back(std::move(file));
         }
         if (error) Log::Error(TAG, Extensions::FormatWith("Can't read all of the songs folder '{0}': {1}", folder, error.message()));
+        listed = !error;
+    }
+    // Only a folder read whole says which songs are gone.
+    if (listed) {
+        std::vector<std::string> present;
+        present.reserve(found.size());
+        for (const SongFile& file : found) present.push_back(file.name);
+        if (index_.Seen(present, MySongsIndex::Today()) > 0) cache_.KeepOnly([this](const std::string& name) { return index_.Knows(name); });
     }
     std::sort(found.begin(), found.end(), [](const SongFile& a, const SongFile& b) {
         const std::string la = Lower(a.name), lb = Lower(b.name);
@@ -140,7 +150,7 @@ void MySongs::Scan() {
             song.number = index_.NumberFor(file.name);
             song.size = file.size;
             song.modified = file.modified;
-            song.title = std::filesystem::path(file.name).stem().string();
+            song.title = MySongsFiles::ShownName(std::filesystem::path(file.name).stem().string());
             song.author = kDefaultAuthor;
             const MySongsCharts::Cached* cached = cache_.Find(file.name);
             if (cached && cached->size == file.size && cached->modified == file.modified) TakeCached(song, *cached);
@@ -163,8 +173,9 @@ void MySongs::Scan() {
 }
 
 void MySongs::TakeCached(Song& song, const MySongsCharts::Cached& cached) {
-    song.title = cached.title.empty() ? std::filesystem::path(song.fileName).stem().string() : cached.title;
-    song.author = cached.author.empty() ? kDefaultAuthor : cached.author;
+    // Tags, like names, may be in any encoding.
+    song.title = MySongsFiles::ShownName(cached.title.empty() ? std::filesystem::path(song.fileName).stem().string() : cached.title);
+    song.author = cached.author.empty() ? kDefaultAuthor : MySongsFiles::ShownName(cached.author);
     if (cached.failed) {
         song.state = State::Failed;
         song.message = cached.message;
@@ -215,7 +226,7 @@ void MySongs::ChartNext() {
         for (Song& song : songs_) {
             if (song.state != State::Waiting) continue;
             song.state = State::Failed;
-            song.title = std::filesystem::path(song.fileName).stem().string();
+            song.title = MySongsFiles::ShownName(std::filesystem::path(song.fileName).stem().string());
             song.author = kDefaultAuthor;
             song.message = "Can't chart songs yet";
             SongChanged.Raise(song.fileName);

@@ -80,7 +80,9 @@ void MySongsCharts::Load() {
         }
         for (simdjson::dom::object entry : document["songs"].get_array()) {
             Cached cached;
-            const std::string file = std::string(std::string_view(entry["file"]));
+            const std::optional<std::string> named = MySongsFiles::NameFromStored(std::string_view(entry["file"]));
+            if (!named) return fail("a song's file name does not read");
+            const std::string& file = *named;
             cached.size = std::uint64_t(entry["size"]);
             cached.modified = std::int64_t(entry["modified"]);
             cached.title = std::string(std::string_view(entry["title"]));
@@ -128,7 +130,7 @@ void MySongsCharts::Save() const {
     for (const auto& [file, cached] : songs_) {
         if (!first) text += ",\n";
         first = false;
-        text += "{\"file\":" + Quoted(file) + ",\"size\":" + std::to_string(cached.size) +
+        text += "{\"file\":" + Quoted(MySongsFiles::StoredName(file)) + ",\"size\":" + std::to_string(cached.size) +
                 ",\"modified\":" + std::to_string(cached.modified) + ",\"title\":" + Quoted(cached.title) +
                 ",\"author\":" + Quoted(cached.author) + ",\"failed\":" + (cached.failed ? "true" : "false") +
                 ",\"message\":" + Quoted(cached.message) + ",\"charts\":[";
@@ -157,6 +159,10 @@ void MySongsCharts::Save() const {
 const MySongsCharts::Cached* MySongsCharts::Find(const std::string& fileName) const {
     const auto it = songs_.find(fileName);
     return it == songs_.end() ? nullptr : &it->second;
+}
+
+void MySongsCharts::KeepOnly(const std::function<bool(const std::string&)>& known) {
+    if (std::erase_if(songs_, [&](const auto& entry) { return !known(entry.first); }) > 0) Save();
 }
 
 void MySongsCharts::Keep(const std::string& fileName, Cached cached) {

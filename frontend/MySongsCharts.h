@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <string>
 
 #include "charting/SongChart.h"
@@ -35,6 +36,8 @@ public:
     const Cached* Find(const std::string& fileName) const;
     // The song's result, written to the file at once with every other.
     void Keep(const std::string& fileName, Cached cached);
+    // Drops the results of the songs `known` does not know, writing the file when any went.
+    void KeepOnly(const std::function<bool(const std::string&)>& known);
     void Clear() { songs_.clear(); }
 
 private:

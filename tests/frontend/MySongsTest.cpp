@@ -18,6 +18,7 @@
 #include "frontend/MenuManager.h"
 #include "frontend/MySongCard.h"
 #include "frontend/MySongs.h"
+#include "frontend/MySongsIndex.h"
 #include "widgets/Extensions.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/LevelChart.h"
@@ -259,6 +260,62 @@ TEST_F(MySongsTest, AFileReplacedWhileItIsChartedIsChartedAgain) {
         ScanAndChart();
         EXPECT_EQ(charter->calls, c.calls) << "charted again at the next start";
     }
+}
+
+// A name that is not UTF-8 (Latin-1 from an old memory card) keeps its number and its charts
+// across starts, as any name does, and its card shows it as Latin-1.
+TEST_F(MySongsTest, ASongNamedInLatin1IsKeptAcrossStartsAndShownReadably) {
+    const std::string latin1 = "\xe9t\xe9.wav";
+    Drop(latin1);
+    Drop("plain.ogg");
+    ScanAndChart();
+    const int id = Song(latin1).ChartId(0);
+    const std::string index = testfiles::ReadFile(MySongs::IndexPath());
+    const std::string cache = testfiles::ReadFile(MySongs::CachePath());
+    for (int start = 0; start < 2; ++start) {
+        Restart();
+        LogCapture::Take();
+        ScanAndChart();
+        EXPECT_EQ(charter->calls, 2) << "charted again at start " << start;
+        EXPECT_EQ(LoggedWith(LogCapture::Take(), "Can't").size(), 0u);
+        EXPECT_EQ(Song(latin1).ChartId(0), id);
+        EXPECT_EQ(Song(latin1).state, State::Ready);
+        EXPECT_TRUE(testfiles::ReadFile(MySongs::IndexPath()) == index) << "the index was written again";
+        EXPECT_TRUE(testfiles::ReadFile(MySongs::CachePath()) == cache) << "the charts were written again";
+    }
+    EXPECT_EQ(Song(latin1).title, "\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(JsonHandler::GetInstance().GetLevel(id)->name, "\xc3\xa9t\xc3\xa9");
+    MenuManager& menu = OpenList();
+    ASSERT_EQ(menu.songCards().size(), 2u);
+    const auto card = std::find_if(menu.songCards().begin(), menu.songCards().end(), [&](const auto& c) { return c->FileName() == latin1; });
+    ASSERT_NE(card, menu.songCards().end());
+    EXPECT_EQ((*card)->levelName->text, "\xc3\xa9t\xc3\xa9");
+}
+
+// A song gone from the folder for longer than the index waits is forgotten by the index and
+// the charts cache alike; one gone a while is still known, charts and all.
+TEST_F(MySongsTest, ASongGoneTooLongLeavesTheIndexAndTheCache) {
+    Drop("old.ogg");
+    Drop("recent.ogg");
+    ScanAndChart();
+    fs::remove(songs / "old.ogg");
+    fs::remove(songs / "recent.ogg");
+    std::string index = testfiles::ReadFile(MySongs::IndexPath());
+    const std::string none = "\"missing\":{}";
+    ASSERT_NE(index.find(none), std::string::npos) << index;
+    const std::int64_t today = Frontend::MySongsIndex::Today();
+    index.replace(index.find(none), none.size(),
+                  "\"missing\":{\"old.ogg\":" + std::to_string(today - Frontend::MySongsIndex::kForgetAfterDays - 1) +
+                      ",\"recent.ogg\":" + std::to_string(today - 1) + "}");
+    WriteFile(MySongs::IndexPath(), index);
+    Restart();
+    MySongs::Instance().Scan();
+    const std::string cache = testfiles::ReadFile(MySongs::CachePath());
+    index = testfiles::ReadFile(MySongs::IndexPath());
+    EXPECT_EQ(cache.find("old.ogg"), std::string::npos) << cache.substr(0, 200);
+    EXPECT_EQ(index.find("old.ogg"), std::string::npos) << index;
+    EXPECT_NE(cache.find("recent.ogg"), std::string::npos);
+    EXPECT_NE(index.find("\"recent.ogg\":" + std::to_string(today - 1)), std::string::npos) << index;
 }
 
 // A better charter charts kept songs again: its charts replace those of the charter before it.
