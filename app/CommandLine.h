@@ -41,7 +41,7 @@ struct CommandLine {
 };
 
 // Parses argv; on a bad argument returns nothing and fills `error`.
-std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error);
+[[nodiscard]] std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error);
 const char* Usage();
 
 } // namespace app

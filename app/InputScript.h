@@ -65,9 +65,9 @@ public:
     };
 
     // Reads the script at `path`; false (the reason on stderr) when the file or a line can't be read.
-    bool Load(const std::string& path);
+    [[nodiscard]] bool Load(const std::string& path);
     // The script in `in`, named `path` in messages; false with `error` set at the first bad line.
-    bool Parse(std::istream& in, const std::string& path, std::string& error);
+    [[nodiscard]] bool Parse(std::istream& in, const std::string& path, std::string& error);
 
     // The frame's input, fed to engine::Input and the engine; call before the frame's Step.
     void Run(long frame, engine::Engine& engine);

@@ -153,7 +153,7 @@ bool LevelShortcut::Poll() {
     Log::Debug(TAG, done ? "Start-up work done in {0} frames" : "Start-up work still running after {0} frames; the level opens",
                frames_);
     // The trace begins with the level: a replay meets its input however long the start-up took.
-    if (!traceFile_.empty()) GameTrace::Open(traceFile_);
+    if (!traceFile_.empty()) static_cast<void>(GameTrace::Open(traceFile_)); // untraced when it can't open, as logged
     GameTrace::StartCountingHere();
     engine::SceneManager::LoadScene(scenes::kGameScene);
     opened_ = true;

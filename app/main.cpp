@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         std::fputs(app::Usage(), stdout);
         return 0;
     }
-    if (cl->log == "console") Log::Install(std::make_unique<MockLogger>());
+    if (cl->log == "console") static_cast<void>(Log::Install(std::make_unique<MockLogger>())); // nothing has logged yet, so it takes
     if (!cl->contentDir.empty()) platform::Paths::SetContentFolder(cl->contentDir);
     if (!cl->dataDir.empty()) platform::Paths::SetDataFolder(cl->dataDir);
     app::UseSongOptions(*cl);

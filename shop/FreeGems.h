@@ -18,7 +18,7 @@ public:
     static std::string TodayStamp();
     static bool ClaimedOn(const std::string& stamp);
     // Adds the gift and stores `stamp`; false (nothing added) when already claimed that day.
-    static bool Claim(const std::string& stamp);
+    [[nodiscard]] static bool Claim(const std::string& stamp);
 
     FreeGems() = delete;
 };

@@ -67,7 +67,7 @@ CollectorOutbox::CollectorOutbox(std::filesystem::path folder, std::string addre
       keys_(std::move(keys)),
       sender_(sender ? std::move(sender) : std::make_shared<HttpCollectorSender>()),
       options_(options) {
-    FileSystem::CreateFolders(folder_);
+    static_cast<void>(FileSystem::CreateFolders(folder_)); // logged; the batches then fail to write, and say so
     if (const auto names = FileSystem::List(folder_)) {
         for (const std::string& name : *names) { // sorted, so oldest first
             if (const auto number = BatchNumber(name)) {
@@ -123,7 +123,7 @@ void CollectorOutbox::Enqueue(std::string_view service, std::string_view lines) 
     if (dropped) {
         Log::Error(TAG, Logging::Format("Can't keep more than {0} analytics batches; '{1}' dropped unsent",
                                         options_.maxBatches, *dropped));
-        FileSystem::Remove(folder_ / *dropped);
+        static_cast<void>(FileSystem::Remove(folder_ / *dropped)); // logged where it fails
     }
     wake_.notify_all();
 }
@@ -151,7 +151,7 @@ void CollectorOutbox::Run() {
         const std::optional<std::string> body = FileSystem::ReadText(folder_ / name);
         // An unreadable batch can never be sent: it goes (ReadText logged why).
         const bool done = !body || sender_->Post(address_, *body);
-        if (done) FileSystem::Remove(folder_ / name);
+        if (done) static_cast<void>(FileSystem::Remove(folder_ / name)); // logged where it fails
         lock.lock();
         if (done) {
             // Enqueue may have dropped it meanwhile; remove it only if it is still first.

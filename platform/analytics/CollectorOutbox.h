@@ -33,14 +33,14 @@ public:
     virtual ~ICollectorSender() = default;
     // Posts `body` (JSON) to `address` and waits for the answer; true when the collector
     // acknowledged it (a 2xx answer). Called on the outbox's thread only.
-    virtual bool Post(const std::string& address, const std::string& body) = 0;
+    [[nodiscard]] virtual bool Post(const std::string& address, const std::string& body) = 0;
 };
 
 // Posts through the game's HTTP client and waits for the answer (on the outbox's thread).
 class HttpCollectorSender final : public ICollectorSender {
 public:
     static constexpr std::string_view TAG = "HttpCollectorSender";
-    bool Post(const std::string& address, const std::string& body) override;
+    [[nodiscard]] bool Post(const std::string& address, const std::string& body) override;
 };
 
 // Acknowledges nothing, so every batch stays queued (logged once): for tests and builds
@@ -48,7 +48,7 @@ public:
 class NullCollectorSender final : public ICollectorSender {
 public:
     static constexpr std::string_view TAG = "NullCollectorSender";
-    bool Post(const std::string& address, const std::string& body) override;
+    [[nodiscard]] bool Post(const std::string& address, const std::string& body) override;
 
 private:
     bool told_ = false;

@@ -25,7 +25,7 @@ JournalWriter::~JournalWriter() {
     }
     wake_.notify_all();
     flusher_.join();
-    Flush();
+    static_cast<void>(Flush()); // Write logs a failure once
 }
 
 void JournalWriter::Append(std::string_view line) {
@@ -67,7 +67,7 @@ void JournalWriter::Run() {
             if (stop_) break; // the destructor writes the rest
         }
         lock.unlock();
-        Flush();
+        static_cast<void>(Flush());
         lock.lock();
     }
 }

@@ -55,14 +55,14 @@ public:
     // Has the background thread write the buffer now; returns at once.
     void RequestFlush();
     // Writes the buffer on the caller's thread; false when the write failed and was dropped.
-    bool Flush();
+    [[nodiscard]] bool Flush();
 
     const std::string& service() const { return service_; }
     const std::filesystem::path& file() const { return file_; }
 
 private:
     void Run();
-    bool Write(const std::string& batch); // with ioMutex_ held
+    [[nodiscard]] bool Write(const std::string& batch); // with ioMutex_ held
 
     const std::string service_;
     const std::filesystem::path file_;

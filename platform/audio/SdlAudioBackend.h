@@ -70,6 +70,6 @@ std::unique_ptr<IAudioBackend> MakeDeviceAudioBackend();
 
 // Puts the device backend into the AudioSystem when a device opens; otherwise the headless
 // backend stays. Returns whether the device is in use. Main thread, before sources play.
-bool UseDeviceAudio();
+[[nodiscard]] bool UseDeviceAudio();
 
 } // namespace platform

@@ -245,17 +245,17 @@ private:
             return;
         }
         auto transfer = std::make_unique<Transfer>();
-        transfer->request = request;
+        transfer->request = std::move(request);
+        State& state = *transfer->request;
         transfer->easy = curl_easy_init();
         if (!transfer->easy || !Configure(*transfer)) {
-            request->Finish(Failure("Can't set up a transfer for '" + request->url + "'"));
+            state.Finish(Failure("Can't set up a transfer for '" + state.url + "'"));
             return;
         }
-        if (!request->Begin()) return;
+        if (!state.Begin()) return;
         const CURLMcode added = curl_multi_add_handle(multi_, transfer->easy);
         if (added != CURLM_OK) {
-            request->Finish(Failure("Can't start a transfer for '" + request->url + "': " +
-                                    curl_multi_strerror(added)));
+            state.Finish(Failure("Can't start a transfer for '" + state.url + "': " + curl_multi_strerror(added)));
             return;
         }
         active_.push_back(std::move(transfer));
