@@ -38,7 +38,7 @@ struct SongFile {
 
 // The file's size and modification time as the charts cache keeps them; false with `error` set
 // when they can't be read.
-bool ReadStamp(const std::filesystem::path& path, SongFile& file, std::error_code& error) {
+[[nodiscard]] bool ReadStamp(const std::filesystem::path& path, SongFile& file, std::error_code& error) {
     file.size = std::filesystem::file_size(path, error);
     if (error) return false;
     const auto modified = std::filesystem::last_write_time(path, error);

@@ -113,7 +113,7 @@ private:
     void Publish();
     void ChartNext();
     void Charted(const CustomTasks::ChartSongTask& task);
-    bool StillTheSameFile(Song& song, const std::filesystem::path& path);
+    [[nodiscard]] bool StillTheSameFile(Song& song, const std::filesystem::path& path);
     void Listen();
     Song* FindMutable(const std::string& fileName);
 

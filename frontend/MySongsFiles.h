@@ -21,7 +21,7 @@ std::string Quoted(std::string_view text);
 // (which no file name holds) and the name with each byte outside UTF-8, and each '%', as %XX.
 std::string StoredName(std::string_view name);
 // The name a stored one stands for; nothing when a marked one's escapes do not read.
-std::optional<std::string> NameFromStored(std::string_view stored);
+[[nodiscard]] std::optional<std::string> NameFromStored(std::string_view stored);
 // The name as the cards show it: well-formed UTF-8 as it is, a byte outside it read as Latin-1,
 // a control character as U+FFFD, so the font is always given text it can draw.
 std::string ShownName(std::string_view name);

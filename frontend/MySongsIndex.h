@@ -32,7 +32,7 @@ public:
     // The names in the folder now, on `today`: the others' days gone are counted, and those
     // gone too long, or past kMostMissing, are forgotten; how many were. Written when it changed.
     std::size_t Seen(const std::vector<std::string>& present, std::int64_t today);
-    bool Knows(const std::string& fileName) const;
+    [[nodiscard]] bool Knows(const std::string& fileName) const;
     std::size_t size() const { return numbers_.size(); }
     void Clear();
 
