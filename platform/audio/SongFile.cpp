@@ -1,5 +1,6 @@
 #include "platform/audio/SongFile.h"
 
+#include "platform/audio/DownmixDecoder.h"
 #include "platform/audio/SndFileDecoder.h"
 
 #include <opusfile.h>
@@ -298,11 +299,11 @@ std::unique_ptr<SongDecoder> OpenDecoder(std::unique_ptr<ByteSource> in, std::st
     }
     if (codec == SongCodec::Opus) {
         auto decoder = std::make_unique<OpusDecoder>(std::move(in));
-        if (decoder->Open(reason)) return decoder;
+        if (decoder->Open(reason)) return MixDownForMixer(std::move(decoder));
         return nullptr;
     }
     auto decoder = std::make_unique<VorbisDecoder>(std::move(in));
-    if (decoder->Open(reason)) return decoder;
+    if (decoder->Open(reason)) return MixDownForMixer(std::move(decoder));
     return nullptr;
 }
 
