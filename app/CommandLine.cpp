@@ -147,6 +147,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
                 error = "--size needs WIDTHxHEIGHT in pixels, 64 to 8192";
                 return {};
             }
+            cl.sizeGiven = true;
         } else if (arg == "--frames") {
             if (!value(v) || !ParseNumber(v, cl.frames) || cl.frames < 0) {
                 error = "--frames needs a count";

@@ -26,6 +26,7 @@ struct CommandLine {
     float dt = 1.0f / 60.0f;
     int windowWidth = 540; // --size WxH: the window's size in pixels
     int windowHeight = 960;
+    bool sizeGiven = false; // --size: a headless run lays its screens out at that size too
     bool dtGiven = false; // --dt: frames step by dt, and the song follows them, not the sound device
     std::string inputFile;
     std::string traceFile;

@@ -73,6 +73,8 @@ int RunHeadless(const CommandLine& cl) {
 
     engine::Engine engine;
     engine::Input::Reset();
+    // Unless asked, the screens lay out at the canvases' own size, which the scripted checks' rects read.
+    if (cl.sizeGiven) engine::Screen::SetSize(cl.windowWidth, cl.windowHeight);
     // Nothing shows covers and icons here: they stay as loaded, without the scaling work.
     StartUp(engine, cl, [] { Caching::CacheManager::TextureCache().SetResizeOnLoad(false); });
 

@@ -29,6 +29,7 @@ GameObject& BuildGemsCounter(GameObject& parent, glm::vec2 anchor, glm::vec2 pos
 
     ui::Button& add = TextButton(counter, "AddGemButton", "+", palette::kMagenta, palette::kText, 64.0f);
     RectOf(add).Pin({1.0f, 0.5f}, {72.0f, 72.0f}, {-12.0f, 0.0f});
+    TouchArea(add);
     view.addGemButton = &add;
     return counter;
 }

@@ -259,6 +259,7 @@ void DifficultySwitch(GameObject& card, MySongCard& view) {
     Place(RectOf(switchObject), {0.0f, 1.0f}, {0.0f, 1.0f}, {kLeft - 6.0f, -192.0f}, {kLeft + 210.0f, -140.0f});
     auto& switchButton = switchObject.AddComponent<ui::Button>();
     switchButton.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
+    TouchArea(switchButton);
     ui::Text& difficulty = Label(switchObject, "Difficulty", "MEDIUM", 32.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
     Place(RectOf(difficulty), {0.0f, 0.0f}, {1.0f, 1.0f}, {16.0f, 0.0f}, {-44.0f, 0.0f});
     ui::Text& arrows = Label(switchObject, "Next", ">", 32.0f, true, palette::kDimText);

@@ -78,6 +78,7 @@ GameObject& TopBar(GameObject& parent, MenuManager& menu) {
     menu.BladeShopBtn = &blades;
     ui::Button& sync = TextButton(bar, "CalibrateButton", "SYNC", palette::kMagenta, palette::kInk, 30.0f);
     RectOf(sync).Pin({0.0f, 1.0f}, {210.0f, 60.0f}, {28.0f, -172.0f});
+    TouchArea(sync);
     sync.onClick.Subscribe([] { OpenCalibration(kMainScene); });
 
     GameObject& gems = BuildGemsCounter(bar, {1.0f, 1.0f}, {-28.0f, -62.0f});

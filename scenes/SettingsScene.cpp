@@ -12,6 +12,7 @@
 #include "engine/ui/Ui.h"
 #include "platform/audio/AudioSystem.h"
 #include "scenes/CalibrationScene.h"
+#include "scenes/Widgets.h"
 #include "diagnostics/GameTrace.h"
 #include "gameplay/LatencyCalibration.h"
 #include "gameplay/PhxController.h"
@@ -128,8 +129,10 @@ SettingController& RowTemplate(GameObject& templates) {
     RectOf(title).anchoredPosition = {-120.0f, -10.0f};
 
     ui::Button& reset = TextButton(row, "ResetButton", "Сброс", {1.0f, 1.0f}, {200.0f, 80.0f}, {-120.0f, -55.0f});
+    widgets::TouchArea(reset);
 
     ui::Slider& slider = RowSlider(row);
+    widgets::TouchArea(slider);
     ui::Text& minText = Label(row, "MinValue", 40.0f, false, kDimTextColour, ui::TextAnchor::MiddleCenter);
     RectOf(minText).Pin({0.0f, 0.5f}, {160.0f, 60.0f}, {90.0f, -10.0f});
     ui::Text& maxText = Label(row, "MaxValue", 40.0f, false, kDimTextColour, ui::TextAnchor::MiddleCenter);

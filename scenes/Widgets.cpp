@@ -1,5 +1,7 @@
 #include "scenes/Widgets.h"
 
+#include <algorithm>
+
 #include "frontend/LoadingScreenManager.h"
 #include "frontend/ScreenTrace.h"
 #include "scenes/UiArt.h"
@@ -84,6 +86,17 @@ ui::Button& TextButton(engine::GameObject& parent, const char* name, const std::
     ui::Button& button = RoundButton(parent, name, colour);
     Label(button.gameObject(), "Label", caption, textSize, true, textColour).GetComponent<ui::RectTransform>()->Stretch();
     return button;
+}
+
+ui::RectTransform& TouchArea(ui::Selectable& control) {
+    ui::RectTransform& rect = RectOf(control);
+    glm::vec2 grow{0.0f};
+    for (int axis = 0; axis < 2; ++axis)
+        if (rect.anchorMin[axis] == rect.anchorMax[axis]) grow[axis] = std::max(0.0f, (kFingertip - rect.sizeDelta[axis]) / 2.0f);
+    ui::RectTransform& area = Element(control.gameObject(), "TouchArea");
+    area.Stretch({-grow.x, -grow.x, -grow.y, -grow.y});
+    area.gameObject().AddComponent<ui::Image>().color = {1.0f, 1.0f, 1.0f, 0.0f};
+    return area;
 }
 
 ScrollView MakeScrollView(engine::GameObject& object, const char* contentName, bool horizontal) {

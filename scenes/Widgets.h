@@ -51,6 +51,13 @@ engine::ui::Button& RoundButton(engine::GameObject& parent, const char* name, gl
 // A rounded button with a centred caption; pressing darkens it.
 engine::ui::Button& TextButton(engine::GameObject& parent, const char* name, const std::string& caption, glm::vec4 colour,
                                glm::vec4 textColour, float textSize = 48.0f);
+// The least a press must have to land on, in layout units on each side: 48 pixels on a 540-wide
+// phone, above the 44 a fingertip needs.
+constexpr float kFingertip = 96.0f;
+// Grows where a press on `control` lands to at least kFingertip on each side of a fixed size,
+// centred on it, leaving its drawing as it is: an invisible "TouchArea" child that takes the
+// pointer for it. Call once the control has its size; a stretched side is taken as long enough.
+engine::ui::RectTransform& TouchArea(engine::ui::Selectable& control);
 // A scroll view filling `parent`'s rectangle as placed by the caller: a masked viewport that
 // takes drags between its children too, and a content element named `contentName` that the
 // caller lays out (a horizontal view's content grows rightwards from the left, a vertical one's
