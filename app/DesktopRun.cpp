@@ -20,6 +20,7 @@
 #include "perf/PerfOverlay.h"
 #include "platform/audio/SdlAudioBackend.h"
 #include "platform/device/Device.h"
+#include "platform/device/FolderOpener.h"
 #include "platform/text/GlyphAtlas.h"
 #include "platform/window/Desktop.h"
 
@@ -83,6 +84,9 @@ int RunWindowed(const CommandLine& cl) {
         if (!frameClock) static_cast<void>(platform::UseDeviceAudio()); // falls back to the silent clock when no device opens
         // The consent screen's links open the browser for a player, not for a scripted or frame-stepped run.
         platform::Device::SetBrowserAllowed(!frameClock && cl.inputFile.empty());
+        // The songs folder's button opens the file manager for a player alike.
+        static platform::DesktopFolderOpener fileManager;
+        if (!frameClock && cl.inputFile.empty()) platform::FolderOpener::Install(&fileManager);
         RewardProbe* probe = nullptr;
         StartUp(engine, cl, [&probe] { probe = &RewardProbe::Create(); });
 

@@ -17,6 +17,7 @@
 #include "engine/Screen.h"
 #include "engine/ui/UiLookup.h"
 #include "platform/audio/SystemVolume.h"
+#include "platform/device/Device.h"
 
 namespace app {
 namespace {
@@ -85,6 +86,10 @@ bool ParseRest(const std::string& verb, std::string_view rest, InputScript::Line
     const std::string_view word = Trim(rest);
     if (verb == "focus" && (word == "lost" || word == "gained")) {
         line.kind = word == "lost" ? Kind::FocusLost : Kind::FocusGained;
+        return true;
+    }
+    if (verb == "network" && (word == "off" || word == "on")) {
+        line.kind = word == "off" ? Kind::NetworkOff : Kind::NetworkOn;
         return true;
     }
     if ((verb == "pause" || verb == "resume") && word.empty()) {
@@ -234,6 +239,8 @@ void InputScript::Run(long frame, engine::Engine& engine) {
         case Kind::Shot: break; // after the step
         case Kind::Wait: break; // before the frame (Holds)
         case Kind::Volume: platform::SystemVolume::Set(line.volume); break;
+        case Kind::NetworkOff: platform::Device::SetInternetReachability(platform::Device::Reachability::NotReachable); break;
+        case Kind::NetworkOn: platform::Device::SetInternetReachability(platform::Device::Reachability::ViaLocalNetwork); break;
         }
     }
 }

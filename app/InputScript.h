@@ -18,6 +18,8 @@
 //                        being decoded) catches up; headless runs only
 //   F volume X           the device's media volume is X (0 to 1) from frame F on, as if the
 //                        player had turned it (platform/audio/SystemVolume.h)
+//   F network off|on     from frame F on the device can't reach the internet, or can again
+//                        (platform/device/Device.h): what the cards and the downloads see
 //
 // The whole script is read before the run, so a bad line stops it before the first frame.
 // Run(F) goes before frame F's Step, AfterStep(F) after it (the dump and the shot show what
@@ -52,7 +54,9 @@ public:
         Dump,
         Shot,
         Wait,
-        Volume
+        Volume,
+        NetworkOff,
+        NetworkOn
     };
     static constexpr double kWaitSeconds = 30.0;
     // A recording of a half-hour run, a move on every frame, is about 4 MB.

@@ -135,15 +135,14 @@ void LevelViewManager::SetSource(const std::string& source) {
     UnsubscribeTasks();
     source_ = source;
     if (JsonHandler::FileExist(source)) {
-        Show(PreviewIcon, true);
-        Interactable(Preview, true);
-        Show(SongSpinner, false);
+        SongArrived();
         return;
     }
     // The song comes by a download into the song cache (or a copy out of the package, which
     // is one); the card hears of every one that ends there.
     const std::optional<std::string> songPath = LevelDataExt::GetSoundCachePath(*mLevel);
     if (!songPath) return; // no file name the song could have: nothing to fetch, the controls stay as they are
+    Show(DownloadMark, true);
     songWait_ = Frontend::CardArrivals::WaitForSong(*songPath, [this](bool arrived) {
         if (JsonHandler::FileExist(source_)) SongArrived();
         else if (!arrived) Show(SongSpinner, false); // it gave up for good: no spinner turns for ever
@@ -156,6 +155,7 @@ void LevelViewManager::SongArrived() {
     Show(PreviewIcon, true);
     Interactable(Preview, true);
     Show(SongSpinner, false);
+    Show(DownloadMark, false);
 }
 
 void LevelViewManager::SetFree(const LevelData& level) {

@@ -9,7 +9,8 @@
 //   creation     answers the three broadcasts
 //   Awake        binds the buttons' clicks
 //   Level = x    fills the card; a cover not in the cache and a song not on the device are
-//                asked for, and the card listens for their arrival
+//                asked for, and the card listens for their arrival; a missing song is marked
+//                as one PLAY downloads until it is there
 //   first frame  lights the stars of the stored best progress
 //   destroyed    Dispose(): every wait (frontend/CardArrivals) and the rewarded-ad request go,
 //                so a cover or a download that completes afterwards finds no card
@@ -56,12 +57,14 @@ public:
     engine::Ref<engine::ui::Text> GemsLabel;
     // Shown while the card's song is being fetched (may be absent).
     engine::Ref<engine::GameObject> SongSpinner;
+    // Shown while the card's song is not on the device: PLAY downloads it (frontend/SongMark).
+    engine::Ref<engine::GameObject> DownloadMark;
     static auto References() {
         using C = LevelViewManager;
         return std::tuple(&C::Cover, &C::levelName, &C::Author, &C::Difficulty, &C::Play, &C::Unlock, &C::GemBtn,
                           &C::Preview, &C::PreviewIcon, &C::Stop, &C::PreviewFade, &C::Equalizer, &C::Star1, &C::Star2,
                           &C::Star3, &C::UnlockSection, &C::UnlockIcon, &C::ProgressSection, &C::GemsLabel,
-                          &C::SongSpinner);
+                          &C::SongSpinner, &C::DownloadMark);
     }
 
     std::string EVENTS_PREFIX = "main";

@@ -22,6 +22,8 @@
 #include "widgets/Extensions.h"
 #include "gameplay/WinScreenManager.h"
 #include "platform/audio/AudioListener.h"
+#include "platform/device/Device.h"
+#include "platform/device/FolderOpener.h"
 #include "shop/BladeShopManager.h"
 #include "shop/Gems.h"
 #include "shop/GemsShopManager.h"
@@ -207,6 +209,12 @@ engine::Routine MenuManager::DestroyRetired() {
     }
 }
 
+void MenuManager::OpenSongsFolder() {
+    const std::string& folder = Frontend::MySongs::Instance().Folder();
+    Log::Debug(TAG, "Open the songs folder '{0}'", folder);
+    static_cast<void>(platform::FolderOpener::Current().Open(folder)); // a folder it can't have is logged there
+}
+
 // After the catalogue's cards: the heading, then a card per song, or the hint.
 void MenuManager::BuildSongs() {
     if (!isMainList || !LevelList || !SongView) return;
@@ -217,12 +225,17 @@ void MenuManager::BuildSongs() {
         heading.SetActive(true);
         if (engine::Transform* hint = heading.transform().Find("Hint")) {
             hint->gameObject().SetActive(songs.empty());
-            if (auto* text = hint->gameObject().GetComponent<engine::ui::Text>())
-                text->text = "Drop songs into " + Frontend::MySongs::Instance().Folder() + " to play them";
+            if (auto* text = hint->gameObject().GetComponent<engine::ui::Text>()) text->text = kSongsHint;
             // The heading grows below its title by the hint's height (a gap above it) while it shows.
             auto* rect = heading.GetComponent<engine::ui::RectTransform>();
             auto* hintRect = hint->gameObject().GetComponent<engine::ui::RectTransform>();
             if (rect && hintRect && songs.empty()) rect->sizeDelta.y += hintRect->offsetMax().y + 12.0f;
+        }
+        // A phone has no file manager to show the folder in: its songs come through the picker.
+        if (engine::Transform* open = heading.transform().Find(kOpenFolderName)) {
+            open->gameObject().SetActive(songs.empty() && !platform::Device::IsAndroid());
+            if (auto* button = open->gameObject().GetComponent<engine::ui::Button>())
+                button->onClick.Subscribe([] { OpenSongsFolder(); });
         }
         heading_ = &heading;
     }

@@ -40,6 +40,9 @@ public:
     static constexpr int kCardsPerFrame = 40;
     static constexpr const char* kGameScene = scenes::kGameScene;
     static constexpr const char* kBladeShopScene = scenes::kBladeShopScene;
+    // What the songs' heading tells a player whose folder has none, and its button's name.
+    static constexpr const char* kSongsHint = "Put songs in the MySongs folder";
+    static constexpr const char* kOpenFolderName = "OpenFolderButton";
 
     class IDataProvider {
     public:
@@ -63,7 +66,8 @@ public:
     engine::Ref<engine::GameObject> GemsLabel;
     engine::Ref<engine::GameObject> UI;
     // Templates of the own songs' part of the list (may be absent): the heading, whose "Hint"
-    // child shows when there are no songs, and the song card.
+    // child shows when there are no songs, with its kOpenFolderName button on a desktop (it
+    // opens the songs folder through platform/device/FolderOpener), and the song card.
     engine::Ref<engine::GameObject> SongsHeading;
     engine::Ref<engine::GameObject> SongView;
     static auto References() {
@@ -116,6 +120,7 @@ private:
     engine::Routine DestroyRetired();
     engine::Routine StartPreviewDelayed(int id);
     engine::Routine LoadLevelAsync();
+    static void OpenSongsFolder();
     void RestoreSound();
     void Unsubscribe();
 

@@ -84,7 +84,12 @@ void MySongCard::Refresh() {
     Show(Play, ready);
     Show(ProgressSection, ready);
     Show(Spinner, working);
-    if (Percent) Percent->text = std::to_string(static_cast<int>(std::floor(song->progress * 100.0f))) + "%";
+    Show(Ring, song->state == State::Charting);
+    if (Percent) {
+        Percent->text = song->state == State::Waiting
+                            ? kWaitingText
+                            : std::to_string(static_cast<int>(std::floor(song->progress * 100.0f))) + "%";
+    }
     Show(Message, song->state == State::Failed);
     if (Message) Message->text = song->message;
 

@@ -2,7 +2,8 @@
 // The card of one of the player's own songs in the level list: a drawn record sleeve in the
 // song's own colours, title and author, the difficulty switch (EASY, MEDIUM, HARD: each chart a
 // level of its own with its own stars), the stars of the chosen chart's best progress, and
-// PLAY, free. While the song charts a spinner turns with the percentage done and PLAY is hidden;
+// PLAY, free. While the song charts a spinner turns with the percentage done and PLAY is hidden
+// (one waiting for its turn says so, without a spinner);
 // a song that can't be charted shows why instead of PLAY.
 //
 // Lifecycle (main thread):
@@ -20,6 +21,7 @@
 class MySongCard : public engine::Cloneable<MySongCard> {
 public:
     static constexpr const char* TAG = "MySongCard";
+    static constexpr const char* kWaitingText = "WAITING"; // a song queued behind another, not stuck at 0%
 
     engine::Ref<engine::ui::Image> Sleeve;
     engine::Ref<engine::ui::Image> RecordLabel;
@@ -34,14 +36,15 @@ public:
     engine::Ref<engine::ui::Image> Star3;
     engine::ui::SpriteRef HighlightedStar;
     engine::ui::SpriteRef PlainStar;
-    engine::Ref<engine::GameObject> Spinner;
+    engine::Ref<engine::GameObject> Spinner; // the shade over the cover while the song waits or charts
+    engine::Ref<engine::GameObject> Ring; // the turning part, only while it charts
     engine::Ref<engine::ui::Text> Percent;
     engine::Ref<engine::ui::Text> Message;
     static auto References() {
         using C = MySongCard;
         return std::tuple(&C::Sleeve, &C::RecordLabel, &C::levelName, &C::Author, &C::DifficultyBtn, &C::Difficulty,
-                          &C::Play, &C::ProgressSection, &C::Star1, &C::Star2, &C::Star3, &C::Spinner, &C::Percent,
-                          &C::Message);
+                          &C::Play, &C::ProgressSection, &C::Star1, &C::Star2, &C::Star3, &C::Spinner, &C::Ring,
+                          &C::Percent, &C::Message);
     }
 
     MySongCard() = default;

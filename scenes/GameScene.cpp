@@ -14,6 +14,7 @@
 #include "scenes/GameSceneVisuals.h"
 #include "scenes/StageDressing.h"
 #include "scenes/LevelScreens.h"
+#include "scenes/Widgets.h"
 #include "gameplay/LowPassFilter.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/HitSounds.h"
@@ -41,7 +42,6 @@ const glm::vec4 kComboColour{1.0f, 0.85f, 0.3f, 1.0f};
 const glm::vec4 kMissColour{1.0f, 0.35f, 0.35f, 1.0f};
 const glm::vec4 kPanelColour{0.05f, 0.05f, 0.12f, 0.55f};
 const glm::vec4 kButtonColour{0.2f, 0.7f, 0.9f, 0.85f};
-const glm::vec4 kOverlayColour{0.02f, 0.02f, 0.06f, 0.92f};
 const glm::vec4 kBarColour{1.0f, 1.0f, 1.0f, 0.2f};
 const glm::vec4 kFillColour{0.3f, 0.9f, 1.0f, 0.9f};
 const glm::vec4 kStarColour{1.0f, 0.85f, 0.3f, 1.0f};
@@ -192,24 +192,15 @@ void BuildGameScene(engine::Scene& scene) {
 
     // Over everything: the wait for a song that is still downloading, and the message of a
     // level that can't be played, with the way back to the level list.
-    GameObject& loadingOverlay = Panel(canvasObject, "LoadingOverlay", {0.5f, 0.5f}, {1080.0f, 1920.0f}, kOverlayColour);
-    Label(loadingOverlay, "Label", "LOADING...", 80.0f, true, kTextColour).Stretch();
-    loadingOverlay.AddComponent<ScreenTrace>();
-    loadingOverlay.SetActive(false);
-    GameObject& messagePanel = Panel(canvasObject, "MessagePanel", {0.5f, 0.5f}, {1080.0f, 1920.0f}, kOverlayColour);
-    auto messageText = Label(messagePanel, "Message", "", 56.0f, false, kTextColour);
-    messageText.Pin({0.5f, 0.55f}, {900.0f, 400.0f});
-    GameObject& messageButtonObject = Panel(messagePanel, "OkButton", {0.5f, 0.38f}, {360.0f, 130.0f}, kButtonColour);
-    auto& messageButton = messageButtonObject.AddComponent<ui::Button>();
-    Label(messageButtonObject, "Label", "OK", 56.0f, true, kTextColour).Stretch();
-    messagePanel.AddComponent<ScreenTrace>();
-    messagePanel.SetActive(false);
+    GameObject& loadingOverlay = widgets::LoadingOverlay(canvasObject, "LoadingOverlay", "LOADING THE SONG");
+    auto [messagePanel, messageButton, messageText] =
+        widgets::MessageScreen(canvasObject, "MessagePanel", "CAN'T PLAY THIS LEVEL", "", "OkButton");
 
     // The level controller.
     auto& manager = GameObject::Create("GameManager").AddComponent<GameManager>();
     manager.loadingOverlay = &loadingOverlay;
     manager.messagePanel = &messagePanel;
-    manager.messageText = &messageText.text;
+    manager.messageText = &messageText;
     manager.messageButton = &messageButton;
     manager.MainSound = &mainSound;
     manager.poolObject = &track;

@@ -11,7 +11,9 @@
 #include "engine/ui/Layout.h"
 #include "frontend/LevelViewManager.h"
 #include "frontend/LoadingScreenManager.h"
+#include "frontend/MenuManager.h"
 #include "frontend/MySongCard.h"
+#include "frontend/SongMark.h"
 #include "scenes/MainScene.h"
 #include "scenes/UiArt.h"
 #include "scenes/Widgets.h"
@@ -27,6 +29,11 @@ constexpr float kCardHeight = kLevelCardHeight;
 // The text between the cover and the buttons, from the card's left and right edges.
 constexpr float kLeft = 264.0f;
 constexpr float kRight = -266.0f;
+// The cover's corner badges (the lock, the download mark) and the play symbol between them.
+constexpr float kBadgeSide = 54.0f;
+constexpr float kBadgeInset = 6.0f;
+constexpr float kPreviewIconSide = 96.0f;
+constexpr float kIconGap = 18.0f; // between a button's icon and its word
 
 // The equalizer over a playing card's cover: four bars that dance while it is shown.
 class EqualizerBars : public engine::Cloneable<EqualizerBars> {
@@ -129,8 +136,8 @@ void PreviewCover(GameObject& frame, LevelViewManager& view) {
     previewButton.interactable = false;
     view.Preview = &previewButton;
     GameObject& previewIcon = Icon(preview, "PreviewIcon", art::Circle(), {0.02f, 0.01f, 0.06f, 0.6f}).gameObject();
-    RectOf(previewIcon).Pin({0.5f, 0.5f}, {100.0f, 100.0f});
-    Icon(previewIcon, "Symbol", art::PlaySymbol(), palette::kText).GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {52.0f, 52.0f}, {4.0f, 0.0f});
+    RectOf(previewIcon).Pin({0.5f, 0.5f}, {kPreviewIconSide, kPreviewIconSide});
+    Icon(previewIcon, "Symbol", art::PlaySymbol(), palette::kText).GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {50.0f, 50.0f}, {4.0f, 0.0f});
     auto& previewIconButton = previewIcon.AddComponent<ui::Button>();
     previewIconButton.transition = ui::Transition::None;
     view.PreviewIcon = &previewIconButton;
@@ -168,17 +175,35 @@ void PreviewCover(GameObject& frame, LevelViewManager& view) {
     fade.SetActive(false);
     view.PreviewFade = &fade;
 
+    // The corners' badges stay clear of the preview's play symbol in the middle.
     GameObject& lock = Icon(frame, "UnlockIcon", art::Circle(), {0.02f, 0.01f, 0.06f, 0.8f}).gameObject();
-    RectOf(lock).Pin({0.0f, 1.0f}, {76.0f, 76.0f}, {8.0f, -8.0f});
-    Icon(lock, "Symbol", art::Lock(), palette::kSun).GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {40.0f, 50.0f});
+    RectOf(lock).Pin({0.0f, 1.0f}, {kBadgeSide, kBadgeSide}, {kBadgeInset, -kBadgeInset});
+    Icon(lock, "Symbol", art::Lock(), palette::kSun).GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {28.0f, 35.0f});
     lock.SetActive(false);
     view.UnlockIcon = &lock;
+
+    GameObject& download = Icon(frame, "DownloadMark", art::Circle(), {0.02f, 0.01f, 0.06f, 0.8f}).gameObject();
+    RectOf(download).Pin({1.0f, 1.0f}, {kBadgeSide, kBadgeSide}, {-kBadgeInset, -kBadgeInset});
+    ui::Image& arrow = Icon(download, "Symbol", art::Download(), palette::kCyan);
+    RectOf(arrow).Pin({0.5f, 0.5f}, {32.0f, 32.0f});
+    auto& mark = download.AddComponent<SongMark>();
+    mark.Badge = &arrow;
+    mark.onlineColour = palette::kCyan;
+    mark.offlineColour = palette::Alpha(palette::kDimText, 0.6f);
+    download.SetActive(false);
+    view.DownloadMark = &download;
 }
 
 void DifficultyLabel(GameObject& card, LevelViewManager& view) {
     ui::Text& difficulty = Label(card, "Difficulty", "EASY", 32.0f, true, palette::kText, ui::TextAnchor::MiddleLeft, true);
     Place(RectOf(difficulty), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft, -186.0f}, {kRight, -142.0f});
     view.Difficulty = &difficulty;
+    // Beside the difficulty word, while the song still has to come and the device is offline.
+    ui::Text& offline = Label(card, "OfflineNote", SongMark::kOfflineText, 28.0f, false, palette::kMagenta,
+                              ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(offline), {0.0f, 1.0f}, {1.0f, 1.0f}, {kLeft + 176.0f, -186.0f}, {kRight, -142.0f});
+    offline.gameObject().SetActive(false);
+    if (view.DownloadMark) view.DownloadMark->GetComponent<SongMark>()->OfflineNote = &offline.gameObject();
 }
 
 // Where PLAY stands on a locked level: the ways to unlock it, gems or an ad.
@@ -205,14 +230,15 @@ void UnlockSection(GameObject& card, LevelViewManager& view) {
     adButton.colors.pressedColor = {0.62f, 0.62f, 0.7f, 1.0f};
     auto& adLook = adObject.AddComponent<AdsButtonManager>();
     ui::Image& camera = Icon(adObject, "AdIcon", art::Camera(), palette::kInk);
-    RectOf(camera).Pin({0.0f, 0.5f}, {54.0f, 36.0f}, {16.0f, 0.0f});
+    RectOf(camera).Pin({0.0f, 0.5f}, {46.0f, 31.0f}, {18.0f, 0.0f});
     ui::Image& adSpinner = Icon(adObject, "AdProgress", art::SpinnerArc(), palette::kInk);
-    RectOf(adSpinner).Pin({0.0f, 0.5f}, {52.0f, 52.0f}, {18.0f, 0.0f});
+    RectOf(adSpinner).Pin({0.0f, 0.5f}, {44.0f, 44.0f}, {18.0f, 0.0f});
     adSpinner.gameObject().SetActive(false);
     adLook.AdBanner = &camera;
     adLook.Progress = &adSpinner;
-    ui::Text& watch = Label(adObject, "Label", "WATCH", 34.0f, true, palette::kInk, ui::TextAnchor::MiddleCenter, true);
-    Place(RectOf(watch), {0.0f, 0.0f}, {1.0f, 1.0f}, {74.0f, 0.0f}, {-8.0f, 0.0f});
+    // A clear gap between the camera and the word, whatever the word's width.
+    ui::Text& watch = Label(adObject, "Label", "WATCH", 32.0f, true, palette::kInk, ui::TextAnchor::MiddleLeft, true);
+    Place(RectOf(watch), {0.0f, 0.0f}, {1.0f, 1.0f}, {18.0f + 46.0f + kIconGap, 0.0f}, {-8.0f, 0.0f});
     view.Unlock = &adButton;
     unlock.SetActive(false);
     view.UnlockSection = &unlock;
@@ -237,8 +263,9 @@ void RecordCover(GameObject& frame, MySongCard& view) {
     GameObject& sleeve = Panel(frame, "Sleeve", palette::kMagenta, true);
     Place(RectOf(sleeve), {0.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, 0.0f}, {130.0f, 0.0f});
     view.Sleeve = sleeve.GetComponent<ui::Image>();
-    ui::Image& note = Icon(sleeve, "Note", art::PlaySymbol(), palette::Alpha(palette::kText, 0.35f));
-    RectOf(note).Pin({0.5f, 0.5f}, {56.0f, 56.0f});
+    // A note, not a play symbol: the sleeve is a picture, and a triangle would look like a button.
+    ui::Image& note = Icon(sleeve, "Note", art::Note(), palette::Alpha(palette::kText, 0.35f));
+    RectOf(note).Pin({0.5f, 0.5f}, {60.0f, 60.0f});
 
     // While the song charts: a shade, the spinner and how far it is.
     GameObject& working = Panel(frame, "Charting", palette::Alpha(palette::kShade, 0.7f), true);
@@ -246,10 +273,12 @@ void RecordCover(GameObject& frame, MySongCard& view) {
     GameObject& spinner = Icon(working, "Spinner", art::SpinnerArc(), palette::kCyan).gameObject();
     RectOf(spinner).Pin({0.5f, 0.5f}, {150.0f, 150.0f});
     spinner.AddComponent<LoadingScreenManager>().Progress = &spinner.transform();
-    ui::Text& percent = Label(working, "Percent", "0%", 40.0f, true, palette::kText);
-    RectOf(percent).Pin({0.5f, 0.5f}, {140.0f, 60.0f});
+    ui::Text& percent = Label(working, "Percent", "0%", 40.0f, true, palette::kText, ui::TextAnchor::MiddleCenter, true);
+    RectOf(percent).Pin({0.5f, 0.5f}, {210.0f, 60.0f});
+    percent.minFontSize = 24.0f; // "WAITING" fits the cover whole
     working.SetActive(false);
     view.Spinner = &working;
+    view.Ring = &spinner;
     view.Percent = &percent;
 }
 
@@ -306,10 +335,14 @@ GameObject& BuildMySongsHeadingTemplate(GameObject& parent) {
     GameObject& rule = Panel(heading, "Rule", palette::Alpha(palette::kCyan, 0.6f), true);
     Place(RectOf(rule), {0.0f, 1.0f}, {1.0f, 1.0f}, {8.0f, -108.0f}, {0.0f, -102.0f});
     rule.GetComponent<ui::Image>()->raycastTarget = false;
-    // The hint shows below the title when the folder has no songs; the list sets its text.
-    ui::Text& hint = Label(heading, "Hint", "", 34.0f, false, palette::kDimText, ui::TextAnchor::UpperLeft);
-    Place(RectOf(hint), {0.0f, 0.0f}, {1.0f, 0.0f}, {8.0f, 10.0f}, {0.0f, 130.0f});
+    // The hint shows below the title when the folder has no songs, the list sets its text; on a
+    // desktop the button beside it opens the folder.
+    ui::Text& hint = Label(heading, "Hint", "", 34.0f, false, palette::kDimText, ui::TextAnchor::MiddleLeft);
+    Place(RectOf(hint), {0.0f, 0.0f}, {1.0f, 0.0f}, {8.0f, 10.0f}, {-330.0f, 130.0f});
     hint.gameObject().SetActive(false);
+    ui::Button& open = TextButton(heading, MenuManager::kOpenFolderName, "OPEN FOLDER", palette::kCyan, palette::kInk, 32.0f);
+    RectOf(open).Pin({1.0f, 0.0f}, {310.0f, 100.0f}, {0.0f, 20.0f});
+    open.gameObject().SetActive(false);
     heading.SetActive(false);
     return heading;
 }

@@ -17,7 +17,8 @@ constexpr const char* kMySongsHeadingName = "MySongsHeading";
 engine::GameObject& BuildLevelCardTemplate(engine::GameObject& parent);
 // The card of one of the player's own songs (MySongCard), inactive, named kMySongViewName.
 engine::GameObject& BuildMySongCardTemplate(engine::GameObject& parent);
-// The "MY SONGS" heading with its hint line, inactive, named kMySongsHeadingName.
+// The "MY SONGS" heading with its hint line and the button that opens the songs folder,
+// inactive, named kMySongsHeadingName.
 engine::GameObject& BuildMySongsHeadingTemplate(engine::GameObject& parent);
 
 } // namespace scenes

@@ -84,7 +84,7 @@ public:
 };
 
 struct Sprites {
-    engine::ui::SpriteRef rounded, circle, star, starOutline, play, stop, lock, gem, camera, spinner, glow;
+    engine::ui::SpriteRef rounded, circle, star, starOutline, play, stop, lock, gem, camera, note, download, spinner, glow;
 };
 
 const Sprites& All() {
@@ -130,6 +130,22 @@ const Sprites& All() {
             const bool lens = InPolygon(q, {{0.38f, 0.0f}, {0.72f, 0.3f}, {0.72f, -0.3f}});
             return body || lens ? 1.0f : 0.0f;
         });
+        s.note = atlas.Draw("note", {0, 192, 64, 64}, [](glm::vec2 p) {
+            // The head leans like a written one: an ellipse turned a little, then the stem and its flag.
+            const glm::vec2 h = p - glm::vec2(-0.1f, -0.26f);
+            const glm::vec2 r{h.x * 0.94f + h.y * 0.34f, -h.x * 0.34f + h.y * 0.94f};
+            const bool head = (r.x * r.x) / (0.2f * 0.2f) + (r.y * r.y) / (0.13f * 0.13f) <= 1.0f;
+            const bool stem = p.x >= 0.04f && p.x <= 0.12f && p.y >= -0.26f && p.y <= 0.42f;
+            const bool flag = InPolygon(p, {{0.08f, 0.42f}, {0.34f, 0.2f}, {0.3f, 0.0f}, {0.24f, 0.14f}, {0.08f, 0.24f}});
+            return head || stem || flag ? 1.0f : 0.0f;
+        });
+        s.download = atlas.Draw("download", {64, 192, 64, 64}, [](glm::vec2 p) {
+            const bool shaft = std::abs(p.x) <= 0.07f && p.y >= -0.04f && p.y <= 0.42f;
+            const bool head = InPolygon(p, {{-0.26f, 0.0f}, {0.26f, 0.0f}, {0.0f, -0.28f}});
+            const bool tray = (p.y >= -0.42f && p.y <= -0.34f && std::abs(p.x) <= 0.38f) ||
+                              (std::abs(p.x) >= 0.3f && std::abs(p.x) <= 0.38f && p.y >= -0.42f && p.y <= -0.2f);
+            return shaft || head || tray ? 1.0f : 0.0f;
+        });
         s.spinner = atlas.Draw("spinner", {128, 128, 128, 128}, [](glm::vec2 p) {
             const float r = glm::length(p);
             if (r < 0.34f || r > 0.47f) return 0.0f;
@@ -158,6 +174,8 @@ engine::ui::SpriteRef StopSymbol() { return All().stop; }
 engine::ui::SpriteRef Lock() { return All().lock; }
 engine::ui::SpriteRef Gem() { return All().gem; }
 engine::ui::SpriteRef Camera() { return All().camera; }
+engine::ui::SpriteRef Note() { return All().note; }
+engine::ui::SpriteRef Download() { return All().download; }
 engine::ui::SpriteRef SpinnerArc() { return All().spinner; }
 engine::ui::SpriteRef Glow() { return All().glow; }
 

@@ -122,31 +122,39 @@ ScrollView MakeScrollView(engine::GameObject& object, const char* contentName, b
     return {scroll, viewport, content};
 }
 
-MessagePanel NoVideoPanel(engine::GameObject& parent, const char* screenName, const char* okName) {
+MessageWithText MessageScreen(engine::GameObject& parent, const char* screenName, const char* title,
+                              const std::string& message, const char* okName) {
     engine::GameObject& screen = Panel(parent, screenName, palette::kShade);
     RectOf(screen).Stretch();
+    engine::GameObject& edge = Panel(screen, "Edge", palette::kCardEdge, true);
+    RectOf(edge).Pin({0.5f, 0.5f}, {886.0f, 646.0f});
     engine::GameObject& box = Panel(screen, "Box", palette::kCard, true);
-    RectOf(box).Pin({0.5f, 0.5f}, {880.0f, 600.0f});
-    engine::ui::Text& title = Label(box, "Title", "NO VIDEO RIGHT NOW", 56.0f, true, palette::kSun);
-    RectOf(title).Pin({0.5f, 1.0f}, {800.0f, 90.0f}, {0.0f, -60.0f});
-    engine::ui::Text& text = Label(box, "Message", "We couldn't show a video. Check your connection and try again in a moment.",
-                                   40.0f, false, palette::kDimText);
-    RectOf(text).Pin({0.5f, 0.5f}, {760.0f, 200.0f}, {0.0f, 20.0f});
+    RectOf(box).Pin({0.5f, 0.5f}, {880.0f, 640.0f});
+    engine::ui::Text& heading = Label(box, "Title", title, 56.0f, true, palette::kSun);
+    RectOf(heading).Pin({0.5f, 1.0f}, {800.0f, 90.0f}, {0.0f, -60.0f});
+    engine::ui::Text& text = Label(box, "Message", message, 36.0f, false, palette::kDimText);
+    RectOf(text).Pin({0.5f, 0.5f}, {800.0f, 240.0f}, {0.0f, 20.0f});
     engine::ui::Button& ok = TextButton(box, okName, "OK", palette::kCyan, palette::kInk, 52.0f);
     RectOf(ok).Pin({0.5f, 0.0f}, {320.0f, 120.0f}, {0.0f, 50.0f});
     TraceAsScreen(screen);
     screen.SetActive(false);
+    return {screen, ok, text};
+}
+
+MessagePanel NoVideoPanel(engine::GameObject& parent, const char* screenName, const char* okName) {
+    auto [screen, ok, text] = MessageScreen(parent, screenName, "NO VIDEO RIGHT NOW",
+                                            "We couldn't show a video. Check your connection and try again in a moment.", okName);
     return {screen, ok};
 }
 
-engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name) {
+engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name, const char* caption) {
     engine::GameObject& overlay = Panel(parent, name, palette::kShade);
     overlay.GetComponent<ui::RectTransform>()->Stretch();
     ui::Image& glow = Icon(overlay, "Glow", art::Glow(), {palette::kMagenta.r, palette::kMagenta.g, palette::kMagenta.b, 0.35f});
     glow.GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {520.0f, 520.0f}, {0.0f, 40.0f});
     ui::Image& spinner = Icon(overlay, "Progress", art::SpinnerArc(), palette::kCyan);
     spinner.GetComponent<ui::RectTransform>()->Pin({0.5f, 0.5f}, {200.0f, 200.0f}, {0.0f, 40.0f});
-    Label(overlay, "Label", "LOADING", 56.0f, true, palette::kText)
+    Label(overlay, "Label", caption, 56.0f, true, palette::kText)
         .GetComponent<ui::RectTransform>()
         ->Pin({0.5f, 0.5f}, {800.0f, 100.0f}, {0.0f, -140.0f});
     auto& manager = overlay.AddComponent<LoadingScreenManager>();

@@ -68,15 +68,23 @@ struct ScrollView {
     engine::ui::RectTransform& content;
 };
 ScrollView MakeScrollView(engine::GameObject& object, const char* contentName, bool horizontal);
-// The message that no rewarded video could be shown: a full-screen shade with a box, hidden,
-// traced as a screen; `okName` is its button's name.
+// A message over everything: a full-screen shade with a rounded box, its title, its "Message"
+// text and an OK button named `okName`; hidden, traced as a screen named `screenName`.
+struct MessageWithText {
+    engine::GameObject& screen;
+    engine::ui::Button& ok;
+    engine::ui::Text& message;
+};
+MessageWithText MessageScreen(engine::GameObject& parent, const char* screenName, const char* title,
+                              const std::string& message, const char* okName);
+// The message that no rewarded video could be shown.
 struct MessagePanel {
     engine::GameObject& screen;
     engine::ui::Button& ok;
 };
 MessagePanel NoVideoPanel(engine::GameObject& parent, const char* screenName, const char* okName);
 // A full-screen overlay that stops the pointer: a shade with a turning spinner and a caption.
-engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name);
+engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name, const char* caption = "LOADING");
 // Marks `object` as a screen of its own: its showing and hiding are traced.
 void TraceAsScreen(engine::GameObject& object);
 

@@ -25,6 +25,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Ui.h"
 #include "platform/audio/SystemVolume.h"
+#include "platform/device/Device.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -48,12 +49,12 @@ TEST(InputScriptParse, ReadsEveryKindOfLineAndSkipsCommentsAndBlanks) {
                       "4 tap   TOUCH TO START  \n"
                       "5 drag Level List 0 -0.25\n"
                       "6 focus lost\n6 focus gained\n7 pause\n7 resume\n"
-                      "8 dump out/ui 8.json\n8 shot out/frame.png\n9 volume 0.25\n",
+                      "8 dump out/ui 8.json\n8 shot out/frame.png\n9 volume 0.25\n10 network off\n11 network on\n",
                       error))
         << error;
     std::vector<InputScript::Line> lines;
     for (const auto& [frame, line] : script.lines()) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 12u);
+    ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[0].kind, InputScript::Kind::Down);
     EXPECT_EQ(lines[0].at, glm::vec2(0.25f, 0.5f));
     EXPECT_EQ(lines[2].kind, InputScript::Kind::Up);
@@ -69,6 +70,8 @@ TEST(InputScriptParse, ReadsEveryKindOfLineAndSkipsCommentsAndBlanks) {
     EXPECT_EQ(lines[10].kind, InputScript::Kind::Shot);
     EXPECT_EQ(lines[11].kind, InputScript::Kind::Volume);
     EXPECT_EQ(lines[11].volume, 0.25f);
+    EXPECT_EQ(lines[12].kind, InputScript::Kind::NetworkOff);
+    EXPECT_EQ(lines[13].kind, InputScript::Kind::NetworkOn);
 }
 
 // What --input names is read whole before the first frame, so it must be a file that ends.
@@ -137,6 +140,8 @@ TEST(InputScriptParse, ABadLineIsRefusedWithItsNumber) {
         "1 volume 1.5",
         "1 volume -0.1",
         "1 volume 0.5 0.6",
+        "1 network",
+        "1 network down",
     };
     for (const char* line : bad) {
         InputScript script;
@@ -273,6 +278,16 @@ TEST_F(InputScriptRun, FocusAndPauseLinesReachTheApplication) {
     InputScript script = Script("2 focus lost\n2 pause\n4 resume\n5 focus gained\n");
     Play(script, 1, 6);
     EXPECT_EQ(events->heard, (std::vector<std::string>{"blur", "pause", "resume", "focus"}));
+}
+
+TEST_F(InputScriptRun, NetworkLinesCutAndRestoreTheDevicesConnectionFromTheirFrame) {
+    InputScript script = Script("2 network off\n4 network on\n");
+    Play(script, 1, 1);
+    EXPECT_TRUE(platform::Device::IsInternetReachable());
+    Play(script, 2, 3);
+    EXPECT_FALSE(platform::Device::IsInternetReachable());
+    Play(script, 4, 4);
+    EXPECT_TRUE(platform::Device::IsInternetReachable());
 }
 
 TEST_F(InputScriptRun, AVolumeLineTurnsTheDeviceVolumeBeforeItsFrame) {

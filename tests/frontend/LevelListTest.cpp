@@ -18,6 +18,8 @@
 #include "widgets/CounterAnimator.h"
 #include "frontend/LevelViewManager.h"
 #include "frontend/MenuManager.h"
+#include "frontend/SongMark.h"
+#include "platform/device/Device.h"
 #include "widgets/Extensions.h"
 #include "gameplay/WinScreenManager.h"
 #include "platform/audio/AudioListener.h"
@@ -50,6 +52,7 @@ protected:
         engine::SceneManager::Register(MenuManager::kGameScene, [this](engine::Scene&) { ++levelsOpened; });
     }
     void TearDown() override {
+        platform::Device::SetInternetReachability(platform::Device::Reachability::ViaLocalNetwork);
         SessionSettings::SetAdsDisabled(false);
         platform::AudioListener::SetVolume(1.0f);
         FrontendTest::TearDown();
@@ -271,6 +274,92 @@ TEST_F(LevelListTest, LongAndStrangeNamesStayInsideTheirPlaceBesideTheButtons) {
     // A song that can't have a file is not waited for: no spinner turns for ever.
     EXPECT_FALSE(Shown(Card(menu, 3).SongSpinner.Get()));
     EXPECT_FALSE(Card(menu, 3).subscribedToTasks());
+    engine::ui::Fonts::Install(nullptr);
+}
+
+// A song not on the device is marked as one PLAY downloads; offline the card says so before the tap.
+TEST_F(LevelListTest, ACardWhoseSongIsMissingIsMarkedAndSaysWhenItCantBeDownloaded) {
+    Levels levels = NumberedLevels(2);
+    const std::string packaged = PackageSong(levels.levels[0]);
+    MenuManager& menu = Open(levels);
+    LevelViewManager& here = Card(menu, 1);
+    LevelViewManager& missing = Card(menu, 2);
+    EXPECT_FALSE(Shown(here.DownloadMark.Get()));
+    ASSERT_TRUE(Shown(missing.DownloadMark.Get()));
+    const auto* mark = missing.DownloadMark->GetComponent<SongMark>();
+    ASSERT_TRUE(mark && mark->OfflineNote);
+    EXPECT_FALSE(Shown(mark->OfflineNote.Get()));
+
+    struct Step {
+        platform::Device::Reachability network;
+        bool note;
+    };
+    for (const Step step : {Step{platform::Device::Reachability::NotReachable, true},
+                            Step{platform::Device::Reachability::ViaCarrierData, false},
+                            Step{platform::Device::Reachability::NotReachable, true}}) {
+        platform::Device::SetInternetReachability(step.network);
+        Frames(1);
+        EXPECT_EQ(Shown(mark->OfflineNote.Get()), step.note);
+        EXPECT_EQ(mark->Badge->color, step.note ? mark->offlineColour : mark->onlineColour);
+        EXPECT_FALSE(Shown(here.DownloadMark.Get()));
+    }
+    EXPECT_EQ(mark->OfflineNote->GetComponent<engine::ui::Text>()->text, SongMark::kOfflineText);
+
+    // The song arrives (the network came back meanwhile): mark and line go.
+    PackageSong(missing.Level());
+    const std::string songPath = LevelDataExt::GetSoundCachePath(missing.Level()).value();
+    auto& tasks = TaskManager::TaskManager::GetInstance();
+    tasks.OnTaskCompleted.Raise(&tasks, TaskManager::TaskCompleteEventArgs{
+                                            std::make_shared<TaskManager::Tasks::DownloadFileTask>("https://cdn.example/2.ogg", songPath)});
+    EXPECT_FALSE(Shown(missing.DownloadMark.Get()));
+    EXPECT_FALSE(Shown(mark->OfflineNote.Get()));
+}
+
+// What sits side by side on a card keeps clear of each other at the widest words it may show.
+TEST_F(LevelListTest, TheCardsBadgesIconsAndWordsKeepClearOfEachOther) {
+    platform::text::GlyphAtlas fonts;
+    ASSERT_TRUE(fonts.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont));
+    ASSERT_TRUE(fonts.LoadFace(engine::ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont));
+    engine::ui::Fonts::Install(&fonts);
+    engine::Screen::SetSize(1080, 1920);
+    Levels levels = Priced({{150, 2}});
+    levels.levels[0].complexity = 1; // "MEDIUM", the widest difficulty word
+    MenuManager& menu = Open(levels);
+    LevelViewManager& card = Card(menu, 1);
+    platform::Device::SetInternetReachability(platform::Device::Reachability::NotReachable);
+    Frames(1);
+    engine::ui::DrawList drawn;
+    engine::ui::BuildDrawList(drawn);
+    const auto rect = [](const engine::Component* c) { return c->GetComponent<engine::ui::RectTransform>()->screenRect(); };
+    const auto rectOf = [](const engine::GameObject* o) { return o->GetComponent<engine::ui::RectTransform>()->screenRect(); };
+    // Where a text's glyphs begin and end on the screen.
+    const auto inked = [&rect](const engine::ui::Text* text) {
+        float left = 1e9f, right = -1e9f;
+        for (const auto& quad : text->glyphQuads()) {
+            left = std::min(left, rect(text).x + quad.position.x);
+            right = std::max(right, rect(text).x + quad.position.x + quad.size.x);
+        }
+        return std::pair{left, right};
+    };
+    card.PreviewStopped(card.LevelId()); // the play symbol shows on every card but the one playing
+    ASSERT_TRUE(Shown(card.PreviewIcon.Get()) && Shown(card.UnlockIcon.Get()) && Shown(card.DownloadMark.Get()));
+    const auto play = rect(card.PreviewIcon.Get());
+    EXPECT_TRUE(rectOf(card.UnlockIcon.Get()).Intersect(play).Empty());
+    EXPECT_TRUE(rectOf(card.DownloadMark.Get()).Intersect(play).Empty());
+
+    // The camera and WATCH a clear gap apart (8 px on a 540-wide phone).
+    const engine::ui::Text* watch = card.Unlock->transform().Find("Label")->gameObject().GetComponent<engine::ui::Text>();
+    const auto camera = rectOf(&card.Unlock->transform().Find("AdIcon")->gameObject());
+    ASSERT_FALSE(watch->glyphQuads().empty());
+    EXPECT_GE(inked(watch).first - camera.xMax(), 16.0f);
+    EXPECT_LE(inked(watch).second, rect(card.Unlock.Get()).xMax());
+
+    // The offline line begins after the difficulty word and ends before the buttons.
+    const auto* note = card.DownloadMark->GetComponent<SongMark>()->OfflineNote->GetComponent<engine::ui::Text>();
+    ASSERT_TRUE(Shown(note) && !note->glyphQuads().empty());
+    EXPECT_EQ(note->lineCount(), 1);
+    EXPECT_GE(inked(note).first - inked(card.Difficulty.Get()).second, 16.0f);
+    EXPECT_LT(inked(note).second, rectOf(card.UnlockSection.Get()).x);
     engine::ui::Fonts::Install(nullptr);
 }
 

@@ -23,7 +23,10 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/LevelChart.h"
 #include "scenes/GameScene.h"
+#include "platform/device/Device.h"
+#include "platform/device/FolderOpener.h"
 #include "scenes/MainScene.h"
+#include "scenes/UiArt.h"
 #include "tasks/TaskManager.h"
 
 namespace frontendtest {
@@ -447,6 +450,16 @@ TEST_F(MySongsTest, TheCardShowsProgressWhileChartingThenPlayOpensTheChosenChart
     // One at a time, in list order: the second waits.
     EXPECT_EQ(charter->calls, 1);
     EXPECT_EQ(Song("Waiting.ogg").state, State::Waiting);
+    // The one in the queue says it waits, without a spinner: no "0%" as if stuck.
+    MySongCard& waiting = *menu.songCards()[1].Get();
+    EXPECT_TRUE(Shown(waiting.Spinner.Get()));
+    EXPECT_FALSE(Shown(waiting.Ring.Get()));
+    EXPECT_TRUE(Shown(slow.Ring.Get()));
+    EXPECT_EQ(waiting.Percent->text, "WAITING");
+    // The sleeve's picture is a note: nothing there looks like a button that isn't one.
+    const engine::Transform* sleeveNote = slow.Sleeve->transform().Find("Note");
+    ASSERT_NE(sleeveNote, nullptr);
+    EXPECT_NE(sleeveNote->gameObject().GetComponent<engine::ui::Image>()->sprite, scenes::art::PlaySymbol());
     ASSERT_NE(menu.songsHeading(), nullptr);
     EXPECT_FALSE(menu.songsHeading()->transform().Find("Hint")->gameObject().activeSelf());
 
@@ -501,16 +514,36 @@ TEST_F(MySongsTest, ARemovedSongsCardGoesAndItsProgressStays) {
     EXPECT_NE(JsonHandler::GetInstance().GetLevel(id)->id, id);
     EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(key, 0.0f), 0.7f);
 
-    // Both gone: the hint says where to put songs.
+    // Songs in the folder: no hint, no button to the folder.
+    const engine::Transform* open = menu.songsHeading()->transform().Find(MenuManager::kOpenFolderName);
+    ASSERT_NE(open, nullptr);
+    EXPECT_FALSE(Shown(&open->gameObject()));
+
+    // Both gone: the hint says where to put songs in a player's words, not the machine's path,
+    // and on a desktop its button opens the folder; a phone has no folder to show.
     fs::remove(songs / "b.ogg");
+    struct DesktopAgain {
+        ~DesktopAgain() { platform::Device::SetAndroid(false); }
+    } desktopAgain;
+    for (const bool android : {false, true}) {
+        platform::Device::SetAndroid(android);
+        engine::SceneManager::LoadScene(scenes::kMainScene);
+        Frames(2);
+        MenuManager& empty = *engine::FindObjectOfType<MenuManager>();
+        EXPECT_TRUE(empty.songCards().empty());
+        const engine::Transform* hint = empty.songsHeading()->transform().Find("Hint");
+        ASSERT_TRUE(Shown(hint ? &hint->gameObject() : nullptr));
+        EXPECT_EQ(hint->gameObject().GetComponent<engine::ui::Text>()->text, "Put songs in the MySongs folder");
+        open = empty.songsHeading()->transform().Find(MenuManager::kOpenFolderName);
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(Shown(&open->gameObject()), !android);
+    }
+    platform::Device::SetAndroid(false);
     engine::SceneManager::LoadScene(scenes::kMainScene);
     Frames(2);
-    MenuManager& empty = *engine::FindObjectOfType<MenuManager>();
-    EXPECT_TRUE(empty.songCards().empty());
-    const engine::Transform* hint = empty.songsHeading()->transform().Find("Hint");
-    ASSERT_TRUE(Shown(hint ? &hint->gameObject() : nullptr));
-    EXPECT_EQ(hint->gameObject().GetComponent<engine::ui::Text>()->text,
-              "Drop songs into " + songs.string() + " to play them");
+    open = engine::FindObjectOfType<MenuManager>()->songsHeading()->transform().Find(MenuManager::kOpenFolderName);
+    open->gameObject().GetComponent<engine::ui::Button>()->Click();
+    EXPECT_EQ(platform::FolderOpener::Null().LastOpened(), MySongs::Instance().Folder());
 }
 
 TEST_F(MySongsTest, ChartingStopsWhenTheQueuePausesAndWhenTheGameCloses) {

@@ -70,6 +70,11 @@ TEST_F(LevelChartRun, AnAbsurdTempoRefusesTheLevelWithItsMessage) {
     EXPECT_TRUE(gm.refused());
     EXPECT_TRUE(gm.messagePanel->activeSelf());
     EXPECT_FALSE(gm.tutorialPanel->activeSelf());
+    // In the game's look: a rounded box and a rounded OK on it, not bare rectangles.
+    const engine::ui::Image* box = gm.messageText->transform().parent()->gameObject().GetComponent<engine::ui::Image>();
+    ASSERT_TRUE(box && box->sprite && gm.messageButton->GetComponent<engine::ui::Image>()->sprite);
+    EXPECT_EQ(box->sprite->name, "rounded");
+    EXPECT_EQ(gm.messageButton->GetComponent<engine::ui::Image>()->sprite->name, "rounded");
     Press(0.5f, 0.3f);
     Steps(120);
     EXPECT_FALSE(gm.gameEnd); // never "won"

@@ -1,6 +1,7 @@
 // A level whose song is not on the device fetches it with the frames going on, waits for it
 // behind the loading overlay, and is refused when it does not arrive in time.
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "common/TestFiles.h"
 #include "common/TestFolder.h"
 #include "content/ContentPaths.h"
+#include "frontend/LoadingScreenManager.h"
 #include "tools/demo/OggVorbisWriter.h"
 
 namespace gameplaytest {
@@ -86,7 +88,12 @@ TEST_F(SongFetch, FramesGoOnWhileTheSongDownloadsAndTheLevelWaitsForIt) {
     EXPECT_TRUE(gm.loadingOverlay->activeSelf());
     ASSERT_TRUE(StepUntil([&] { return Asked(); }));
     Press(0.5f, 0.3f); // not taken: the level waits
+    // The overlay's spinner turns while the player waits, not only a word.
+    const LoadingScreenManager* turning = gm.loadingOverlay->GetComponent<LoadingScreenManager>();
+    ASSERT_TRUE(turning && turning->Progress);
+    const glm::quat before = turning->Progress->localRotation();
     Steps(30); // every frame returns while the server holds the song back
+    EXPECT_GT(std::abs(glm::dot(before, turning->Progress->localRotation()) - 1.0f), 1e-4f);
     EXPECT_TRUE(gm.tutorialMode);
     EXPECT_TRUE(gm.songLoading());
     EXPECT_FALSE(gm.MainSound->clip());
