@@ -132,7 +132,10 @@ SettingController& RowTemplate(GameObject& templates) {
     widgets::TouchArea(reset);
 
     ui::Slider& slider = RowSlider(row);
-    widgets::TouchArea(slider);
+    // Grown downwards only: the reset button stands just above the bar's right end.
+    ui::RectTransform& reach = widgets::TouchArea(slider);
+    reach.SetOffsetMin({reach.offsetMin().x, reach.offsetMin().y - reach.offsetMax().y});
+    reach.SetOffsetMax({reach.offsetMax().x, 0.0f});
     ui::Text& minText = Label(row, "MinValue", 40.0f, false, kDimTextColour, ui::TextAnchor::MiddleCenter);
     RectOf(minText).Pin({0.0f, 0.5f}, {160.0f, 60.0f}, {90.0f, -10.0f});
     ui::Text& maxText = Label(row, "MaxValue", 40.0f, false, kDimTextColour, ui::TextAnchor::MiddleCenter);

@@ -190,6 +190,33 @@ TEST_F(TuningPanelTest, DraggingASliderOnScreenChangesItsPreference) {
     EXPECT_TRUE(block.TitleText->bold);
 }
 
+// On a 540 x 960 phone the thin bar and the small reset button are hit over fingertip-sized
+// areas, and neither area takes a press meant for the other.
+TEST_F(TuningPanelTest, ASliderAndItsResetButtonEachTakeTheirOwnPressesOnAPhone) {
+    engine::Screen::SetSize(540, 960);
+    Open();
+    SettingController& block = Row(Prefs::BLOCK_SCALE_F);
+    engine::ui::Canvas::ForceUpdateCanvases();
+    const auto rect = [](const engine::Component* c) { return c->GetComponent<engine::ui::RectTransform>()->screenRect(); };
+    const engine::ui::Rect track = rect(block.mSlider.Get());
+    const engine::ui::Rect reset = rect(block.mResetButton.Get());
+    ASSERT_LT(track.height, 44.0f);
+    const auto tap = [this](glm::vec2 at) {
+        engine::Input::PointerDown(at);
+        Steps(1);
+        engine::Input::PointerUp(at);
+        Steps(1);
+    };
+    // Just below the bar, three quarters along: the slider jumps there.
+    tap({track.x + track.width * 0.75f, track.y - 10.0f});
+    EXPECT_NEAR(block.mSlider->normalizedValue(), 0.75f, 0.02f);
+    // The reset button's lower edge, right above the bar's end: the reset, not the slider.
+    tap({reset.x + 4.0f, reset.y + 1.0f});
+    EXPECT_FLOAT_EQ(block.mSlider->value(), 1.3f);
+    EXPECT_FALSE(block.TitleText->bold);
+    engine::Screen::SetSize(1080, 1920);
+}
+
 TEST_F(TuningPanelTest, WholeNumberAndOnOffRowsUseTheirOwnControls) {
     Open();
     PlayerPrefs::SetInt("TEST_COUNT", 7);
