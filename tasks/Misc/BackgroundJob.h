@@ -1,7 +1,8 @@
 #pragma once
 // Work done off the main thread (decoding an image or a song, parsing a model package) that a
-// task routine waits for with engine::WaitForAsync. The thread is detached: a task that is
-// stopped drops its job without waiting, and the job finishes on its own.
+// task routine waits for with engine::WaitForAsync. Run gives the work a detached thread of its
+// own; RunOn queues it on a pool. Either way a task that is stopped drops its job without
+// waiting: a running job finishes on its own, and a queued one that nobody holds is skipped.
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "engine/Routine.h"
+#include "tasks/Misc/WorkerPool.h"
 
 namespace TaskManager::Misc {
 
@@ -20,23 +22,15 @@ class BackgroundJob : public engine::AsyncOperation {
 public:
     static std::shared_ptr<BackgroundJob> Run(std::function<R()> work) {
         auto job = std::make_shared<BackgroundJob>();
-        std::thread([job, work = std::move(work)] {
-            R result{};
-            std::string error;
-            try {
-                result = work();
-            } catch (const std::exception& e) {
-                error = e.what();
-            } catch (...) {
-                error = "unknown failure";
-            }
-            {
-                std::lock_guard lock(job->mutex_);
-                job->result_ = std::move(result);
-                job->error_ = std::move(error);
-            }
-            job->done_.store(true, std::memory_order_release);
-        }).detach();
+        std::thread([job, work = std::move(work)] { job->Finish(work); }).detach();
+        return job;
+    }
+
+    static std::shared_ptr<BackgroundJob> RunOn(WorkerPool& pool, std::function<R()> work) {
+        auto job = std::make_shared<BackgroundJob>();
+        pool.Post([weak = std::weak_ptr<BackgroundJob>(job), work = std::move(work)] {
+            if (const std::shared_ptr<BackgroundJob> waited = weak.lock()) waited->Finish(work);
+        });
         return job;
     }
 
@@ -52,6 +46,24 @@ public:
     }
 
 private:
+    void Finish(const std::function<R()>& work) {
+        R result{};
+        std::string error;
+        try {
+            result = work();
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown failure";
+        }
+        {
+            std::lock_guard lock(mutex_);
+            result_ = std::move(result);
+            error_ = std::move(error);
+        }
+        done_.store(true, std::memory_order_release);
+    }
+
     mutable std::mutex mutex_;
     R result_{};
     std::string error_;

@@ -20,6 +20,8 @@
 #include "diagnostics/Log.h"
 #include "platform/FileSystem.h"
 #include "platform/http/WebRequest.h"
+#include "tasks/Misc/ImageLimits.h"
+#include "tasks/Misc/Texture.h"
 
 namespace TaskManager::Misc {
 namespace {
@@ -209,6 +211,28 @@ std::shared_ptr<const PackageObject> BuildObject(const tinygltf::Model& model, c
     return nullptr;
 }
 
+// Every image of a package goes through the game's checked decoder, under the model limit.
+bool LoadCheckedImage(tinygltf::Image* image, const int index, std::string* error, std::string*, int width, int height,
+                      const unsigned char* bytes, int size, void* maxPixels) {
+    std::string reason;
+    std::optional<Texture2D> decoded = TextureTools::Decode(
+        std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(std::max(size, 0))),
+        *static_cast<const std::int64_t*>(maxPixels), reason);
+    if (decoded && ((width > 0 && width != decoded->width) || (height > 0 && height != decoded->height)))
+        reason = "its size is not the one the package gives";
+    if (!decoded || !reason.empty()) {
+        if (error) *error += "image " + std::to_string(index) + " of the package can't be used: " + reason;
+        return false;
+    }
+    image->width = decoded->width;
+    image->height = decoded->height;
+    image->component = 4;
+    image->bits = 8;
+    image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    image->image = std::move(decoded->pixels);
+    return true;
+}
+
 struct ParsedPackage {
     std::shared_ptr<ModelPackage> package;
     std::string error;
@@ -287,6 +311,8 @@ std::shared_ptr<ModelPackage> ModelPackageCache::Parse(const std::vector<std::ui
     }
     auto model = std::make_shared<tinygltf::Model>();
     tinygltf::TinyGLTF loader;
+    std::int64_t maxTexturePixels = ImageLimits::Shipped().modelTexturePixels;
+    loader.SetImageLoader(&LoadCheckedImage, &maxTexturePixels);
     std::string warning;
     if (!loader.LoadBinaryFromMemory(model.get(), &error, &warning, bytes.data(), static_cast<unsigned int>(bytes.size()))) {
         if (error.empty()) error = "not a glTF binary";
