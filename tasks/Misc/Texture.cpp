@@ -92,8 +92,8 @@ bool PngInflatesWithin(Bytes bytes, std::string& error) {
             stream.avail_out = static_cast<uInt>(scratch.size());
             const int status = inflate(&stream, Z_NO_FLUSH);
             inflated += scratch.size() - stream.avail_out;
-            // Encoders write the rows exactly; the slack is for ones that pad the stream.
-            if (inflated > limit + limit / 16 + 4096) within = false;
+            // Some encoders pad the stream with zeros after the rows; twice the rows is plenty.
+            if (inflated > 2 * limit + 64 * 1024) within = false;
             if (status != Z_OK) break; // the end of the stream, or damage the decoder reports
         }
     }
