@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "TaskTestSupport.h"
 #include "common/LogCapture.h"
@@ -247,6 +248,7 @@ struct Gate {
         changed.notify_all();
         changed.wait(lock, [this] { return open; });
         --running;
+        changed.notify_all();
         return 1;
     }
     // Whether `condition` came true within a second.
@@ -259,18 +261,31 @@ struct Gate {
         open = true;
         changed.notify_all();
     }
+    // Made after the pool, so that the pool's threads never wait on a closed gate as it goes.
+    struct OpenOnExit {
+        Gate& gate;
+        ~OpenOnExit() { gate.Open(); }
+    };
 };
+
+// Whether the job ended within ten seconds.
+bool Ends(const std::shared_ptr<BackgroundJob<int>>& job) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!job->isDone() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return job->isDone();
+}
 
 TEST(WorkerPoolTest, NoMoreJobsRunAtOnceThanThePoolHasThreads) {
     Gate gate;
     WorkerPool pool(2);
+    Gate::OpenOnExit opener{gate};
     std::vector<std::shared_ptr<BackgroundJob<int>>> jobs;
     for (int i = 0; i < 6; ++i) jobs.push_back(BackgroundJob<int>::RunOn(pool, [&gate] { return gate.Hold(); }));
-    ASSERT_TRUE(gate.Within([&] { return gate.running == 2; }));
+    EXPECT_TRUE(gate.Within([&] { return gate.running >= 2; }));
     EXPECT_FALSE(gate.Within([&] { return gate.running > 2; }));
     gate.Open();
     for (const auto& job : jobs) {
-        while (!job->isDone()) std::this_thread::yield();
+        ASSERT_TRUE(Ends(job));
         EXPECT_EQ(job->TakeResult(), 1);
     }
     EXPECT_EQ(gate.most, 2);
@@ -280,6 +295,7 @@ TEST(WorkerPoolTest, AJobNobodyWaitsForAnyMoreIsNeverRun) {
     Gate gate;
     std::atomic<bool> droppedRan{false};
     WorkerPool pool(1);
+    Gate::OpenOnExit opener{gate};
     auto holder = BackgroundJob<int>::RunOn(pool, [&gate] { return gate.Hold(); });
     auto dropped = BackgroundJob<int>::RunOn(pool, [&droppedRan] {
         droppedRan = true;
@@ -289,7 +305,7 @@ TEST(WorkerPoolTest, AJobNobodyWaitsForAnyMoreIsNeverRun) {
     ASSERT_TRUE(gate.Within([&] { return gate.running == 1; }));
     dropped.reset(); // its task was stopped while the job still queued
     gate.Open();
-    while (!kept->isDone()) std::this_thread::yield();
+    ASSERT_TRUE(Ends(kept));
     EXPECT_EQ(kept->TakeResult(), 2);
     EXPECT_FALSE(droppedRan);
 }
