@@ -150,7 +150,7 @@ int main() {
     if (ordinary < 0 || maximal < 0 || giant < 0) return 1;
     const double decodedMaximal = 4096.0 * 4096.0 * 4.0 / (1024.0 * 1024.0);
     std::printf("maximal / ordinary: %.2f; maximal - ordinary: %.1f MB = %.2f decoded maximal covers "
-                "(goal: at most %d, two per decoding thread)\n",
+                "(goal: about %d, two per decoding thread, however long the list)\n",
                 maximal / ordinary, maximal - ordinary, (maximal - ordinary) / decodedMaximal,
                 2 * TaskManager::Misc::WorkerPool::kImageThreads);
     std::printf("giant / ordinary: %.2f, giant - ordinary: %+.1f MB (goal: within a few MB, refused from the header)\n",

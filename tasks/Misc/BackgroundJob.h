@@ -1,8 +1,10 @@
 #pragma once
 // Work done off the main thread (decoding an image or a song, parsing a model package) that a
 // task routine waits for with engine::WaitForAsync. Run gives the work a detached thread of its
-// own; RunOn queues it on a pool. Either way a task that is stopped drops its job without
-// waiting: a running job finishes on its own, and a queued one that nobody holds is skipped.
+// own, which the end of the process waits for (platform::ServiceThreads); RunOn queues it on a
+// pool, which the end of the process stops. Either way a task that is stopped drops its job
+// without waiting: a running job finishes on its own, and a queued one that nobody holds is
+// skipped.
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <utility>
 
 #include "engine/Routine.h"
+#include "platform/ServiceThreads.h"
 #include "tasks/Misc/WorkerPool.h"
 
 namespace TaskManager::Misc {
@@ -22,7 +25,15 @@ class BackgroundJob : public engine::AsyncOperation {
 public:
     static std::shared_ptr<BackgroundJob> Run(std::function<R()> work) {
         auto job = std::make_shared<BackgroundJob>();
-        std::thread([job, work = std::move(work)] { job->Finish(work); }).detach();
+        // Counted from here, so that an exit can't miss a job whose thread has yet to run.
+        auto working = std::make_shared<platform::ServiceThreads::Work>(platform::ServiceThreads::Process());
+        std::thread([job, work = std::move(work), working = std::move(working)]() mutable {
+            job->Finish(work);
+            // What the work held goes before the exit stops waiting for it.
+            work = nullptr;
+            job.reset();
+            working.reset();
+        }).detach();
         return job;
     }
 

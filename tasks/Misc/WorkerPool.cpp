@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ServiceThreads.h"
+
 namespace TaskManager::Misc {
 
 WorkerPool::WorkerPool(int threads) {
@@ -11,19 +13,25 @@ WorkerPool::WorkerPool(int threads) {
     for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
 }
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { Stop(); }
+
+void WorkerPool::Stop() {
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        queue_.clear();
+        dropped.swap(queue_);
     }
     wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    std::call_once(joined_, [this] {
+        for (std::thread& thread : threads_) thread.join();
+    });
 }
 
 void WorkerPool::Post(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) return;
         queue_.push_back(std::move(work));
     }
     wake_.notify_one();
@@ -44,8 +52,12 @@ void WorkerPool::Serve() {
 }
 
 WorkerPool& WorkerPool::Images() {
-    // Never destroyed: the threads outlive every static that a decode might touch.
-    static WorkerPool* pool = new WorkerPool(kImageThreads);
+    static WorkerPool* pool = [] {
+        auto* made = new WorkerPool(kImageThreads);
+        static platform::ServiceThreads::Entry entry(platform::ServiceThreads::Process(), "image decoding",
+                                                     [made] { made->Stop(); });
+        return made;
+    }();
     return *pool;
 }
 

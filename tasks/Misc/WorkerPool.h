@@ -3,9 +3,10 @@
 // decoded here rather than on a thread each, so that however many covers a list asks for at
 // once, only as many decoders hold memory as the pool has threads.
 //
-// Destroying a pool drops the work not yet started and waits for the work running. The
-// pool the game decodes images on is made on first use and never destroyed, so that nothing
-// waits for a decode when the process ends.
+// Stopping or destroying a pool drops the work not yet started and waits for the work
+// running; work posted after that never runs. The pool the game decodes images on is made on
+// first use and never destroyed: the end of the process stops it with the other services'
+// threads (platform::ServiceThreads), before the statics a decode reads go.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,6 +27,7 @@ public:
 
     // Runs `work` on one of the pool's threads once those before it have started.
     void Post(std::function<void()> work);
+    void Stop();
     int Threads() const { return static_cast<int>(threads_.size()); }
 
     // Where covers, icons and other images are decoded.
@@ -39,6 +41,7 @@ private:
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+    std::once_flag joined_;
 };
 
 } // namespace TaskManager::Misc

@@ -19,7 +19,7 @@ public:
 
     explicit LoadTextureTask(std::string path, int h = -1, int w = -1);
 
-    std::optional<std::string> GetKey() const override;
+    [[nodiscard]] std::optional<std::string> GetKey() const override;
     engine::Routine Start() override;
 
     LoadTextureTask& SetPixelLimit(std::int64_t maxPixels);
