@@ -37,6 +37,9 @@ public:
     // Archives: the most one may extract, in MiB in all and as a multiple of its own size.
     static constexpr std::string_view ARCHIVE_MAX_EXTRACTED_MIB = "archive.max_extracted_mib";
     static constexpr std::string_view ARCHIVE_MAX_RATIO = "archive.max_ratio";
+    // Images: the most pixels (width times height) a cover or icon, and a model's texture, may have.
+    static constexpr std::string_view IMAGE_MAX_COVER_PIXELS = "image.max_cover_pixels";
+    static constexpr std::string_view IMAGE_MAX_MODEL_TEXTURE_PIXELS = "image.max_model_texture_pixels";
     // The maker's web site, home of the "/terms" and "/privacy-policy" pages.
     static constexpr std::string_view WEB_SITE_HOST = "web.site_host";
     // Advertising
@@ -68,7 +71,7 @@ public:
     static constexpr std::string_view STORE_LISTING_ID = "store.listing_id";
 
     // Every fixed key; keys under ATTRIBUTION_EVENT_TOKEN_PREFIX are known too.
-    static constexpr std::array<std::string_view, 24> KEYS{
+    static constexpr std::array<std::string_view, 26> KEYS{
         CDN_HOST,
         CONTENT_HOST,
         HTTP_CONNECT_TIMEOUT,
@@ -76,6 +79,8 @@ public:
         SONG_DEADLINE,
         ARCHIVE_MAX_EXTRACTED_MIB,
         ARCHIVE_MAX_RATIO,
+        IMAGE_MAX_COVER_PIXELS,
+        IMAGE_MAX_MODEL_TEXTURE_PIXELS,
         WEB_SITE_HOST,
         AD_MEDIATION_KEY,
         AD_UNIT_INTERSTITIAL,

@@ -21,6 +21,7 @@
 #include "diagnostics/Log.h"
 #include "platform/FileSystem.h"
 #include "platform/http/WebRequest.h"
+#include "tasks/Misc/ImageLimits.h"
 #include "tasks/Misc/Texture.h"
 
 namespace TaskManager::Misc {
@@ -335,27 +336,28 @@ struct OutsideFiles {
 
 // Model textures go through the game's image decoder, which holds the limits on what an image
 // may unpack to.
-void DecodeModelTexture(tinygltf::Image& image, const unsigned char* bytes, std::size_t size) {
+void DecodeModelTexture(tinygltf::Image& image, int index, const unsigned char* bytes, std::size_t size) {
     std::string error;
-    const std::optional<Texture2D> decoded = TextureTools::Decode(std::vector<std::uint8_t>(bytes, bytes + size), error);
-    if (!decoded) throw std::runtime_error("a texture of the model can't be read: " + error);
+    std::optional<Texture2D> decoded =
+        TextureTools::Decode(std::span<const std::uint8_t>(bytes, size), ImageLimits::Shipped().modelTexturePixels, error);
+    if (!decoded) throw std::runtime_error("image " + std::to_string(index) + " of the package can't be used: " + error);
     image.width = decoded->width;
     image.height = decoded->height;
     image.component = 4;
     image.bits = 8;
     image.pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
-    image.image = decoded->pixels;
+    image.image = std::move(decoded->pixels);
 }
 
 // Called by the parser for each image. A data address is decoded here; an image in a buffer
 // view is left for TakeViewTextures, because the parser hands it over without checking the view
 // against its buffer.
-bool TakeEmbeddedTexture(tinygltf::Image* image, const int, std::string* error, std::string*, int, int,
+bool TakeEmbeddedTexture(tinygltf::Image* image, const int index, std::string* error, std::string*, int, int,
                          const unsigned char* bytes, int size, void*) {
     if (image->bufferView >= 0) return true;
     try {
         if (size <= 0) throw std::runtime_error("a texture of the model is empty");
-        DecodeModelTexture(*image, bytes, static_cast<std::size_t>(size));
+        DecodeModelTexture(*image, index, bytes, static_cast<std::size_t>(size));
     } catch (const std::exception& e) {
         if (error) *error += e.what();
         return false;
@@ -364,12 +366,13 @@ bool TakeEmbeddedTexture(tinygltf::Image* image, const int, std::string* error, 
 }
 
 void TakeViewTextures(tinygltf::Model& model) {
-    for (tinygltf::Image& image : model.images) {
+    for (std::size_t i = 0; i < model.images.size(); ++i) {
+        tinygltf::Image& image = model.images[i];
         if (image.bufferView < 0) continue;
         const std::vector<unsigned char>& buffer = ViewedBuffer(model, image.bufferView);
         const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(image.bufferView)];
         if (view.byteLength == 0) throw std::runtime_error("a texture of the model is empty");
-        DecodeModelTexture(image, buffer.data() + view.byteOffset, view.byteLength);
+        DecodeModelTexture(image, static_cast<int>(i), buffer.data() + view.byteOffset, view.byteLength);
     }
 }
 
