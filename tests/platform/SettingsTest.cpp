@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,26 @@ TEST_F(SettingsTest, PlexaSettingsNamesTheFileReadInPlaceOfTheContentFolders) {
     EXPECT_EQ(Settings::ShippedFile(), contentFolders);
     if (suites) ::setenv(variable.c_str(), suitesFile.c_str(), 1);
     platform::Paths::SetContentFolder("");
+}
+
+// ctest runs every suite with its own settings, so that no test meets a content server that
+// happens to run on this machine.
+TEST_F(SettingsTest, TheSuitesRunWithSettingsWhoseServersNothingListensOn) {
+    if (!std::getenv("PLEXA_TEST_TMP")) GTEST_SKIP() << "run by hand, not by ctest";
+    const char* file = std::getenv(std::string(Settings::FILE_VARIABLE).c_str());
+    ASSERT_NE(file, nullptr) << "ctest runs the suites without " << Settings::FILE_VARIABLE;
+    const std::optional<Settings> suites = Settings::Load(file);
+    ASSERT_TRUE(suites.has_value());
+    int local = 0;
+    for (std::string_view key : Settings::KEYS) {
+        const std::string value = suites->GetString(key);
+        const std::size_t at = value.find("://127.0.0.1:");
+        if (at == std::string::npos) continue;
+        ++local;
+        const std::string port = value.substr(at + 13, value.find('/', at + 13) - (at + 13));
+        EXPECT_EQ(port, "0") << key << " = " << value;
+    }
+    EXPECT_EQ(local, 3) << "the catalogue's, the blade packages' and the collector's servers";
 }
 
 // The file that ships with the build: every line usable, every setting given.
