@@ -11,6 +11,7 @@
 #include "analytics/AnalyticsManager.h"
 #include "content/ContentPaths.h"
 #include "content/Prefs.h"
+#include "content/StoredCounter.h"
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
@@ -49,8 +50,7 @@ bool QueueIdle() {
 }
 
 void CountSession() {
-    const int count = engine::PlayerPrefs::GetInt(Prefs::SESSION_COUNT_I, 0) + 1;
-    engine::PlayerPrefs::SetInt(Prefs::SESSION_COUNT_I, count);
+    const int count = StoredCounter::Increment(Prefs::SESSION_COUNT_I);
     engine::PlayerPrefs::Save();
     platform::Device::SetSessionCount(count);
     Log::Debug(TAG, "Session {0} on this device", count);
@@ -153,7 +153,7 @@ bool LevelShortcut::Poll() {
     Log::Debug(TAG, done ? "Start-up work done in {0} frames" : "Start-up work still running after {0} frames; the level opens",
                frames_);
     // The trace begins with the level: a replay meets its input however long the start-up took.
-    if (!traceFile_.empty()) GameTrace::Open(traceFile_);
+    if (!traceFile_.empty()) static_cast<void>(GameTrace::Open(traceFile_)); // untraced when it can't open, as logged
     GameTrace::StartCountingHere();
     engine::SceneManager::LoadScene(scenes::kGameScene);
     opened_ = true;

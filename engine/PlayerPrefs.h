@@ -26,7 +26,7 @@ public:
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
     // Returns false (and logs a "Can't ..." line) when the write failed; pending changes are kept.
-    virtual bool Save() = 0;
+    [[nodiscard]] virtual bool Save() = 0;
     virtual bool HasPendingChanges() const = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -107,7 +108,10 @@ int Prepare(sqlite3* db, const char* sql, SqlitePrefStore::Statement& statement)
 std::optional<PrefValue> ReadValue(sqlite3_stmt* row) {
     switch (static_cast<StoredType>(sqlite3_column_int(row, 1))) {
     case StoredType::Int:
-        return PrefValue(sqlite3_column_int(row, 2));
+        // A wider number (a file the game did not write) stops at an int's ends instead of wrapping.
+        return PrefValue(static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(row, 2),
+                                                                    std::numeric_limits<int>::min(),
+                                                                    std::numeric_limits<int>::max())));
     case StoredType::Float:
         // SQLite keeps a NaN as NULL.
         if (sqlite3_column_type(row, 2) == SQLITE_NULL) {

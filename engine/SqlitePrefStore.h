@@ -40,7 +40,7 @@ public:
                     Statement removeAll);
 
 protected:
-    bool Write(bool cleared, const PrefKeySet& changedKeys) override;
+    [[nodiscard]] bool Write(bool cleared, const PrefKeySet& changedKeys) override;
 
 private:
     std::string path_;

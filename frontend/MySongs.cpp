@@ -169,10 +169,11 @@ void MySongs::TakeCached(Song& song, const MySongsCharts::Cached& cached) {
         level->name = song.title;
         level->author = song.author;
         level->source = std::string(JsonHandler::OWN_SONG_PREFIX) + song.fileName;
-        level->complexity = cached.charts[d].complexity;
-        level->bpm = cached.charts[d].bpm;
-        level->notes = cached.charts[d].notes;
-        song.charts[d] = std::move(level);
+        const auto slot = static_cast<std::size_t>(d);
+        level->complexity = cached.charts[slot].complexity;
+        level->bpm = cached.charts[slot].bpm;
+        level->notes = cached.charts[slot].notes;
+        song.charts[slot] = std::move(level);
     }
 }
 

@@ -105,7 +105,7 @@ public:
     static Settings Parse(std::string_view text, std::string_view source);
 
     // Reads the file; nothing (logged) when it can't be read.
-    static std::optional<Settings> Load(const std::filesystem::path& file);
+    [[nodiscard]] static std::optional<Settings> Load(const std::filesystem::path& file);
 
     // The file Shipped() reads: the one PLEXA_SETTINGS names, else the content folder's.
     static std::filesystem::path ShippedFile();

@@ -50,7 +50,7 @@ public:
     // Up to `frames` frames at the decoder's place into `out`; 0 at the end, negative on a
     // damaged stretch (the next call goes on after it).
     virtual long Read(float* out, long frames) = 0;
-    virtual bool Seek(std::int64_t frame) = 0;
+    [[nodiscard]] virtual bool Seek(std::int64_t frame) = 0;
 
 protected:
     SongFacts facts_;

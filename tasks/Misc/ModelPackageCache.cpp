@@ -29,8 +29,8 @@ std::shared_ptr<IModelPackageCache> sharedCache;
 
 std::string HashOf(const std::string& text) {
     std::uint64_t hash = 1469598103934665603ull; // FNV-1a
-    for (const unsigned char c : text) {
-        hash ^= c;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
     char out[17];
@@ -338,7 +338,7 @@ engine::Routine ModelPackageCache::Fetch(std::string url, int version, std::shar
         if (!parsed.package) {
             out->error = parsed.error.empty() ? "the package can't be read" : parsed.error;
             // A damaged copy must not serve again: the next fetch downloads it afresh.
-            platform::FileSystem::Remove(RecordPath(url));
+            static_cast<void>(platform::FileSystem::Remove(RecordPath(url))); // logged where it fails
             SetAside(path);
             Log::Error(TAG, "Can't open the blade package '" + path + "' of '" + url + "': " + out->error);
             if (cached) continue;
@@ -352,7 +352,7 @@ engine::Routine ModelPackageCache::Fetch(std::string url, int version, std::shar
 void ModelPackageCache::SetAside(const std::string& path) {
     // Only the newest damaged copy is kept, for a look at what the server sent.
     const std::string aside = path + ".bad";
-    if (std::rename(path.c_str(), aside.c_str()) != 0) platform::FileSystem::Remove(path);
+    if (std::rename(path.c_str(), aside.c_str()) != 0) static_cast<void>(platform::FileSystem::Remove(path));
 }
 
 } // namespace TaskManager::Misc
