@@ -7,6 +7,7 @@
 
 #include "analytics/AttributionEvents.h"
 #include "content/Prefs.h"
+#include "content/StoredCounter.h"
 #include "diagnostics/DebugConsole.h"
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
@@ -49,8 +50,8 @@ void Guarded(std::string_view service, Step&& step, std::string_view action, con
 
 // Counters carry the value before this event: the first level start sends 1 and leaves 2.
 int TakeTotal(std::string_view key) {
-    const int total = engine::PlayerPrefs::GetInt(key, 1);
-    engine::PlayerPrefs::SetInt(key, total + 1);
+    const int total = StoredCounter::Read(key, 1);
+    StoredCounter::Increment(key, 1);
     engine::PlayerPrefs::Save();
     return total;
 }

@@ -24,8 +24,8 @@ public:
     // Nothing when the event name gives no token (an empty name); else an event for the token
     // of `eventName` with one partner parameter (name, text form) per entry. Throws
     // std::invalid_argument when a value is null: it has no text form.
-    static std::optional<platform::analytics::AttributionEvent> ToAttributionEvent(const Params* parameters,
-                                                                                   std::string_view eventName);
+    [[nodiscard]] static std::optional<platform::analytics::AttributionEvent> ToAttributionEvent(const Params* parameters,
+                                                                                                 std::string_view eventName);
 
     // "null"; "{}" when empty; else "{ track_id=5  total=1 }" (each entry as " name=value ").
     static std::string ToPrettyString(const Params* parameters);

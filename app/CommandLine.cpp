@@ -1,7 +1,10 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 namespace app {
@@ -20,20 +23,39 @@ bool ParseNumber(std::string_view text, T& out) {
     }
 }
 
-bool ParsePref(std::string_view text, PrefOverride& out) {
-    // KEY=i:N, KEY=f:X, KEY=s:TEXT
+// A float as typed, or nothing when a float can't hold it: out of range, or so small that it
+// would be stored as 0 or with lost digits.
+[[nodiscard]] std::optional<float> ParseFloatPref(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    // ERANGE: beyond even a double, either way.
+    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) return {};
+    const double size = std::fabs(value);
+    if (size > std::numeric_limits<float>::max()) return {};
+    if (size != 0.0 && size < std::numeric_limits<float>::min()) return {};
+    return static_cast<float>(value);
+}
+
+// KEY=i:N, KEY=f:X, KEY=s:TEXT; false with `error` set when it isn't one of them.
+[[nodiscard]] bool ParsePref(std::string_view text, PrefOverride& out, std::string& error) {
+    error = "--pref needs KEY=i:N, KEY=f:X or KEY=s:TEXT";
     const auto eq = text.find('=');
     if (eq == std::string_view::npos || eq == 0 || text.size() < eq + 3 || text[eq + 2] != ':') return false;
     out.key = std::string(text.substr(0, eq));
     out.type = text[eq + 1];
     out.value = std::string(text.substr(eq + 3));
     if (out.type == 'i') {
-        int v = 0;
-        return ParseNumber(out.value, v);
+        error = "--pref " + out.key + "=i:N needs a whole number from " +
+                std::to_string(std::numeric_limits<int>::min()) + " to " +
+                std::to_string(std::numeric_limits<int>::max());
+        return ParseNumber(out.value, out.intValue);
     }
     if (out.type == 'f') {
-        float v = 0;
-        return ParseNumber(out.value, v);
+        error = "--pref " + out.key + "=f:X needs a finite number a float holds: 0, or from 1.2e-38 to 3.4e38 either side of it";
+        const std::optional<float> value = ParseFloatPref(out.value);
+        if (value) out.floatValue = *value;
+        return value.has_value();
     }
     return out.type == 's';
 }
@@ -137,10 +159,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
             }
         } else if (arg == "--pref") {
             PrefOverride pref;
-            if (!value(v) || !ParsePref(v, pref)) {
-                error = "--pref needs KEY=i:N, KEY=f:X or KEY=s:TEXT";
-                return {};
-            }
+            if (!value(v)) return {};
+            if (!ParsePref(v, pref, error)) return {};
             cl.prefs.push_back(std::move(pref));
         } else {
             error = "unknown argument " + std::string(arg);

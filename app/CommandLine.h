@@ -9,7 +9,9 @@ namespace app {
 struct PrefOverride {
     std::string key;
     char type = 'i'; // i int, f float, s text
-    std::string value;
+    std::string value; // as typed
+    int intValue = 0; // i: the value, checked by the parser
+    float floatValue = 0.0f; // f: the value, finite and within a float's range
 };
 
 struct CommandLine {
@@ -41,7 +43,7 @@ struct CommandLine {
 };
 
 // Parses argv; on a bad argument returns nothing and fills `error`.
-std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error);
+[[nodiscard]] std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error);
 const char* Usage();
 
 } // namespace app

@@ -65,11 +65,12 @@ int RunWindowed(const CommandLine& cl) {
     if (!cl.inputFile.empty() && !script.Load(cl.inputFile)) return 2;
     const bool shortcut = cl.level.has_value();
     // Straight into a level the trace starts with the level (see LevelShortcut).
-    if (!cl.traceFile.empty() && !shortcut) GameTrace::Open(cl.traceFile);
+    if (!cl.traceFile.empty() && !shortcut) static_cast<void>(GameTrace::Open(cl.traceFile)); // untraced when it can't open, as logged
 
     platform::text::GlyphAtlas atlas;
-    atlas.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont);
-    atlas.LoadFace(engine::ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont);
+    // A face that can't load is logged; bold falls back to regular, and without both the text draws nothing.
+    static_cast<void>(atlas.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont));
+    static_cast<void>(atlas.LoadFace(engine::ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont));
     engine::ui::Fonts::Install(&atlas);
 
     int code = 0;
@@ -79,7 +80,7 @@ int RunWindowed(const CommandLine& cl) {
         // headless run does, so the same arguments show the same moment; the device's clock
         // would put each frame at a different song time on every run.
         const bool frameClock = cl.dtGiven || !cl.screenshot.empty();
-        if (!frameClock) platform::UseDeviceAudio(); // falls back to the silent clock when no device opens
+        if (!frameClock) static_cast<void>(platform::UseDeviceAudio()); // falls back to the silent clock when no device opens
         // The consent screen's links open the browser for a player, not for a scripted or frame-stepped run.
         platform::Device::SetBrowserAllowed(!frameClock && cl.inputFile.empty());
         RewardProbe* probe = nullptr;

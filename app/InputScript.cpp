@@ -1,8 +1,13 @@
 #include "app/InputScript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 
@@ -89,14 +94,63 @@ bool ParseRest(const std::string& verb, std::string_view rest, InputScript::Line
     return false;
 }
 
+// The whole script, when `path` is a regular file of at most kMaxBytes. Opened without
+// blocking, so a pipe nobody writes to is refused instead of waited on.
+[[nodiscard]] bool ReadScriptFile(const std::string& path, std::string& text, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    const std::string tooLarge = "larger than " + std::to_string(InputScript::kMaxBytes) + " bytes";
+    if (info.st_size > static_cast<off_t>(InputScript::kMaxBytes)) {
+        why = tooLarge;
+        return false;
+    }
+    // One byte past the limit tells a file that grew since fstat from one that fits.
+    text.resize(InputScript::kMaxBytes + 1);
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > InputScript::kMaxBytes) {
+        why = tooLarge;
+        return false;
+    }
+    text.resize(got);
+    return true;
+}
+
 } // namespace
 
 bool InputScript::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "plexa: Can't read input file '%s'\n", path.c_str());
+    std::string text;
+    std::string why;
+    if (!ReadScriptFile(path, text, why)) {
+        std::fprintf(stderr, "plexa: Can't read input file '%s': %s\n", path.c_str(), why.c_str());
         return false;
     }
+    std::istringstream in(std::move(text));
     std::string error;
     if (Parse(in, path, error)) return true;
     std::fprintf(stderr, "plexa: %s\n", error.c_str());

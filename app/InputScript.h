@@ -23,6 +23,7 @@
 // Run(F) goes before frame F's Step, AfterStep(F) after it (the dump and the shot show what
 // the frame drew). A control that can't be tapped is logged, and the run goes on. Main thread.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <map>
@@ -54,6 +55,8 @@ public:
         Volume
     };
     static constexpr double kWaitSeconds = 30.0;
+    // A recording of a half-hour run, a move on every frame, is about 4 MB.
+    static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
     struct Line {
         Kind kind = Kind::Move;
         glm::vec2 at{0.0f}; // down, move, up: fractions of the screen; drag: the move
@@ -64,10 +67,11 @@ public:
         std::chrono::steady_clock::time_point waitBegan;
     };
 
-    // Reads the script at `path`; false (the reason on stderr) when the file or a line can't be read.
-    bool Load(const std::string& path);
+    // Reads the script at `path`; false (the reason on stderr) when it is not a regular file of
+    // at most kMaxBytes (a pipe, a device) or a line can't be read.
+    [[nodiscard]] bool Load(const std::string& path);
     // The script in `in`, named `path` in messages; false with `error` set at the first bad line.
-    bool Parse(std::istream& in, const std::string& path, std::string& error);
+    [[nodiscard]] bool Parse(std::istream& in, const std::string& path, std::string& error);
 
     // The frame's input, fed to engine::Input and the engine; call before the frame's Step.
     void Run(long frame, engine::Engine& engine);

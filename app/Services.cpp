@@ -11,6 +11,7 @@
 #include "analytics/AnalyticsManager.h"
 #include "content/ContentPaths.h"
 #include "content/Prefs.h"
+#include "content/StoredCounter.h"
 #include "diagnostics/Log.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
@@ -30,6 +31,7 @@
 #include "scenes/RatingDialog.h"
 #include "scenes/GemsShopScene.h"
 #include "scenes/SettingsScene.h"
+#include "scenes/StorageNotice.h"
 #include "shop/Gems.h"
 #include "tasks/TaskManager.h"
 
@@ -49,8 +51,7 @@ bool QueueIdle() {
 }
 
 void CountSession() {
-    const int count = engine::PlayerPrefs::GetInt(Prefs::SESSION_COUNT_I, 0) + 1;
-    engine::PlayerPrefs::SetInt(Prefs::SESSION_COUNT_I, count);
+    const int count = StoredCounter::Increment(Prefs::SESSION_COUNT_I);
     engine::PlayerPrefs::Save();
     platform::Device::SetSessionCount(count);
     Log::Debug(TAG, "Session {0} on this device", count);
@@ -80,6 +81,7 @@ void StartUp(engine::Engine& engine, const CommandLine& cl, const std::function<
     platform::AudioSystem::Instance().Bind(engine);
     StartServices();
     AdOverlayView::Create().autoCloseWatched = cl.autoplay;
+    scenes::StorageNotice::Create();
     if (beforeScenes) beforeScenes();
     const bool shortcut = cl.level.has_value();
     RegisterScenes(shortcut ? scenes::IntroOptions{kHoldIntro, true} : scenes::IntroOptions{});
@@ -153,7 +155,7 @@ bool LevelShortcut::Poll() {
     Log::Debug(TAG, done ? "Start-up work done in {0} frames" : "Start-up work still running after {0} frames; the level opens",
                frames_);
     // The trace begins with the level: a replay meets its input however long the start-up took.
-    if (!traceFile_.empty()) GameTrace::Open(traceFile_);
+    if (!traceFile_.empty()) static_cast<void>(GameTrace::Open(traceFile_)); // untraced when it can't open, as logged
     GameTrace::StartCountingHere();
     engine::SceneManager::LoadScene(scenes::kGameScene);
     opened_ = true;

@@ -13,6 +13,21 @@
 #include "diagnostics/MockLogger.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/Paths.h"
+#include "platform/ServiceThreads.h"
+
+namespace {
+
+int Run(const app::CommandLine& cl) {
+    if (cl.smoke) return app::RunSmokeScene(cl.dt);
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!cl.headless && (cl.window || !cl.screenshot.empty() || display)) return app::RunWindowed(cl);
+    // Without a display the game plays headless, by the bot unless an input file drives it.
+    app::CommandLine run = cl;
+    if (run.inputFile.empty()) run.autoplay = true;
+    return app::RunHeadless(run);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -25,7 +40,7 @@ int main(int argc, char** argv) {
         std::fputs(app::Usage(), stdout);
         return 0;
     }
-    if (cl->log == "console") Log::Install(std::make_unique<MockLogger>());
+    if (cl->log == "console") static_cast<void>(Log::Install(std::make_unique<MockLogger>())); // nothing has logged yet, so it takes
     if (!cl->contentDir.empty()) platform::Paths::SetContentFolder(cl->contentDir);
     if (!cl->dataDir.empty()) platform::Paths::SetDataFolder(cl->dataDir);
     app::UseSongOptions(*cl);
@@ -34,16 +49,13 @@ int main(int argc, char** argv) {
         engine::PlayerPrefs::Install(engine::OpenSqlitePrefStore(platform::Paths::DataPath("prefs.db")));
 
     for (const auto& pref : cl->prefs) {
-        if (pref.type == 'i') engine::PlayerPrefs::SetInt(pref.key, std::stoi(pref.value));
-        else if (pref.type == 'f') engine::PlayerPrefs::SetFloat(pref.key, std::stof(pref.value));
+        if (pref.type == 'i') engine::PlayerPrefs::SetInt(pref.key, pref.intValue);
+        else if (pref.type == 'f') engine::PlayerPrefs::SetFloat(pref.key, pref.floatValue);
         else engine::PlayerPrefs::SetString(pref.key, pref.value);
     }
 
-    if (cl->smoke) return app::RunSmokeScene(cl->dt);
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!cl->headless && (cl->window || !cl->screenshot.empty() || display)) return app::RunWindowed(*cl);
-    // Without a display the game plays headless, by the bot unless an input file drives it.
-    app::CommandLine run = *cl;
-    if (run.inputFile.empty()) run.autoplay = true;
-    return app::RunHeadless(run);
+    const int code = Run(*cl);
+    // Before the statics go: a service thread still running could reach one already destroyed.
+    platform::ServiceThreads::Process().StopAll();
+    return code;
 }

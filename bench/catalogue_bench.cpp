@@ -103,7 +103,7 @@ void BM_Records(benchmark::State& state) {
         benchmark::DoNotOptimize(levels);
     }
     state.counters["notes"] = static_cast<double>(notes);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 // ---- the same records, by the server refresh ----
@@ -120,7 +120,7 @@ void BM_Refresh(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(read->levels);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body->size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body->size()));
 }
 
 // ---- the same records, from a general-purpose library's tree ----
@@ -171,7 +171,7 @@ void BM_Nlohmann(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(levels);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Catalogue().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Catalogue().size()));
 }
 
 // ---- simdjson alone ----
@@ -187,7 +187,7 @@ void BM_RawParse(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(root);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Catalogue().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Catalogue().size()));
 }
 
 // Touches every value of every note the way the reader does, keeping none of them.
@@ -214,7 +214,7 @@ void BM_OnDemandWalk(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Catalogue().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Catalogue().size()));
 }
 
 // Keeps the best time of each benchmark while printing as usual.

@@ -108,7 +108,8 @@ bool TempoRight(double found, double truth) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// A tool that can't go on aborts with the library's own message.
+int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     fs::path soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {

@@ -97,7 +97,7 @@ struct LevelInPlay {
         // stepping the preset while they run.
         for (engine::GameObject* root : engine.FindRoots(*engine::SceneManager::GetActiveScene()))
             if (root->name() == "PerfManager") root->SetActive(false);
-        engine::Input::PointerDown({g_width * 0.5f, g_height * 0.3f});
+        engine::Input::PointerDown({static_cast<float>(g_width) * 0.5f, static_cast<float>(g_height) * 0.3f});
         for (int i = 0; i < kFramesIntoTheLevel; ++i) engine.Step(kFrame);
     }
     ~LevelInPlay() { JsonHandler::GetInstance().Reset(); }
@@ -119,7 +119,7 @@ struct Gl {
         window = platform::window::Window::Open(config);
         if (window) renderer = platform::render::Renderer::Create();
         fonts = atlas.LoadFace(engine::ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont);
-        atlas.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont);
+        static_cast<void>(atlas.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont)); // bold stands in
         engine::ui::Fonts::Install(&atlas);
     }
     ~Gl() { engine::ui::Fonts::Install(nullptr); }
@@ -147,7 +147,7 @@ struct FrameMaker {
                 !platform::render::WritePng(screenshot, g_width, g_height, pixels))
                 std::printf("Can't write the screenshot '%s'\n", screenshot.c_str());
         } else {
-            gl.renderer->ReadPixels(1, 1, pixels); // waits for the frame to finish
+            static_cast<void>(gl.renderer->ReadPixels(1, 1, pixels)); // waits for the frame to finish
         }
         gl.window->SwapBuffers();
     }

@@ -42,7 +42,7 @@ double ThreadCpuSeconds() {
 
 std::shared_ptr<platform::AudioClip> Song() {
     const int rate = 44100;
-    const auto frames = static_cast<std::size_t>(20 * rate);
+    const auto frames = std::size_t{20} * rate;
     std::vector<float> data(frames * 2);
     for (std::size_t f = 0; f < frames; ++f) {
         const double t = static_cast<double>(f) / rate;

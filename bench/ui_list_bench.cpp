@@ -171,8 +171,9 @@ int main() {
     for (const LevelData& level : Catalogue(1000).levels)
         std::ofstream(std::filesystem::path(JsonHandler::assetAudioPath()) / JsonHandler::SongFileName(level.source));
     platform::text::GlyphAtlas fonts;
-    fonts.LoadFace(ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont);
-    fonts.LoadFace(ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont);
+    // Without the fonts the list still lays out, with empty labels: the figure says so by itself.
+    static_cast<void>(fonts.LoadFace(ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont));
+    static_cast<void>(fonts.LoadFace(ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont));
     ui::Fonts::Install(&fonts);
 
     // Interleaved runs, the quickest of each kept: the figure survives a busy machine.

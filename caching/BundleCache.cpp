@@ -12,7 +12,7 @@ ModelPtr BundleCache::Get(const std::string& url, const std::string& target, int
     return GetInternal({url, target, version}).value_or(nullptr);
 }
 
-void BundleCache::Put(ModelPtr obj, const std::string& url, const std::string& target, int version) {
+void BundleCache::Put(const ModelPtr& obj, const std::string& url, const std::string& target, int version) {
     PutInternal(obj, {url, target, version});
 }
 

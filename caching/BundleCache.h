@@ -25,7 +25,7 @@ public:
 
     ModelPtr Get(const std::string& url, const std::string& target, int version);
     // Called by LRULoadAssetBundleTask when its model is ready.
-    void Put(ModelPtr obj, const std::string& url, const std::string& target, int version);
+    void Put(const ModelPtr& obj, const std::string& url, const std::string& target, int version);
     // Queues the load (most urgent, waiting until the package cache is ready); returns at once.
     void Load(const std::string& url, const std::string& target, int version);
 

@@ -76,7 +76,7 @@ public:
 
 protected:
     // A hit counts as a use.
-    std::optional<T> GetInternal(const KeyParts& key) { return _cache.Get(GetKey(key)); }
+    [[nodiscard]] std::optional<T> GetInternal(const KeyParts& key) { return _cache.Get(GetKey(key)); }
 
     void PutInternal(const T& obj, const KeyParts& key) {
         if (IsAbsent(obj)) return;

@@ -28,7 +28,7 @@ TexturePtr TextureCache::Get(const std::string& url, int h, int w) {
     return GetInternal({url, h, w}).value_or(nullptr);
 }
 
-void TextureCache::Put(TexturePtr texture, const std::string& url, int h, int w) {
+void TextureCache::Put(const TexturePtr& texture, const std::string& url, int h, int w) {
     PutInternal(texture, {url, h, w});
 }
 
@@ -55,7 +55,7 @@ std::string TextureCache::FileName(const std::string& url) {
 
 std::string TextureCache::LocalPath(const std::string& url) {
     const std::string name = FileName(url);
-    const std::string packaged = ContentPaths::Join(JsonHandler::assetCoverPath(), name);
+    std::string packaged = ContentPaths::Join(JsonHandler::assetCoverPath(), name);
     if (!ContentPaths::IsAndroid() && Tools::FileExists(packaged)) return packaged;
     return ContentPaths::Join(JsonHandler::cacheCoverPath(), name);
 }

@@ -34,7 +34,7 @@ public:
 
     TexturePtr Get(const std::string& url, int h, int w);
     // Called by LRULoadTextureTask when its image is ready.
-    void Put(TexturePtr texture, const std::string& url, int h, int w);
+    void Put(const TexturePtr& texture, const std::string& url, int h, int w);
     // Queues the loading work and returns at once; it does not look into the cache first.
     //   the local file: the packaged cover if it is there, else the cover cache's copy;
     //   there: load it; missing: copy it out of the package, failing that download it;

@@ -87,7 +87,7 @@ std::vector<int> HeightLanes(const std::vector<GridOnset>& rows, int bpm) {
     std::vector<int> lanes(rows.size(), 2);
     float anchor = rows.empty() ? 0.0f : rows[0].height; // the height at which the lane was last taken
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::size_t from = i >= kHeightWindow ? i - static_cast<std::size_t>(kHeightWindow) : 0;
+        const std::size_t from = static_cast<double>(i) >= kHeightWindow ? i - static_cast<std::size_t>(kHeightWindow) : 0;
         const std::size_t to = std::min(rows.size(), i + static_cast<std::size_t>(kHeightWindow) + 1);
         float lo = rows[i].height, hi = rows[i].height;
         for (std::size_t k = from; k < to; ++k) lo = std::min(lo, rows[k].height), hi = std::max(hi, rows[k].height);

@@ -22,7 +22,7 @@ struct BeatGrid {
 
 // The grid that the tracked beats fit best, folded to 60..200 beats a minute; none when too
 // few beats were tracked or too few of them keep one tempo (`why` says which).
-std::optional<BeatGrid> FindBeatGrid(const SongAnalysis& heard, std::string* why = nullptr);
+[[nodiscard]] std::optional<BeatGrid> FindBeatGrid(const SongAnalysis& heard, std::string* why = nullptr);
 
 // The complexity that the level cards read as EASY, MEDIUM and HARD.
 int ComplexityOf(ChartDifficulty difficulty);

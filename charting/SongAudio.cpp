@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/audio/SongFile.h"
+
 namespace charting {
 namespace {
 
@@ -81,7 +83,7 @@ std::unique_ptr<SongAudio> SongAudio::Open(std::span<const std::uint8_t> bytes, 
 bool SongAudio::Start(std::string& reason) {
     SF_INFO info{};
     sf_command(file_, SFC_GET_CURRENT_SF_INFO, &info, sizeof info);
-    if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 384000) {
+    if (info.channels < 1 || info.channels > platform::kMostSongChannels || info.samplerate < 1000 || info.samplerate > 384000) {
         reason = "unusable format: " + std::to_string(info.channels) + " channels at " + std::to_string(info.samplerate) + " Hz";
         return false;
     }

@@ -43,7 +43,7 @@ private:
         std::int64_t at = 0;
     };
     SongAudio() = default;
-    bool Start(std::string& reason);
+    [[nodiscard]] bool Start(std::string& reason);
 
     sf_private_tag* file_ = nullptr;
     std::unique_ptr<Memory> memory_; // read through the virtual I/O; its address is libsndfile's

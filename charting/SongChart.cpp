@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "charting/ChartCheck.h"
+#include "charting/ChartLimits.h"
 #include "charting/ChartMaker.h"
 #include "charting/SongAnalysis.h"
 #include "platform/audio/SongFile.h"
@@ -13,6 +14,7 @@
 namespace charting {
 namespace {
 
+constexpr double kTicksPerBeat = 96.0;
 constexpr float kHeardShare = 0.95f; // of the progress: the rest is charting
 constexpr float kSteadyConfidence = 0.1f; // aubio's tempo confidence below which no beat is steady
 
@@ -41,11 +43,8 @@ std::variant<SongCharts, ChartError> ChartAudio(SongAudio& audio, const std::str
             return Failed(ChartFailure::NoBeat, where,
                           std::to_string(cubes) + " cubes at the " + std::to_string(StepTicks(difficulty)) + "-tick step, from " +
                               std::to_string(song.onsets.size()) + " onsets");
-        LevelData level;
-        level.bpm = chart.bpm;
-        level.notes = chart.notes;
-        const std::vector<std::string> unfair = CheckChart(level);
-        if (!unfair.empty()) return Failed(ChartFailure::Unreadable, where, "the chart made is unfair: " + unfair.front());
+        if (const std::string unfair = WhyUnplayable(chart, song.seconds); !unfair.empty())
+            return Failed(ChartFailure::Unreadable, where, "the chart made is unfair: " + unfair);
         made.charts[static_cast<std::size_t>(difficulty)] = std::move(chart);
     }
     if (control.onProgress) control.onProgress(1.0f);
@@ -68,6 +67,31 @@ ChartError OggRefused(const std::string& where, const std::string& bad) {
 }
 
 } // namespace
+
+std::string WhyUnplayable(const Chart& chart, double songSeconds) {
+    if (chart.bpm < kMinBpm || chart.bpm > kMaxBpm)
+        return "its tempo of " + std::to_string(chart.bpm) + " bpm is outside " + std::to_string(kMinBpm) + ".." +
+               std::to_string(kMaxBpm);
+    if (chart.notes.empty()) return "no notes";
+    if (chart.notes.size() > kMostNotes)
+        return std::to_string(chart.notes.size()) + " notes, over the " + std::to_string(kMostNotes) + " a song may have";
+    std::size_t cubes = 0;
+    for (const NoteData& note : chart.notes) {
+        if (note.ticks < 0) return "a note at tick " + std::to_string(note.ticks) + " comes before the song's start";
+        // in doubles: a tick near the int's end must not wrap
+        const double seconds = static_cast<double>(note.ticks) * 60.0 / (kTicksPerBeat * static_cast<double>(chart.bpm));
+        if (seconds > songSeconds)
+            return "a note at tick " + std::to_string(note.ticks) + " comes after the song's end at " +
+                   std::to_string(static_cast<int>(songSeconds)) + " s";
+        cubes += note.velocity > 0.5f;
+    }
+    if (cubes < kFewestCubes) return std::to_string(cubes) + " cubes, fewer than a level is worth";
+    LevelData level;
+    level.bpm = chart.bpm;
+    level.notes = chart.notes;
+    const std::vector<std::string> unfair = CheckChart(level);
+    return unfair.empty() ? std::string() : unfair.front();
+}
 
 std::variant<SongCharts, ChartError> ChartSong(const std::filesystem::path& path, const ChartControl& control) {
     const std::string where = path.string();

@@ -62,6 +62,15 @@ struct ChartControl {
     const std::atomic<bool>* cancel = nullptr; // set: the charting stops soon with "Cancelled"
 };
 
+// The most notes a chart may hold: twenty a second over the longest song the charter takes.
+inline constexpr std::size_t kMostNotes = 20 * 20 * 60;
+
+// Why `chart` can't be played as a level, empty when it can: a tempo the game refuses, no
+// notes or more than kMostNotes, a note before the song's start or after `songSeconds`, fewer
+// cubes than a level is worth, or what CheckChart finds. Every chart the charter makes passes
+// it, and so must a chart read back from where it was kept. Any thread.
+std::string WhyUnplayable(const Chart& chart, double songSeconds);
+
 // Charts the song at `path` at the three difficulties, or says why not. Any thread.
 std::variant<SongCharts, ChartError> ChartSong(const std::filesystem::path& path, const ChartControl& control = {});
 

@@ -20,7 +20,7 @@ namespace Configs {
 
 // Reads a document: the whole file, or on Android a "jar:" address fetched through the HTTP
 // client; a leading byte-order mark is dropped. Nothing (logged) on any failure.
-std::optional<std::string> ReadConfigText(const std::string& path);
+[[nodiscard]] std::optional<std::string> ReadConfigText(const std::string& path);
 
 template <class W, class T>
 class BaseConfig : public ConfigManager::IConfig<T> {
@@ -43,7 +43,7 @@ protected:
 
     // The wrapper's records, or an empty list when there is no wrapper.
     virtual std::vector<T> GetItems(const std::optional<W>& wrapper) const = 0;
-    virtual std::optional<W> Parse(std::string_view text, const std::string& path, std::string* reason) const = 0;
+    [[nodiscard]] virtual std::optional<W> Parse(std::string_view text, const std::string& path, std::string* reason) const = 0;
 
     // Called once by the final class's constructor.
     void Load();
@@ -53,7 +53,7 @@ protected:
     std::string _cachedConfigURI;
 
 private:
-    std::optional<W> LoadConfig(const std::string& path) const;
+    [[nodiscard]] std::optional<W> LoadConfig(const std::string& path) const;
 };
 
 class LevelConfig final : public BaseConfig<Levels, LevelData> {
@@ -63,7 +63,7 @@ public:
 
 protected:
     std::vector<LevelData> GetItems(const std::optional<Levels>& wrapper) const override;
-    std::optional<Levels> Parse(std::string_view text, const std::string& path, std::string* reason) const override;
+    [[nodiscard]] std::optional<Levels> Parse(std::string_view text, const std::string& path, std::string* reason) const override;
 };
 
 class WeaponConfig final : public BaseConfig<Bundles, BundleInfo> {
@@ -73,7 +73,7 @@ public:
 
 protected:
     std::vector<BundleInfo> GetItems(const std::optional<Bundles>& wrapper) const override;
-    std::optional<Bundles> Parse(std::string_view text, const std::string& path, std::string* reason) const override;
+    [[nodiscard]] std::optional<Bundles> Parse(std::string_view text, const std::string& path, std::string* reason) const override;
 };
 
 } // namespace Configs

@@ -23,11 +23,11 @@
 #include "diagnostics/Format.h"
 #include "platform/FileAddress.h"
 #include "platform/FileSystem.h"
+#include "platform/ServiceThreads.h"
 #include "platform/http/WebRequest.h"
 #include "tasks/CustomTasks/ValidationTasks.h"
 #include "tasks/TaskManager.h"
 #include "tasks/Tasks/DownloadFileTask.h"
-
 
 JsonHandler JsonHandler::_Instance;
 engine::Event<const std::shared_ptr<const Levels>&> JsonHandler::ConfigChangedEvent;
@@ -195,20 +195,37 @@ public:
         return worker;
     }
     ~RefreshWorker() {
-        {
-            std::lock_guard guard(mutex_);
-            stopping_ = true;
-        }
-        woken_.notify_one();
-        if (thread_.joinable()) thread_.join();
+        entry_.Leave();
+        Stop();
     }
     void Post(std::shared_ptr<JsonHandler::ServerCopyRead> job) {
+        bool started = false;
         {
             std::lock_guard guard(mutex_);
-            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+            if (!thread_.joinable()) {
+                stopping_ = false;
+                thread_ = std::thread([this] { Run(); });
+                started = true;
+            }
             queue_.push_back(std::move(job));
         }
         woken_.notify_one();
+        if (started) {
+            entry_ = platform::ServiceThreads::Entry(platform::ServiceThreads::Process(), "catalogue reader",
+                                                     [this] { Stop(); });
+        }
+    }
+    // Reads what was posted, then ends the thread; the next Post starts it again.
+    void Stop() {
+        std::lock_guard stopping(stopMutex_);
+        std::thread reader;
+        {
+            std::lock_guard guard(mutex_);
+            stopping_ = true;
+            reader = std::move(thread_);
+        }
+        woken_.notify_one();
+        if (reader.joinable()) reader.join();
     }
 
 private:
@@ -240,7 +257,9 @@ private:
     std::condition_variable woken_;
     std::deque<std::shared_ptr<JsonHandler::ServerCopyRead>> queue_;
     bool stopping_ = false;
+    std::mutex stopMutex_; // one Stop at a time: the end of the process and the destructor may meet
     std::thread thread_;
+    platform::ServiceThreads::Entry entry_;
 };
 
 } // namespace
@@ -321,7 +340,7 @@ engine::Routine JsonHandler::LoadDataFromServer(float timeOutSec, DownloadAction
         request->downloadedBytes() == 0) {
         const std::string reason = request->error().empty()
                                        ? Logging::Format("code {0} with {1} bytes", request->responseCode(),
-                                                                request->downloadedBytes())
+                                                         request->downloadedBytes())
                                        : request->error();
         Log::Debug(TAG, Logging::Format("Can't read server config from '{0}' due reason: {1}", url, reason));
         Report(callback, false);
@@ -516,7 +535,7 @@ engine::Routine JsonHandler::LoadSoundClip(std::string name, DownloadActionCompl
     std::filesystem::create_directories(cacheFolder, folderError);
     if (folderError) {
         Log::Error(TAG, Logging::Format("Can't create the song cache '{0}': {1}", cacheFolder,
-                                               folderError.message()));
+                                        folderError.message()));
         Report(callback, false);
         co_return;
     }
@@ -554,7 +573,7 @@ engine::Routine JsonHandler::LoadSoundFile(std::string serverPath, std::string o
     std::shared_ptr<ContentRequest> request = ContentIO::Get(serverPath, outPath);
     if (!request) {
         Log::Error(TAG, Logging::Format("Can't load file from '{0}' with code: {1} and reason: '{2}'", serverPath,
-                                               0, "the request could not be started"));
+                                        0, "the request could not be started"));
         Report(onComplete, false);
         co_return;
     }
@@ -565,7 +584,7 @@ engine::Routine JsonHandler::LoadSoundFile(std::string serverPath, std::string o
         Report(onComplete, true);
     } else {
         Log::Error(TAG, Logging::Format("Can't load file from '{0}' with code: {1} and reason: '{2}'", serverPath,
-                                               request->responseCode(), request->error()));
+                                        request->responseCode(), request->error()));
         Report(onComplete, false);
     }
 }

@@ -102,7 +102,7 @@ public:
     static bool IsOwnSong(std::string_view name);
     // The file of an own song: a plain file name, inside the songs folder once every link is
     // followed. Nothing otherwise; `reason` then says why.
-    static std::optional<std::string> OwnSongPath(std::string_view name, std::string* reason = nullptr);
+    [[nodiscard]] static std::optional<std::string> OwnSongPath(std::string_view name, std::string* reason = nullptr);
 
     // ---- where things are ----
     static std::string internalConfig(); // the packaged catalogue
@@ -121,7 +121,7 @@ public:
     static std::string SongAddress(std::string_view name);
     // The first of `dirs` that holds the song's file (SongFileName), as a full path; an own
     // song's file in the songs folder, whatever `dirs` says.
-    static std::optional<std::string> FindPath(std::string_view name, const std::vector<std::string>& dirs);
+    [[nodiscard]] static std::optional<std::string> FindPath(std::string_view name, const std::vector<std::string>& dirs);
     // The song is packaged or cached.
     static bool FileExist(std::string_view name);
     // A playable clip of the song, fetched first (copied out of the package on Android, else

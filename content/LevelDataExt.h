@@ -12,22 +12,22 @@ class LevelDataExt {
 public:
     static constexpr const char* TAG = "LevelDataExt";
 
-    static std::optional<std::string> GetSoundName(const LevelData& level); // JsonHandler::SongFileName(source)
-    static std::optional<std::string> GetSoundAssetPath(const LevelData& level);
-    static std::optional<std::string> GetSoundCachePath(const LevelData& level);
-    static std::optional<std::string> GetSoundServerPath(const LevelData& level); // nothing for an own song
+    [[nodiscard]] static std::optional<std::string> GetSoundName(const LevelData& level); // JsonHandler::SongFileName(source)
+    [[nodiscard]] static std::optional<std::string> GetSoundAssetPath(const LevelData& level);
+    [[nodiscard]] static std::optional<std::string> GetSoundCachePath(const LevelData& level);
+    [[nodiscard]] static std::optional<std::string> GetSoundServerPath(const LevelData& level); // nothing for an own song
     // The packaged song if that file exists, else the cached one if it exists; an own song's
     // file in the songs folder.
-    static std::optional<std::string> GetSoundPath(const LevelData& level);
-    static std::optional<std::string> GetZipName(const LevelData& level); // source + ".zip"
-    static std::optional<std::string> GetZipCachePath(const LevelData& level);
+    [[nodiscard]] static std::optional<std::string> GetSoundPath(const LevelData& level);
+    [[nodiscard]] static std::optional<std::string> GetZipName(const LevelData& level); // source + ".zip"
+    [[nodiscard]] static std::optional<std::string> GetZipCachePath(const LevelData& level);
 
-    static std::optional<std::string> GetCoverName(const LevelData& level); // file name of `cover`
-    static std::optional<std::string> GetCoverAssetPath(const LevelData& level);
-    static std::optional<std::string> GetCoverCachePath(const LevelData& level);
-    static std::optional<std::string> GetCoverServerPath(const LevelData& level); // `cover` itself
+    [[nodiscard]] static std::optional<std::string> GetCoverName(const LevelData& level); // file name of `cover`
+    [[nodiscard]] static std::optional<std::string> GetCoverAssetPath(const LevelData& level);
+    [[nodiscard]] static std::optional<std::string> GetCoverCachePath(const LevelData& level);
+    [[nodiscard]] static std::optional<std::string> GetCoverServerPath(const LevelData& level); // `cover` itself
     // The packaged cover if that file exists, else the cached one if it exists.
-    static std::optional<std::string> GetCoverPath(const LevelData& level);
+    [[nodiscard]] static std::optional<std::string> GetCoverPath(const LevelData& level);
 
     // Priced in gems.
     static bool IsGems(const LevelData& level);

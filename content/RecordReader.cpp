@@ -61,7 +61,7 @@ Brackets WalkBrackets(std::string_view text, std::string& open) {
         switch (c) {
         case '"': {
             std::size_t j = i + 1;
-            while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+            while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2u : 1u;
             if (j >= text.size()) return {Brackets::Unreadable, i};
             i = j;
             break;

@@ -51,10 +51,10 @@ public:
     // `origin` names the document in the log line about wrong types. `capacity` is how many
     // bytes are readable from text.data(); with at least text.size() + Padding the text is
     // read in place, otherwise it is first copied into the reader's own buffer.
-    std::optional<Levels> ReadLevels(std::string_view text, std::string_view origin, std::string* reason = nullptr,
-                                     std::size_t capacity = 0);
-    std::optional<Bundles> ReadBundles(std::string_view text, std::string_view origin, std::string* reason = nullptr,
-                                       std::size_t capacity = 0);
+    [[nodiscard]] std::optional<Levels> ReadLevels(std::string_view text, std::string_view origin, std::string* reason = nullptr,
+                                                   std::size_t capacity = 0);
+    [[nodiscard]] std::optional<Bundles> ReadBundles(std::string_view text, std::string_view origin, std::string* reason = nullptr,
+                                                     std::size_t capacity = 0);
 
     // `text` without its UTF-8 byte-order mark, when it starts with one.
     static std::string_view DropByteOrderMark(std::string_view text);

@@ -14,11 +14,11 @@ public:
     // host, query and fragment play no part: "https://cdn.example/c/Dawn%20Run.png?v=3" gives
     // "Dawn Run.png". Nothing (with a "Can't ..." line) for a text that is not an absolute
     // address or whose file name is not a safe one (IsSafeFileName).
-    static std::optional<std::string> GetFileName(std::string_view url);
+    [[nodiscard]] static std::optional<std::string> GetFileName(std::string_view url);
 
     // The full path of `fileName` in the first of `dirs` that holds it; on Android folders
     // inside the package ("jar:") are passed over, since file checks can't see into it.
-    static std::optional<std::string> FindPath(std::string_view fileName, const std::vector<std::string>& dirs);
+    [[nodiscard]] static std::optional<std::string> FindPath(std::string_view fileName, const std::vector<std::string>& dirs);
 
     // Whether a regular file is at `path`; never for a "jar:" address.
     static bool FileExists(const std::string& path);
@@ -36,7 +36,7 @@ public:
 
     // Reads the whole file into `text`, keeping `spare` bytes of capacity after its end.
     // On failure `reason` says why and `text` is empty.
-    static bool ReadAllText(const std::string& path, std::string& text, std::string& reason, std::size_t spare = 0);
+    [[nodiscard]] static bool ReadAllText(const std::string& path, std::string& text, std::string& reason, std::size_t spare = 0);
 
     Tools() = delete;
 };

@@ -266,7 +266,7 @@ void AppendReal(std::string& out, T value, std::string_view format) {
         std::to_chars(text, text + sizeof text, negative ? -value : value, std::chars_format::scientific, kSignificant - 1);
     // digits[0] takes a carry out of the first digit; digits[1..] are the significant digits,
     // digits[1] standing for 10^exponent.
-    char digits[kSignificant + 1];
+    char digits[static_cast<std::size_t>(kSignificant) + 1];
     digits[0] = '0';
     int count = 1;
     const char* cursor = text;
@@ -295,7 +295,7 @@ void AppendReal(std::string& out, T value, std::string_view format) {
         ++digits[i];
     }
 
-    char integerDigits[kSignificant + 320];
+    char integerDigits[static_cast<std::size_t>(kSignificant) + 320];
     int integerCount = 0;
     for (int i = 0; i <= exponent + 1; ++i) {
         integerDigits[integerCount++] = digitAt(i);

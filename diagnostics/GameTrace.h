@@ -8,7 +8,7 @@
 
 class GameTrace {
 public:
-    static bool Open(const std::string& path);
+    [[nodiscard]] static bool Open(const std::string& path);
     static void Close();
     static bool enabled() { return file_ != nullptr; }
     // Frames and times are counted from now (the level's scene load): a run's trace is the same

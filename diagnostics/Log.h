@@ -23,7 +23,7 @@ class Log {
 public:
     // Makes `logger` the sink. Succeeds only once and only before the first log call; refuses
     // (and drops `logger`) afterwards, or when `logger` is null.
-    static bool Install(std::unique_ptr<ILogger> logger);
+    [[nodiscard]] static bool Install(std::unique_ptr<ILogger> logger);
 
     // A verbose line, no exception.
     static void Note(std::string_view tag, std::string_view message);

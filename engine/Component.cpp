@@ -70,7 +70,7 @@ bool Component::IsRunning(std::string_view name) const {
     return e && e->IsRoutineRunning(*this, name);
 }
 
-void Component::Invoke(std::string name, float seconds, std::function<void()> action) {
+void Component::Invoke(const std::string& name, float seconds, std::function<void()> action) {
     StartCoroutine(DelayedCall(seconds, std::move(action)), std::string(kInvokePrefix) + name);
 }
 

@@ -78,7 +78,7 @@ public:
     bool IsRunning(std::string_view name) const;
 
     // Delayed calls: `action` runs once, `seconds` of game time later, unless cancelled.
-    void Invoke(std::string name, float seconds, std::function<void()> action);
+    void Invoke(const std::string& name, float seconds, std::function<void()> action);
     void CancelInvoke(std::string_view name);
     void CancelInvoke();
     bool IsInvoking(std::string_view name) const;

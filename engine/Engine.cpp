@@ -185,6 +185,9 @@ void Engine::BuildScene(const std::string& name, LoadSceneMode mode) {
             if (s.loaded_ && &s != dontDestroyScene_) UnloadSceneNow(s);
         }
     }
+    // A save that failed (a full disk) is tried again here, with what the old scene wrote as it
+    // went; the store logs a failure and keeps the changes pending.
+    if (PlayerPrefs::Store().HasPendingChanges()) static_cast<void>(PlayerPrefs::Save());
     auto owned = std::make_unique<Scene>();
     Scene& scene = *owned;
     scene.name_ = name;

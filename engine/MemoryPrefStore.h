@@ -41,14 +41,14 @@ public:
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;
-    bool Save() override;
+    [[nodiscard]] bool Save() override;
     bool HasPendingChanges() const override;
 
 protected:
     // Makes the pending changes last: when `cleared`, everything saved before goes first; then
     // each key of `changedKeys` takes its current value (Find), or is removed when it has none.
     // Returning false keeps the changes pending for the next Save.
-    virtual bool Write(bool cleared, const PrefKeySet& changedKeys);
+    [[nodiscard]] virtual bool Write(bool cleared, const PrefKeySet& changedKeys);
 
     const PrefValue* Find(std::string_view key) const;
 

@@ -11,7 +11,8 @@ public:
     Object() : alive_(std::make_shared<char>(0)) {}
     // A copy is a new object with a lifetime of its own.
     Object(const Object&) : alive_(std::make_shared<char>(0)) {}
-    Object& operator=(const Object&) { return *this; }
+    // Assigning keeps this object's own lifetime, so there is nothing for a self-assignment to break.
+    Object& operator=(const Object&) { return *this; } // NOLINT(bugprone-unhandled-self-assignment)
     virtual ~Object() = default;
 
     std::weak_ptr<void> LifetimeToken() const { return alive_; }

@@ -13,6 +13,14 @@
 
 namespace engine {
 
+// What the player is to be told about the store, if anything.
+struct PrefStoreNotice {
+    // The last save failed for want of space; its changes stay pending until one works.
+    bool storageFull = false;
+    // Saved progress was found damaged at the start and no good copy could bring it back.
+    bool notRestored = false;
+};
+
 class IPrefStore {
 public:
     virtual ~IPrefStore() = default;
@@ -26,15 +34,17 @@ public:
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
     // Returns false (and logs a "Can't ..." line) when the write failed; pending changes are kept.
-    virtual bool Save() = 0;
+    [[nodiscard]] virtual bool Save() = 0;
     virtual bool HasPendingChanges() const = 0;
+    virtual PrefStoreNotice Notice() const { return {}; }
 };
 
 // A store kept only in memory: what tests and runs without a data folder use.
 std::unique_ptr<IPrefStore> MakeMemoryPrefStore();
 
 // The SQLite store at `path` (parent folders are created). A file that can't be opened or is
-// corrupt is moved aside next to it, reported through the log and replaced by an empty store.
+// corrupt is moved aside next to it, reported through the log and replaced by its last good
+// copy, or by an empty store when there is none.
 std::unique_ptr<IPrefStore> OpenSqlitePrefStore(const std::string& path);
 
 // Static facade the game calls, e.g. PlayerPrefs::GetInt("LEVEL_ID", 0).
@@ -56,6 +66,7 @@ public:
     static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
     static void DeleteAll() { Store().DeleteAll(); }
     static bool Save() { return Store().Save(); }
+    static PrefStoreNotice Notice() { return Store().Notice(); }
 };
 
 } // namespace engine

@@ -3,10 +3,9 @@
 #include "diagnostics/Log.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -30,84 +29,19 @@ enum class StoredType : int {
 
 void Report(const std::string& line) { Log::Debug("PlayerPrefs", line); }
 
-// Why an open failed, and whether the file itself is to blame (then it is moved aside; a busy
-// lock, a full disk or a refused permission leave it where it is).
-struct OpenFailure {
-    std::string reason;
-    bool damagedFile = false;
-};
-
-bool PathExists(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
-}
-
-bool IsRegularFile(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(fs::symlink_status(path, error));
-}
-
-bool MemoryStoreWorks() {
-    sqlite3* db = nullptr;
-    const bool works = sqlite3_open(":memory:", &db) == SQLITE_OK &&
-                       sqlite3_exec(db, "CREATE TABLE probe(key TEXT PRIMARY KEY, value BLOB); "
-                                        "INSERT INTO probe VALUES('k', x'00');",
-                                    nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return works;
-}
-
-OpenFailure Failure(sqlite3* db, int code, const std::string& path) {
-    const int primary = code & 0xff;
-    std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    bool damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT ||
-                   primary == SQLITE_ERROR || primary == SQLITE_MISMATCH || primary == SQLITE_CONSTRAINT;
-    // A file the player may write that still opens read-only says so in its own header.
-    if (primary == SQLITE_READONLY && IsRegularFile(path) && access(path.c_str(), W_OK) == 0) {
-        damaged = true;
-        reason += " (the file marks itself read-only)";
-    }
-    // A damaged schema (a trigger's text cut off) can make the reader report "out of memory":
-    // when a store in memory works at once, the memory is there and the file is to blame.
-    if (primary == SQLITE_NOMEM && MemoryStoreWorks()) {
-        damaged = true;
-        reason += " (while a store in memory works: the file's schema is damaged)";
-    }
-    // Out of file handles also gives CANTOPEN; only something that is not a file is to blame.
-    if (primary == SQLITE_CANTOPEN && PathExists(path) && !IsRegularFile(path)) {
-        damaged = true;
-        reason += " (not a file)";
-    }
-    return {std::move(reason), damaged};
-}
-
-// The integrity check lists its findings on separate lines; the log takes one line.
-std::string OneLine(std::string_view text) {
-    constexpr std::size_t kMaxLength = 300;
-    std::string line;
-    for (char c : text.substr(0, kMaxLength)) {
-        if (c == '\n') {
-            line += "; ";
-        } else {
-            line += c;
-        }
-    }
-    return line;
-}
-
-int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-
-int Prepare(sqlite3* db, const char* sql, SqlitePrefStore::Statement& statement) {
-    sqlite3_stmt* raw = nullptr;
-    const int code = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
-    statement.reset(raw);
-    return code;
-}
+using prefstore::Exec;
+using prefstore::Failure;
+using prefstore::OpenFailure;
+using prefstore::PathExists;
+using prefstore::Prepare;
 
 std::optional<PrefValue> ReadValue(sqlite3_stmt* row) {
     switch (static_cast<StoredType>(sqlite3_column_int(row, 1))) {
     case StoredType::Int:
-        return PrefValue(sqlite3_column_int(row, 2));
+        // A wider number (a file the game did not write) stops at an int's ends instead of wrapping.
+        return PrefValue(static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(row, 2),
+                                                                    std::numeric_limits<int>::min(),
+                                                                    std::numeric_limits<int>::max())));
     case StoredType::Float:
         // SQLite keeps a NaN as NULL.
         if (sqlite3_column_type(row, 2) == SQLITE_NULL) {
@@ -121,41 +55,6 @@ std::optional<PrefValue> ReadValue(sqlite3_stmt* row) {
     }
     }
     return std::nullopt;
-}
-
-// The table as the game makes it. SQLite keeps the statement as written, less "IF NOT EXISTS",
-// so any other definition (a CHECK, STRICT, another column or collation) shows in its text.
-constexpr const char* kTableDefinition =
-    "prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
-
-// Why the schema could refuse or change a save, or nothing when it is the game's own. Other
-// tables are kept: they cannot touch the preferences without a trigger or an index on them.
-std::optional<std::string> SchemaFault(sqlite3* db, int& code) {
-    const std::string expected = std::string("CREATE TABLE ") + kTableDefinition;
-    SqlitePrefStore::Statement schema;
-    code = Prepare(db, "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'prefs' COLLATE NOCASE", schema);
-    std::optional<std::string> fault;
-    while (code == SQLITE_OK || code == SQLITE_ROW) {
-        code = sqlite3_step(schema.get());
-        if (code != SQLITE_ROW || fault) {
-            continue;
-        }
-        auto column = [&](int index) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), index));
-            return std::string(text ? text : "");
-        };
-        const std::string type = column(0);
-        if (type == "table" && column(2) != expected) {
-            fault = "the preferences table is not the game's own: " + OneLine(column(2));
-        } else if (type != "table") {
-            fault = "the preferences table has " + std::string(type == "index" ? "an " : "a ") + type + " '" +
-                    column(1) + "': " + OneLine(column(2));
-        }
-    }
-    if (code == SQLITE_DONE) {
-        code = SQLITE_OK;
-    }
-    return fault;
 }
 
 // A save of every kind of value that is left open for the caller to roll back: whatever the
@@ -192,6 +91,31 @@ int TryWrite(sqlite3* db, sqlite3_stmt* upsert, sqlite3_stmt* remove) {
     return code;
 }
 
+// The writes of a save into the copy attached as `schema`.
+int PrepareStatements(sqlite3* db, const std::string& schema, SqlitePrefStore::Statements& statements) {
+    const std::string table = "\"" + schema + "\".prefs";
+    int code = Prepare(db, "INSERT OR REPLACE INTO " + table + "(key, type, value) VALUES(?1, ?2, ?3)", statements.upsert);
+    if (code == SQLITE_OK) {
+        code = Prepare(db, "DELETE FROM " + table + " WHERE key = ?1", statements.remove);
+    }
+    if (code == SQLITE_OK) {
+        code = Prepare(db, "DELETE FROM " + table, statements.removeAll);
+    }
+    return code;
+}
+
+// WAL makes each Save one commit that a kill or power cut keeps or drops whole; FULL syncs the
+// log at every commit so that a Save which returned true also survives a power cut.
+int UseWriteAheadLog(sqlite3* db, const std::string& schema) {
+    int code = SQLITE_OK;
+    for (const char* setup : {".journal_mode=WAL", ".synchronous=FULL"}) {
+        if (code == SQLITE_OK) {
+            code = Exec(db, "PRAGMA \"" + schema + "\"" + setup);
+        }
+    }
+    return code;
+}
+
 struct Opened {
     std::unique_ptr<SqlitePrefStore> store;
     OpenFailure failure;
@@ -206,37 +130,13 @@ Opened TryOpen(const std::string& path) {
     }
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
-    SqlitePrefStore::Statement check;
-    // The full check, not the quick one: only it sees keys out of order, which make a save
-    // write a second row beside the one that loading reads. The store is small enough.
-    int code = Prepare(db.get(), "PRAGMA integrity_check", check);
-    if (code == SQLITE_OK) {
-        code = sqlite3_step(check.get());
-    }
-    if (code != SQLITE_ROW) {
-        return {nullptr, Failure(db.get(), code, path)};
-    }
-    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-    if (!verdict || std::string_view(verdict) != "ok") {
-        return {nullptr, {"integrity check failed: " + OneLine(verdict ? verdict : "no verdict"), true}};
-    }
-    check.reset();
-
-    code = Exec(db.get(), (std::string("CREATE TABLE IF NOT EXISTS ") + kTableDefinition).c_str());
-    if (code != SQLITE_OK) {
-        return {nullptr, Failure(db.get(), code, path)};
-    }
-    std::optional<std::string> fault = SchemaFault(db.get(), code);
-    if (code != SQLITE_OK) {
-        return {nullptr, Failure(db.get(), code, path)};
-    }
-    if (fault) {
-        return {nullptr, {std::move(*fault), true}};
+    if (std::optional<OpenFailure> failure = prefstore::CheckAndPrepare(db.get(), "main", path)) {
+        return {nullptr, std::move(*failure)};
     }
 
     PrefMap saved;
     SqlitePrefStore::Statement load;
-    code = Prepare(db.get(), "SELECT key, type, value FROM prefs", load);
+    int code = Prepare(db.get(), "SELECT key, type, value FROM main.prefs", load);
     while (code == SQLITE_OK || code == SQLITE_ROW) {
         code = sqlite3_step(load.get());
         if (code != SQLITE_ROW) {
@@ -256,28 +156,15 @@ Opened TryOpen(const std::string& path) {
     }
     load.reset();
 
-    // WAL makes each Save one commit that a kill or power cut keeps or drops whole; FULL syncs
-    // the log at every commit so that a Save which returned true also survives a power cut.
-    for (const char* setup : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-        if (const int setupCode = Exec(db.get(), setup); setupCode != SQLITE_OK) {
-            return {nullptr, Failure(db.get(), setupCode, path)};
-        }
+    if (const int setupCode = UseWriteAheadLog(db.get(), "main"); setupCode != SQLITE_OK) {
+        return {nullptr, Failure(db.get(), setupCode, path)};
     }
-
-    SqlitePrefStore::Statement upsert;
-    SqlitePrefStore::Statement remove;
-    SqlitePrefStore::Statement removeAll;
-    code = Prepare(db.get(), "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)", upsert);
-    if (code == SQLITE_OK) {
-        code = Prepare(db.get(), "DELETE FROM prefs WHERE key = ?1", remove);
-    }
-    if (code == SQLITE_OK) {
-        code = Prepare(db.get(), "DELETE FROM prefs", removeAll);
-    }
+    SqlitePrefStore::Statements statements;
+    code = PrepareStatements(db.get(), "main", statements);
     if (code != SQLITE_OK) {
         return {nullptr, Failure(db.get(), code, path)};
     }
-    code = TryWrite(db.get(), upsert.get(), remove.get());
+    code = TryWrite(db.get(), statements.upsert.get(), statements.remove.get());
     std::optional<OpenFailure> writeFailure;
     if (code != SQLITE_OK) {
         writeFailure = Failure(db.get(), code, path);
@@ -289,26 +176,30 @@ Opened TryOpen(const std::string& path) {
     if (writeFailure) {
         return {nullptr, std::move(*writeFailure)};
     }
-    return {std::make_unique<SqlitePrefStore>(path, std::move(db), std::move(saved), std::move(upsert),
-                                              std::move(remove), std::move(removeAll)),
-            {}};
+    return {std::make_unique<SqlitePrefStore>(path, std::move(db), std::move(saved), std::move(statements)), {}};
 }
 
-// Moves the damaged store and its log files to the first free "<path>.corrupt[-N]" name, so that
-// a stale log can never be replayed into the new, empty store. Gives the name used, or sets
-// `error`.
-std::optional<std::string> MoveAside(const std::string& path, std::string& error) {
+// The first free "<path>.corrupt[-N]" name, where no log of an earlier file moved aside waits
+// to be paired with it; empty when there is none.
+std::string FreeAsideName(const std::string& path) {
     constexpr int kMaxAsideNames = 100;
-    std::string aside;
-    for (int attempt = 1; attempt <= kMaxAsideNames && aside.empty(); ++attempt) {
+    for (int attempt = 1; attempt <= kMaxAsideNames; ++attempt) {
         std::string candidate = path + SqlitePrefStore::kAsideSuffix;
         if (attempt > 1) {
             candidate += "-" + std::to_string(attempt);
         }
-        if (!PathExists(candidate) && !PathExists(candidate + "-wal") && !PathExists(candidate + "-journal")) {
-            aside = std::move(candidate);
+        if (!PathExists(candidate) && !PathExists(candidate + prefstore::kWalSuffix) &&
+            !PathExists(candidate + prefstore::kJournalSuffix)) {
+            return candidate;
         }
     }
+    return {};
+}
+
+// Moves the damaged store and its log files to a free aside name, so that a stale log can never
+// be replayed into the store that replaces it. Gives the name used, or sets `error`.
+std::optional<std::string> MoveAside(const std::string& path, std::string& error) {
+    const std::string aside = FreeAsideName(path);
     if (aside.empty()) {
         error = "no free name to move it aside to";
         return std::nullopt;
@@ -320,7 +211,7 @@ std::optional<std::string> MoveAside(const std::string& path, std::string& error
         error = "can't move it aside to '" + aside + "': " + failure.message();
         return std::nullopt;
     }
-    for (const char* companion : {"-wal", "-journal"}) {
+    for (const char* companion : {prefstore::kWalSuffix, prefstore::kJournalSuffix}) {
         const std::string from = path + companion;
         if (!PathExists(from)) {
             continue;
@@ -334,8 +225,90 @@ std::optional<std::string> MoveAside(const std::string& path, std::string& error
             return std::nullopt;
         }
     }
-    fs::remove(path + "-shm", failure);
+    fs::remove(path + prefstore::kShmSuffix, failure);
     return aside;
+}
+
+// Moves the logs beside `path` aside on their own, leaving the store where it is. Gives what
+// went where, or sets `error`.
+std::optional<std::string> SetLogsAside(const std::string& path, std::string& error) {
+    std::string moved;
+    std::error_code failure;
+    for (const char* companion : {prefstore::kWalSuffix, prefstore::kJournalSuffix}) {
+        const std::string from = path + companion;
+        if (!PathExists(from)) {
+            continue;
+        }
+        const std::string aside = FreeAsideName(from);
+        if (aside.empty()) {
+            error = "no free name to move '" + from + "' aside to";
+            return std::nullopt;
+        }
+        fs::rename(from, aside, failure);
+        if (failure) {
+            error = "can't move '" + from + "' aside to '" + aside + "': " + failure.message();
+            return std::nullopt;
+        }
+        moved += (moved.empty() ? "'" : ", '") + from + "' to '" + aside + "'";
+    }
+    fs::remove(path + prefstore::kShmSuffix, failure);
+    return moved;
+}
+
+// Copies the last good copy of the store to `path`, where nothing is left. Sets `error` when it
+// can't, and `damaged` when the copy itself is to blame (then it is moved aside too).
+bool RestoreBackup(const std::string& path, std::string& error, bool& damaged) {
+    const std::string copy = path + SqlitePrefStore::kBackupSuffix;
+    damaged = false;
+    if (!PathExists(copy)) {
+        error = "there is none";
+        return false;
+    }
+    std::string logError;
+    if (prefstore::ForeignLogs(copy, logError) && !SetLogsAside(copy, logError)) {
+        error = logError;
+        return false;
+    }
+
+    sqlite3* raw = nullptr;
+    int code = sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    SqlitePrefStore::Database source(raw);
+    std::optional<OpenFailure> failure;
+    if (code != SQLITE_OK) {
+        failure = Failure(source.get(), code, copy);
+    } else {
+        sqlite3_busy_timeout(source.get(), kBusyTimeoutMs);
+        failure = prefstore::CheckAndPrepare(source.get(), "main", copy);
+    }
+    if (failure) {
+        source.reset();
+        error = "'" + copy + "': " + failure->reason;
+        damaged = failure->damagedFile;
+        std::string moveError;
+        if (damaged && !MoveAside(copy, moveError)) {
+            error += "; " + moveError;
+        }
+        return false;
+    }
+
+    code = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    SqlitePrefStore::Database target(raw);
+    sqlite3_backup* backup = code == SQLITE_OK ? sqlite3_backup_init(target.get(), "main", source.get(), "main") : nullptr;
+    if (backup) {
+        code = sqlite3_backup_step(backup, -1);
+        const int finish = sqlite3_backup_finish(backup);
+        code = code == SQLITE_DONE ? finish : code;
+    } else if (code == SQLITE_OK) {
+        code = sqlite3_errcode(target.get());
+    }
+    if (code != SQLITE_OK) {
+        error = "can't copy '" + copy + "' to '" + path + "': " + Failure(target.get(), code, path).reason;
+        target.reset();
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<IPrefStore> KeepInMemory(const std::string& path, const std::string& reason) {
@@ -345,14 +318,8 @@ std::unique_ptr<IPrefStore> KeepInMemory(const std::string& path, const std::str
 
 } // namespace
 
-void SqlitePrefStore::CloseDatabase::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-
-void SqlitePrefStore::FinalizeStatement::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-
-SqlitePrefStore::SqlitePrefStore(std::string path, Database db, PrefMap saved, Statement upsert, Statement remove,
-                                 Statement removeAll)
-    : MemoryPrefStore(std::move(saved)), path_(std::move(path)), db_(std::move(db)), upsert_(std::move(upsert)),
-      remove_(std::move(remove)), removeAll_(std::move(removeAll)) {}
+SqlitePrefStore::SqlitePrefStore(std::string path, Database db, PrefMap saved, Statements statements)
+    : MemoryPrefStore(std::move(saved)), path_(std::move(path)), db_(std::move(db)), main_(std::move(statements)) {}
 
 std::unique_ptr<IPrefStore> SqlitePrefStore::Open(const std::string& path) {
     const fs::path parent = fs::path(path).parent_path();
@@ -364,8 +331,21 @@ std::unique_ptr<IPrefStore> SqlitePrefStore::Open(const std::string& path) {
         }
     }
 
+    // Before SQLite opens the file: opening replays whatever log lies beside it.
+    std::string logError;
+    if (std::optional<std::string> foreign = prefstore::ForeignLogs(path, logError)) {
+        std::optional<std::string> moved = SetLogsAside(path, logError);
+        if (!moved) {
+            return KeepInMemory(path, "the log beside it is another database's (" + *foreign + "); " + logError);
+        }
+        Report("Can't replay the log beside preference store '" + path + "': " + *foreign + "; moved " + *moved);
+    } else if (!logError.empty()) {
+        return KeepInMemory(path, logError);
+    }
+
     Opened first = TryOpen(path);
     if (first.store) {
+        first.store->KeepBackup();
         return std::move(first.store);
     }
     if (!first.failure.damagedFile || !PathExists(path)) {
@@ -377,38 +357,120 @@ std::unique_ptr<IPrefStore> SqlitePrefStore::Open(const std::string& path) {
     if (!aside) {
         return KeepInMemory(path, first.failure.reason + "; " + moveError);
     }
+    std::string restoreError;
+    bool backupDamaged = false;
+    const bool restored = RestoreBackup(path, restoreError, backupDamaged);
     Opened fresh = TryOpen(path);
     if (!fresh.store) {
         return KeepInMemory(path, first.failure.reason + "; moved aside to '" + *aside +
                                       "', but the new store failed too: " + fresh.failure.reason);
     }
-    Report("Can't open preference store '" + path + "': " + first.failure.reason + "; moved aside to '" + *aside +
-           "'");
+    std::string line = "Can't open preference store '" + path + "': " + first.failure.reason + "; moved aside to '" +
+                       *aside + "'";
+    if (restored) {
+        line += "; restored the last good copy '" + path + kBackupSuffix + "'";
+    } else {
+        line += "; no good copy to restore: " + restoreError;
+        fresh.store->notRestored_ = true;
+    }
+    Report(line);
+    // A copy that could not be read for another reason than damage stays as it is for the next run.
+    if (restored || backupDamaged || !PathExists(path + kBackupSuffix)) {
+        fresh.store->KeepBackup();
+    }
     return std::move(fresh.store);
 }
 
-bool SqlitePrefStore::Write(bool cleared, const PrefKeySet& changedKeys) {
+PrefStoreNotice SqlitePrefStore::Notice() const { return {storageFull_, notRestored_}; }
+
+std::optional<OpenFailure> SqlitePrefStore::AttachBackup(const std::string& copy) {
     sqlite3* db = db_.get();
+    std::string logError;
+    if (std::optional<std::string> foreign = prefstore::ForeignLogs(copy, logError)) {
+        return OpenFailure{"the log beside it is another database's: " + *foreign, true};
+    }
+    if (!logError.empty()) {
+        return OpenFailure{logError, false};
+    }
+    Statement attach;
+    int code = Prepare(db, "ATTACH DATABASE ?1 AS backup", attach);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_text(attach.get(), 1, copy.c_str(), -1, SQLITE_TRANSIENT);
+        code = sqlite3_step(attach.get());
+        code = code == SQLITE_DONE ? SQLITE_OK : code;
+    }
+    attach.reset();
+    std::optional<OpenFailure> failure;
+    if (code != SQLITE_OK) {
+        failure = Failure(db, code, copy);
+    } else {
+        failure = prefstore::CheckAndPrepare(db, "backup", copy);
+    }
+    if (!failure && (code = UseWriteAheadLog(db, "backup")) != SQLITE_OK) {
+        failure = Failure(db, code, copy);
+    }
+    if (!failure) {
+        code = Exec(db, "BEGIN IMMEDIATE");
+        for (const char* step : {"DELETE FROM backup.prefs",
+                                 "INSERT INTO backup.prefs(key, type, value) SELECT key, type, value FROM main.prefs",
+                                 "COMMIT"}) {
+            if (code == SQLITE_OK) {
+                code = Exec(db, step);
+            }
+        }
+        if (code != SQLITE_OK) {
+            failure = Failure(db, code, copy);
+            if (!sqlite3_get_autocommit(db)) {
+                Exec(db, "ROLLBACK");
+            }
+        }
+    }
+    Statements statements;
+    if (!failure && (code = PrepareStatements(db, "backup", statements)) != SQLITE_OK) {
+        failure = Failure(db, code, copy);
+    }
+    if (failure) {
+        Exec(db, "DETACH DATABASE backup");
+        return failure;
+    }
+    backup_ = std::move(statements);
+    return std::nullopt;
+}
+
+void SqlitePrefStore::KeepBackup() {
+    const std::string copy = path_ + kBackupSuffix;
+    std::optional<OpenFailure> failure = AttachBackup(copy);
+    // A damaged copy is of no use: the store it copies is good, so it is made again from it.
+    if (failure && failure->damagedFile) {
+        std::error_code ignored;
+        for (const char* suffix : {"", prefstore::kWalSuffix, prefstore::kJournalSuffix, prefstore::kShmSuffix}) {
+            fs::remove(copy + suffix, ignored);
+        }
+        failure = AttachBackup(copy);
+    }
+    backupAfterSpace_ = failure && failure->storageFull;
+    if (failure) {
+        Report("Can't keep a last good copy of preference store '" + path_ + "' in '" + copy + "': " + failure->reason);
+    }
+}
+
+bool SqlitePrefStore::WriteChanges(Statements& statements, bool cleared, const PrefKeySet& changedKeys) {
     auto run = [](sqlite3_stmt* statement) {
         const int code = sqlite3_step(statement);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         return code == SQLITE_DONE;
     };
-
-    bool written = Exec(db, "BEGIN IMMEDIATE") == SQLITE_OK;
-    if (written && cleared) {
-        written = run(removeAll_.get());
-    }
+    bool written = !cleared || run(statements.removeAll.get());
     for (auto key = changedKeys.begin(); written && key != changedKeys.end(); ++key) {
         const auto keySize = static_cast<int>(key->size());
         const PrefValue* value = Find(*key);
         if (!value) {
-            sqlite3_bind_text(remove_.get(), 1, key->data(), keySize, SQLITE_STATIC);
-            written = run(remove_.get());
+            sqlite3_bind_text(statements.remove.get(), 1, key->data(), keySize, SQLITE_STATIC);
+            written = run(statements.remove.get());
             continue;
         }
-        sqlite3_stmt* upsert = upsert_.get();
+        sqlite3_stmt* upsert = statements.upsert.get();
         sqlite3_bind_text(upsert, 1, key->data(), keySize, SQLITE_STATIC);
         if (const int* number = std::get_if<int>(value)) {
             sqlite3_bind_int(upsert, 2, static_cast<int>(StoredType::Int));
@@ -423,17 +485,28 @@ bool SqlitePrefStore::Write(bool cleared, const PrefKeySet& changedKeys) {
         }
         written = run(upsert);
     }
+    return written;
+}
+
+bool SqlitePrefStore::Write(bool cleared, const PrefKeySet& changedKeys) {
+    sqlite3* db = db_.get();
+    // The copy is written in the same commit, so it is as new as the store after every save.
+    bool written = Exec(db, "BEGIN IMMEDIATE") == SQLITE_OK && WriteChanges(main_, cleared, changedKeys) &&
+                   (!backup_ || WriteChanges(*backup_, cleared, changedKeys)) && Exec(db, "COMMIT") == SQLITE_OK;
     if (written) {
-        written = Exec(db, "COMMIT") == SQLITE_OK;
-    }
-    if (written) {
+        storageFull_ = false;
+        if (backupAfterSpace_ && !backup_) {
+            KeepBackup();
+        }
         return true;
     }
 
+    const int code = sqlite3_extended_errcode(db);
     const std::string reason = sqlite3_errmsg(db);
     if (!sqlite3_get_autocommit(db)) {
         Exec(db, "ROLLBACK");
     }
+    storageFull_ = (code & 0xff) == SQLITE_FULL;
     Report("Can't save preference store '" + path_ + "': " + reason);
     return false;
 }

@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "frontend/MySongs.h"
+#include "frontend/MySongsFiles.h"
 #include "frontend/Utils/Common.h"
 #include "widgets/Extensions.h"
 
@@ -69,7 +70,7 @@ void MySongCard::Refresh() {
     using State = Frontend::MySongs::State;
     const Frontend::MySongs::Song* song = Frontend::MySongs::Instance().Find(fileName_);
     if (!song) return;
-    if (levelName) levelName->text = song->title.empty() ? fileName_ : song->title;
+    if (levelName) levelName->text = song->title.empty() ? Frontend::MySongsFiles::ShownName(fileName_) : song->title;
     if (Author) Author->text = song->author;
     const bool ready = song->state == State::Ready;
     const bool working = song->state == State::Waiting || song->state == State::Charting;

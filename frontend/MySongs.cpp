@@ -8,6 +8,7 @@
 #include "content/JsonHandler.h"
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
+#include "frontend/MySongsFiles.h"
 #include "widgets/Extensions.h"
 #include "tasks/CustomTasks/ChartSongTask.h"
 #include "tasks/TaskManager.h"
@@ -34,6 +35,17 @@ struct SongFile {
     std::uintmax_t size = 0;
     std::int64_t modified = 0;
 };
+
+// The file's size and modification time as the charts cache keeps them; false with `error` set
+// when they can't be read.
+[[nodiscard]] bool ReadStamp(const std::filesystem::path& path, SongFile& file, std::error_code& error) {
+    file.size = std::filesystem::file_size(path, error);
+    if (error) return false;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error) return false;
+    file.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
+    return true;
+}
 
 } // namespace
 
@@ -90,6 +102,7 @@ void MySongs::Scan() {
     if (error) Log::Error(TAG, Extensions::FormatWith("Can't make the songs folder '{0}': {1}", folder, error.message()));
 
     std::vector<SongFile> found;
+    bool listed = false;
     std::filesystem::directory_iterator it(folder, error);
     if (error) {
         Log::Error(TAG, Extensions::FormatWith("Can't read the songs folder '{0}': {1}", folder, error.message()));
@@ -104,16 +117,22 @@ void MySongs::Scan() {
                 continue;
             }
             std::error_code statError;
-            SongFile file{name, std::filesystem::file_size(it->path(), statError), 0};
-            const auto modified = std::filesystem::last_write_time(it->path(), statError);
-            if (statError) {
+            SongFile file{name, 0, 0};
+            if (!ReadStamp(it->path(), file, statError)) {
                 Log::Error(TAG, Extensions::FormatWith("Can't read the song '{0}': {1}", it->path().string(), statError.message()));
                 continue;
             }
-            file.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
             found.push_back(std::move(file));
         }
         if (error) Log::Error(TAG, Extensions::FormatWith("Can't read all of the songs folder '{0}': {1}", folder, error.message()));
+        listed = !error;
+    }
+    // Only a folder read whole says which songs are gone.
+    if (listed) {
+        std::vector<std::string> present;
+        present.reserve(found.size());
+        for (const SongFile& file : found) present.push_back(file.name);
+        if (index_.Seen(present, MySongsIndex::Today()) > 0) cache_.KeepOnly([this](const std::string& name) { return index_.Knows(name); });
     }
     std::sort(found.begin(), found.end(), [](const SongFile& a, const SongFile& b) {
         const std::string la = Lower(a.name), lb = Lower(b.name);
@@ -131,7 +150,7 @@ void MySongs::Scan() {
             song.number = index_.NumberFor(file.name);
             song.size = file.size;
             song.modified = file.modified;
-            song.title = std::filesystem::path(file.name).stem().string();
+            song.title = MySongsFiles::ShownName(std::filesystem::path(file.name).stem().string());
             song.author = kDefaultAuthor;
             const MySongsCharts::Cached* cached = cache_.Find(file.name);
             if (cached && cached->size == file.size && cached->modified == file.modified) TakeCached(song, *cached);
@@ -154,8 +173,9 @@ void MySongs::Scan() {
 }
 
 void MySongs::TakeCached(Song& song, const MySongsCharts::Cached& cached) {
-    song.title = cached.title.empty() ? std::filesystem::path(song.fileName).stem().string() : cached.title;
-    song.author = cached.author.empty() ? kDefaultAuthor : cached.author;
+    // Tags, like names, may be in any encoding.
+    song.title = MySongsFiles::ShownName(cached.title.empty() ? std::filesystem::path(song.fileName).stem().string() : cached.title);
+    song.author = cached.author.empty() ? kDefaultAuthor : MySongsFiles::ShownName(cached.author);
     if (cached.failed) {
         song.state = State::Failed;
         song.message = cached.message;
@@ -169,10 +189,11 @@ void MySongs::TakeCached(Song& song, const MySongsCharts::Cached& cached) {
         level->name = song.title;
         level->author = song.author;
         level->source = std::string(JsonHandler::OWN_SONG_PREFIX) + song.fileName;
-        level->complexity = cached.charts[d].complexity;
-        level->bpm = cached.charts[d].bpm;
-        level->notes = cached.charts[d].notes;
-        song.charts[d] = std::move(level);
+        const auto slot = static_cast<std::size_t>(d);
+        level->complexity = cached.charts[slot].complexity;
+        level->bpm = cached.charts[slot].bpm;
+        level->notes = cached.charts[slot].notes;
+        song.charts[slot] = std::move(level);
     }
 }
 
@@ -206,7 +227,7 @@ void MySongs::ChartNext() {
         for (Song& song : songs_) {
             if (song.state != State::Waiting) continue;
             song.state = State::Failed;
-            song.title = std::filesystem::path(song.fileName).stem().string();
+            song.title = MySongsFiles::ShownName(std::filesystem::path(song.fileName).stem().string());
             song.author = kDefaultAuthor;
             song.message = "Can't chart songs yet";
             SongChanged.Raise(song.fileName);
@@ -236,16 +257,25 @@ void MySongs::Charted(const CustomTasks::ChartSongTask& task) {
     charting_.reset();
     chartingFile_.clear();
     Song* song = FindMutable(file);
+    if (song && song->state == State::Charting && !StillTheSameFile(*song, task.GetPath())) {
+        ChartNext();
+        return;
+    }
     if (song && song->state == State::Charting) {
-        // The file as it was when charted: one changed meanwhile is charted again at the next scan.
         MySongsCharts::Cached cached;
         cached.size = song->size;
         cached.modified = song->modified;
-        if (const auto* charts = std::get_if<charting::SongCharts>(&task.GetOutcome())) {
+        const auto* charts = std::get_if<charting::SongCharts>(&task.GetOutcome());
+        const std::string unplayable = charts ? MySongsCharts::WhyUnplayable(charts->charts, charts->seconds) : std::string();
+        if (charts && unplayable.empty()) {
             cached.title = charts->title;
             cached.author = charts->author;
             cached.charts = charts->charts;
             Log::Debug(TAG, "Charted '{0}'", task.GetPath().string());
+        } else if (charts) {
+            cached.failed = true;
+            cached.message = "This song can't be played";
+            Log::Error(TAG, Extensions::FormatWith("Can't chart '{0}': {1}", task.GetPath().string(), unplayable));
         } else {
             const auto& failure = std::get<charting::ChartError>(task.GetOutcome());
             cached.failed = true;
@@ -259,6 +289,28 @@ void MySongs::Charted(const CustomTasks::ChartSongTask& task) {
         SongChanged.Raise(file);
     }
     ChartNext();
+}
+
+// The charts are of the file as the charter read it: one replaced or gone meanwhile (its size or
+// modification time moved) is charted again, or told gone, and nothing is kept for it.
+bool MySongs::StillTheSameFile(Song& song, const std::filesystem::path& path) {
+    SongFile now;
+    std::error_code error;
+    if (!ReadStamp(path, now, error)) {
+        Log::Error(TAG, Extensions::FormatWith("Can't keep the charts of '{0}': {1}", path.string(), error.message()));
+        song.state = State::Failed;
+        song.message = "The song is gone from the folder";
+        SongChanged.Raise(song.fileName);
+        return false;
+    }
+    if (now.size == song.size && now.modified == song.modified) return true;
+    Log::Debug(TAG, "'{0}' changed while it was charted; it is charted again", path.string());
+    song.size = now.size;
+    song.modified = now.modified;
+    song.state = State::Waiting;
+    song.progress = 0.0f;
+    SongChanged.Raise(song.fileName);
+    return false;
 }
 
 // ---- lookups ---------------------------------------------------------------------------------

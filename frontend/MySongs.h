@@ -13,8 +13,9 @@
 // streak are kept by id like any level's; a removed song's stay stored for its return.
 // Charting: one song at a time, in list order, by a ChartSongTask on the task queue with the
 // chart function set at start-up. A result (charts or failure) is kept in the charts cache with
-// the file's size and modification time, written whole or not at all; a song is charted again
-// only when those change. A cache or index that does not read is logged and set aside.
+// the file's size and modification time, read again when the charting ends (a file replaced
+// meanwhile is charted again), written whole or not at all; a song is charted again only when
+// those change. A cache or index that does not read is logged and set aside.
 //
 // Lifecycle: one instance for the process, main thread only. Nothing is read before the first
 // Scan. SongChanged is raised on the main thread whenever a song's state or progress moves.
@@ -112,6 +113,7 @@ private:
     void Publish();
     void ChartNext();
     void Charted(const CustomTasks::ChartSongTask& task);
+    [[nodiscard]] bool StillTheSameFile(Song& song, const std::filesystem::path& path);
     void Listen();
     Song* FindMutable(const std::string& fileName);
 

@@ -1,12 +1,16 @@
 #include "frontend/MySongsCharts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 
 #include <simdjson.h>
 
+#include "charting/SongAnalysis.h"
 #include "content/ContentPaths.h"
 #include "diagnostics/Log.h"
 #include "frontend/MySongs.h"
@@ -23,6 +27,7 @@ using MySongsFiles::Quoted;
 
 constexpr const char* TAG = MySongs::TAG;
 constexpr int kCacheVersion = 1;
+constexpr const char* kDifficultyNames[] = {"easy", "medium", "hard"};
 
 std::string Number(double value) {
     char text[32];
@@ -30,7 +35,20 @@ std::string Number(double value) {
     return text;
 }
 
+// A number past an int's range is held at its end, where the chart check refuses it.
+int ClampedInt(simdjson::dom::element value) {
+    const std::int64_t number = std::int64_t(value);
+    return static_cast<int>(std::clamp<std::int64_t>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 } // namespace
+
+std::string MySongsCharts::WhyUnplayable(const std::array<charting::Chart, 3>& charts, double songSeconds) {
+    for (std::size_t d = 0; d < charts.size(); ++d)
+        if (std::string why = charting::WhyUnplayable(charts[d], songSeconds); !why.empty())
+            return "the " + std::string(kDifficultyNames[d]) + " chart: " + why;
+    return {};
+}
 
 std::string MySongsCharts::Path() { return ContentPaths::Join(ContentPaths::DataFolder(), "GameData/MySongsCharts.json"); }
 
@@ -62,7 +80,9 @@ void MySongsCharts::Load() {
         }
         for (simdjson::dom::object entry : document["songs"].get_array()) {
             Cached cached;
-            const std::string file = std::string(std::string_view(entry["file"]));
+            const std::optional<std::string> named = MySongsFiles::NameFromStored(std::string_view(entry["file"]));
+            if (!named) return fail("a song's file name does not read");
+            const std::string& file = *named;
             cached.size = std::uint64_t(entry["size"]);
             cached.modified = std::int64_t(entry["modified"]);
             cached.title = std::string(std::string_view(entry["title"]));
@@ -76,18 +96,24 @@ void MySongsCharts::Load() {
                 for (simdjson::dom::object chart : charts) {
                     charting::Chart& into = cached.charts[d];
                     into.difficulty = static_cast<charting::ChartDifficulty>(d);
-                    into.complexity = static_cast<int>(std::int64_t(chart["complexity"]));
-                    into.bpm = static_cast<int>(std::int64_t(chart["bpm"]));
+                    into.complexity = ClampedInt(chart["complexity"]);
+                    into.bpm = ClampedInt(chart["bpm"]);
                     for (simdjson::dom::array note : chart["notes"].get_array()) {
                         if (note.size() != 4) return fail("a note is not [ticks, duration, velocity, midi]");
                         NoteData n;
-                        n.ticks = static_cast<int>(std::int64_t(note.at(0)));
-                        n.durationTicks = static_cast<int>(std::int64_t(note.at(1)));
+                        n.ticks = ClampedInt(note.at(0));
+                        n.durationTicks = ClampedInt(note.at(1));
                         n.velocity = static_cast<float>(double(note.at(2)));
-                        n.midi = static_cast<int>(std::int64_t(note.at(3)));
+                        n.midi = ClampedInt(note.at(3));
                         into.notes.push_back(n);
                     }
                     ++d;
+                }
+                // Kept charts pass the check fresh ones do, or the song is charted again; the song's
+                // length is not kept, so a chart may reach as far as the longest song charted.
+                if (const std::string why = WhyUnplayable(cached.charts, charting::kLongestSongSeconds); !why.empty()) {
+                    Log::Error(TAG, Extensions::FormatWith("Can't use the kept charts of '{0}': {1}; the song is charted again", file, why));
+                    continue;
                 }
             }
             songs_[file] = std::move(cached);
@@ -104,7 +130,7 @@ void MySongsCharts::Save() const {
     for (const auto& [file, cached] : songs_) {
         if (!first) text += ",\n";
         first = false;
-        text += "{\"file\":" + Quoted(file) + ",\"size\":" + std::to_string(cached.size) +
+        text += "{\"file\":" + Quoted(MySongsFiles::StoredName(file)) + ",\"size\":" + std::to_string(cached.size) +
                 ",\"modified\":" + std::to_string(cached.modified) + ",\"title\":" + Quoted(cached.title) +
                 ",\"author\":" + Quoted(cached.author) + ",\"failed\":" + (cached.failed ? "true" : "false") +
                 ",\"message\":" + Quoted(cached.message) + ",\"charts\":[";
@@ -133,6 +159,10 @@ void MySongsCharts::Save() const {
 const MySongsCharts::Cached* MySongsCharts::Find(const std::string& fileName) const {
     const auto it = songs_.find(fileName);
     return it == songs_.end() ? nullptr : &it->second;
+}
+
+void MySongsCharts::KeepOnly(const std::function<bool(const std::string&)>& known) {
+    if (std::erase_if(songs_, [&](const auto& entry) { return !known(entry.first); }) > 0) Save();
 }
 
 void MySongsCharts::Keep(const std::string& fileName, Cached cached) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <string>
 
 #include "charting/SongChart.h"
@@ -24,6 +25,9 @@ public:
     };
 
     static std::string Path();
+    // Why one of the song's charts can't be played as a level (charting::WhyUnplayable), empty
+    // when all three can: the same check for charts just made and charts read back.
+    static std::string WhyUnplayable(const std::array<charting::Chart, 3>& charts, double songSeconds);
 
     // Reads the file afresh; one of another version or that does not read is logged and set
     // aside, one by an older charter is left for the next write: either way the songs are
@@ -32,6 +36,8 @@ public:
     const Cached* Find(const std::string& fileName) const;
     // The song's result, written to the file at once with every other.
     void Keep(const std::string& fileName, Cached cached);
+    // Drops the results of the songs `known` does not know, writing the file when any went.
+    void KeepOnly(const std::function<bool(const std::string&)>& known);
     void Clear() { songs_.clear(); }
 
 private:

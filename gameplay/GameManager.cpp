@@ -10,11 +10,10 @@
 #include "ads/AdsManager.h"
 #include "ads/SessionSettings.h"
 #include "analytics/AnalyticsManager.h"
-#include "content/Defaults.h"
+#include "content/TuningPrefs.h"
 #include "content/Prefs.h"
 #include "diagnostics/Log.h"
 #include "engine/MainThreadDispatcher.h"
-#include "engine/PlayerPrefs.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
 #include "gameplay/GameManagerInternal.h"
@@ -26,7 +25,6 @@
 #include "platform/Settings.h"
 #include "tasks/TaskManager.h"
 
-using engine::PlayerPrefs;
 using gamemanager::Showing;
 
 GameManager* GameManager::Instance = nullptr;
@@ -67,8 +65,8 @@ void GameManager::Start() {
     if (reviveScreen)
         if (auto* revive = reviveScreen->GetComponent<ReviveScreenManager>()) revive->SetRevive(this);
 
-    const float mainVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_MAIN_F, Defaults::LEVEL_SOUND_MAIN);
-    const float beatVolume = PlayerPrefs::GetFloat(Prefs::LEVEL_SOUND_BEAT_F, Defaults::LEVEL_SOUND_BEAT);
+    const float mainVolume = TuningPrefs::Read(Prefs::LEVEL_SOUND_MAIN_F);
+    const float beatVolume = TuningPrefs::Read(Prefs::LEVEL_SOUND_BEAT_F);
     if (MainSound) MainSound->volume = mainVolume;
     // The song is timed by what the player hears on this output device; set before play, as
     // reading the store allocates.
@@ -84,14 +82,14 @@ void GameManager::Start() {
         }
     }
 
-    playerPhxScale = PlayerPrefs::GetFloat(Prefs::PLAYER_CUBE_F, Defaults::PLAYER_CUBE);
-    armPhxScale = PlayerPrefs::GetFloat(Prefs::PLAYER_BOMB_F, Defaults::PLAYER_BOMB);
+    playerPhxScale = TuningPrefs::Read(Prefs::PLAYER_CUBE_F);
+    armPhxScale = TuningPrefs::Read(Prefs::PLAYER_BOMB_F);
     if (player) {
-        const float scale = PlayerPrefs::GetFloat(Prefs::PLAYER_SCALE_F, Defaults::PLAYER_SCALE);
+        const float scale = TuningPrefs::Read(Prefs::PLAYER_SCALE_F);
         player->transform().SetLocalScale(glm::vec3(scale));
     }
-    initDistance = PlayerPrefs::GetFloat(Prefs::LEVEL_RENDER_DEPTH_F, Defaults::LEVEL_RENDER_DEPTH);
-    moveVelocity = PlayerPrefs::GetFloat(Prefs::LEVEL_SWIPE_VELOSITY_F, Defaults::LEVEL_SWIPE_VELOSITY);
+    initDistance = TuningPrefs::Read(Prefs::LEVEL_RENDER_DEPTH_F);
+    moveVelocity = TuningPrefs::Read(Prefs::LEVEL_SWIPE_VELOSITY_F);
     engine::Screen::SetNeverSleep(true);
 
     LoadLevel();

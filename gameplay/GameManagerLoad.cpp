@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "content/Defaults.h"
 #include "content/JsonHandler.h"
 #include "content/Prefs.h"
 #include "content/Tools.h"
+#include "content/TuningPrefs.h"
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "widgets/Extensions.h"
@@ -49,7 +49,7 @@ void GameManager::LoadLevel() {
 
     _targets.clear();
     _head = 0;
-    const float speed = PlayerPrefs::GetFloat(Prefs::LEVEL_SPEED_F, Defaults::LEVEL_SPEED);
+    const float speed = TuningPrefs::Read(Prefs::LEVEL_SPEED_F);
     if (!level) {
         Log::Debug(TAG, "Can't load level {0}: the catalogue has no levels", currentLevelId);
         Instatiate();
@@ -97,7 +97,7 @@ void GameManager::LoadLevel() {
 // is out from its spawn at the render depth until it passes the avatar, a fragment from its
 // catch for its lifetime.
 void GameManager::WarmPools() {
-    const float blockScale = PlayerPrefs::GetFloat(Prefs::BLOCK_SCALE_F, Defaults::BLOCK_SCALE);
+    const float blockScale = TuningPrefs::Read(Prefs::BLOCK_SCALE_F);
     const float avatarZ = player ? player->transform().position().z : 0.0f;
     const float reach = (std::max(playerPhxScale, armPhxScale) + blockScale) / 2.0f;
     // Spawned within the render depth of |track z| (the track starts ahead of the avatar), kept

@@ -5,6 +5,7 @@
 
 #include "analytics/AnalyticsManager.h"
 #include "content/Prefs.h"
+#include "content/StoredCounter.h"
 #include "diagnostics/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "gameplay/GameManager.h"
@@ -32,7 +33,7 @@ void Skip(const char* reason) { GameTrace::Event("rate_prompt").Text("state", "s
 
 void GameManager::ShowRate() {
     Log::Debug(kRateTag, "Try to shown rate dlg");
-    if (engine::PlayerPrefs::GetInt(Prefs::RATE_SHOWN_COUNT_I, 0) >= kMaxPrompts) {
+    if (StoredCounter::Read(Prefs::RATE_SHOWN_COUNT_I) >= kMaxPrompts) {
         Log::Debug(kRateTag, "Too many rates, skip it");
         Skip("too_many");
         return;
@@ -47,7 +48,7 @@ void GameManager::ShowRate() {
         return;
     }
 
-    const int counter = engine::PlayerPrefs::GetInt(Prefs::RATE_COUNTER_I, 0);
+    const int counter = StoredCounter::Read(Prefs::RATE_COUNTER_I);
     Log::Debug(kRateTag, "Current rate counter: {0}", counter);
     platform::RatingPopup& popup = platform::RatingPopup::Get();
     if (counter < kEndsBeforePrompt) {
@@ -61,7 +62,7 @@ void GameManager::ShowRate() {
         popup.SetAction(Choice::RateNow, [] { SendRateResult(5); });
         popup.SetAction(Choice::Later, [] { SendRateResult(0); });
         popup.SetAction(Choice::NeverRemind, [] { SendRateResult(1); });
-        engine::PlayerPrefs::SetInt(Prefs::RATE_SHOWN_COUNT_I, engine::PlayerPrefs::GetInt(Prefs::RATE_SHOWN_COUNT_I, 0) + 1);
+        StoredCounter::Increment(Prefs::RATE_SHOWN_COUNT_I);
         engine::PlayerPrefs::SetInt(Prefs::RATE_LAST_SESSION_I, static_cast<int>(session));
         engine::PlayerPrefs::SetInt(Prefs::RATE_COUNTER_I, 0);
         GameTrace::Event("rate_prompt").Text("state", "shown");

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "content/Defaults.h"
 #include "content/Prefs.h"
+#include "content/TuningPrefs.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
 #include "diagnostics/Log.h"
 
 using engine::GameObject;
@@ -33,7 +32,7 @@ PoolObject* ObjectPooling::AddObject(PoolObject& sample, engine::Transform& pare
 }
 
 PoolObject* ObjectPooling::Copy(PoolObject& sample, engine::Transform& parent) {
-    const float scale = engine::PlayerPrefs::GetFloat(Prefs::BLOCK_SCALE_F, Defaults::BLOCK_SCALE);
+    const float scale = TuningPrefs::Read(Prefs::BLOCK_SCALE_F);
     GameObject& copy = engine::Instantiate(sample.gameObject(), &parent);
     copy.transform().SetLocalScale(glm::vec3(scale));
     PoolObject* pooled = copy.GetComponent<PoolObject>();
@@ -113,7 +112,8 @@ int MostOutAtOnce(std::span<const float> takenAt, float stay) {
     int most = 0;
     std::size_t first = 0;
     for (std::size_t last = 0; last < takenAt.size(); ++last) {
-        while (takenAt[last] - takenAt[first] > stay) ++first;
+        // `first` never passes `last`: a stay below zero still leaves the one just taken out.
+        while (first < last && takenAt[last] - takenAt[first] > stay) ++first;
         most = std::max(most, static_cast<int>(last - first + 1));
     }
     return most;

@@ -61,12 +61,15 @@ void SettingController::Start() {
         Show(&toggle, false);
         break;
     }
-    case ValueType::Float:
+    case ValueType::Float: {
         MinValueText->text = FormatValue(mMinValue);
         MaxValueText->text = FormatValue(mMaxValue);
-        slider.SetValue(PlayerPrefs::GetFloat(mParamName, mDefaultValue));
+        // The slider holds a stored value to its range but takes a NaN as it is.
+        const float stored = PlayerPrefs::GetFloat(mParamName, mDefaultValue);
+        slider.SetValue(std::isnan(stored) ? mDefaultValue : stored);
         Show(&toggle, false);
         break;
+    }
     case ValueType::Bool: {
         Show(&toggle, true);
         Show(MinValueText.Get(), false);

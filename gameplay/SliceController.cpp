@@ -5,10 +5,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "content/Defaults.h"
+#include "content/TuningPrefs.h"
 #include "content/Prefs.h"
 #include "diagnostics/Log.h"
-#include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/physics/RigidBody.h"
 #include "gameplay/Pool.h"
@@ -23,10 +22,9 @@ namespace {
 constexpr const char* kLowerPool = "LowerHull";
 constexpr const char* kUpperPool = "UpperHull";
 
-void ReadRange(std::string_view minKey, float minDefault, std::string_view maxKey, float maxDefault, float& lo,
-               float& hi) {
-    const float a = engine::PlayerPrefs::GetFloat(minKey, minDefault);
-    const float b = engine::PlayerPrefs::GetFloat(maxKey, maxDefault);
+void ReadRange(std::string_view minKey, std::string_view maxKey, float& lo, float& hi) {
+    const float a = TuningPrefs::Read(minKey);
+    const float b = TuningPrefs::Read(maxKey);
     lo = std::min(a, b);
     hi = std::max(a, b);
 }
@@ -55,11 +53,11 @@ SliceController::SliceController(const SliceController& other)
       randomSlice(other.randomSlice), randomRotateVectors(other.randomRotateVectors) {}
 
 void SliceController::ReadTuning() {
-    ReadRange(Prefs::SLICE_X_MIN_F, Defaults::SLICE_X_MIN, Prefs::SLICE_X_MAX_F, Defaults::SLICE_X_MAX, sliceX_min,
+    ReadRange(Prefs::SLICE_X_MIN_F, Prefs::SLICE_X_MAX_F, sliceX_min,
               sliceX_max);
-    ReadRange(Prefs::SLICE_Y_MIN_F, Defaults::SLICE_Y_MIN, Prefs::SLICE_Y_MAX_F, Defaults::SLICE_Y_MAX, sliceY_min,
+    ReadRange(Prefs::SLICE_Y_MIN_F, Prefs::SLICE_Y_MAX_F, sliceY_min,
               sliceY_max);
-    ReadRange(Prefs::SLICE_VEL_MIN_F, Defaults::SLICE_VEL_MIN, Prefs::SLICE_VEL_MAX_F, Defaults::SLICE_VEL_MAX,
+    ReadRange(Prefs::SLICE_VEL_MIN_F, Prefs::SLICE_VEL_MAX_F,
               sliceV_min, sliceV_max);
     tuningRead_ = true;
 }

@@ -50,7 +50,7 @@ void ArchiveExtraction::ArchiveCloser::operator()(zip* archive) const { zip_disc
 
 void ArchiveExtraction::EntryCloser::operator()(zip_file* entry) const { zip_fclose(entry); }
 
-ArchiveExtraction::ArchiveExtraction(fs::path archive, fs::path target, bool makeFolders, ArchiveLimits limits,
+ArchiveExtraction::ArchiveExtraction(fs::path archive, const fs::path& target, bool makeFolders, ArchiveLimits limits,
                                      std::size_t bufferSize)
     : archivePath_(std::move(archive)), makeFolders_(makeFolders), limits_(limits), buffer_(bufferSize) {
     // "pack/" names the folder "pack"; the temporary folder goes beside it, not inside.

@@ -54,7 +54,7 @@ public:
 
     // `makeFolders` creates folder entries; without it they are skipped, and an entry inside a
     // folder that neither the archive nor the target already has fails.
-    ArchiveExtraction(std::filesystem::path archive, std::filesystem::path target, bool makeFolders,
+    ArchiveExtraction(std::filesystem::path archive, const std::filesystem::path& target, bool makeFolders,
                       ArchiveLimits limits, std::size_t bufferSize = 1024);
     ~ArchiveExtraction();
     ArchiveExtraction(const ArchiveExtraction&) = delete;
@@ -64,16 +64,16 @@ public:
     static bool IsSafeEntryName(std::string_view name);
 
     // Reads the entry list, checks every name and makes the temporary folder.
-    bool Open();
+    [[nodiscard]] bool Open();
     const std::vector<Entry>& Entries() const { return entries_; }
 
     // Makes entry `index` (in archive order) in the temporary folder; a file entry's data then
     // comes with CopySome, one buffer per call, until it answers Done.
-    bool BeginEntry(std::size_t index);
+    [[nodiscard]] bool BeginEntry(std::size_t index);
     Copy CopySome();
 
     // Moves every extracted entry into the target folder; on failure the target is as before.
-    bool Commit();
+    [[nodiscard]] bool Commit();
 
     const std::string& Error() const { return error_; }
     std::uint64_t BytesWritten() const { return written_; }
@@ -87,9 +87,9 @@ private:
     };
 
     bool Fail(std::string reason);
-    bool FinishFile();
-    bool MakeParentFolder(const std::filesystem::path& relative);
-    bool Merge();
+    [[nodiscard]] bool FinishFile();
+    [[nodiscard]] bool MakeParentFolder(const std::filesystem::path& relative);
+    [[nodiscard]] bool Merge();
     void RemoveStaging();
 
     std::filesystem::path archivePath_;

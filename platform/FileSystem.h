@@ -25,21 +25,21 @@ public:
     static bool IsFolder(const std::filesystem::path& path);
 
     // The whole file, or nothing when it can't be read.
-    static std::optional<std::string> ReadText(const std::filesystem::path& path);
-    static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& path);
+    [[nodiscard]] static std::optional<std::string> ReadText(const std::filesystem::path& path);
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& path);
 
     // Replaces the file at `path` with `contents` so that a crash at any moment leaves either
     // the old file or the whole new one: the data goes to a temporary file in the same folder,
     // is flushed to the disk, then renamed over `path`. Missing parent folders are created.
-    static bool WriteAtomic(const std::filesystem::path& path, std::string_view contents);
-    static bool WriteAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> contents);
+    [[nodiscard]] static bool WriteAtomic(const std::filesystem::path& path, std::string_view contents);
+    [[nodiscard]] static bool WriteAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> contents);
 
     // Creates the folder and any missing parents; true when the folder exists afterwards.
-    static bool CreateFolders(const std::filesystem::path& path);
+    [[nodiscard]] static bool CreateFolders(const std::filesystem::path& path);
 
     // Removes a file, or a folder with everything in it; true when nothing is left at `path`
     // (also when nothing was there).
-    static bool Remove(const std::filesystem::path& path);
+    [[nodiscard]] static bool Remove(const std::filesystem::path& path);
 
     // Removes, anywhere under `folder`, the temporary files that an interrupted download
     // ("<name>.part-XXXXXX") or atomic write (".<name>.tmp-XXXXXX") left behind, when they
@@ -50,7 +50,7 @@ public:
     static std::chrono::system_clock::time_point ProcessStart();
 
     // The names of the entries of a folder, sorted; nothing when it can't be listed.
-    static std::optional<std::vector<std::string>> List(const std::filesystem::path& path);
+    [[nodiscard]] static std::optional<std::vector<std::string>> List(const std::filesystem::path& path);
 
     FileSystem() = delete;
 };

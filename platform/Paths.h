@@ -32,7 +32,7 @@ public:
 
     // Creates the data folder when missing; false (logged) when it can't be created or there
     // is no home folder to put it in.
-    static bool EnsureDataFolder();
+    [[nodiscard]] static bool EnsureDataFolder();
 
     static std::string ContentPath(std::string_view relative);
     static std::string DataPath(std::string_view relative);

@@ -101,7 +101,7 @@ public:
     static Settings Parse(std::string_view text, std::string_view source);
 
     // Reads the file; nothing (logged) when it can't be read.
-    static std::optional<Settings> Load(const std::filesystem::path& file);
+    [[nodiscard]] static std::optional<Settings> Load(const std::filesystem::path& file);
 
     // The build's settings, read from the content folder on first use (after the command line
     // has set the folders); empty when the file can't be read.

@@ -267,7 +267,7 @@ void BladeShopManager::EquipPressed() {
 }
 
 // The other way to pay waits half a second, so one tap can't start both.
-void BladeShopManager::CrossLock(engine::Ref<engine::ui::Button> button, const char* name) {
+void BladeShopManager::CrossLock(const engine::Ref<engine::ui::Button>& button, const char* name) {
     Interactable(button, false);
     CancelInvoke(name);
     Invoke(name, kCrossLockSeconds, [button] { Interactable(button, true); });

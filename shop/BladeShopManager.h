@@ -95,7 +95,7 @@ private:
     void ShowModel(const std::shared_ptr<const void>& model);
     void StopWaitingForModel();
     void DisposeHelper();
-    void CrossLock(engine::Ref<engine::ui::Button> button, const char* name);
+    void CrossLock(const engine::Ref<engine::ui::Button>& button, const char* name);
     engine::Routine Unlock(engine::Ref<engine::ui::Button> button);
     engine::Routine LoadGameScene();
 

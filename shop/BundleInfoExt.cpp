@@ -1,6 +1,7 @@
 #include "shop/BundleInfoExt.h"
 
 #include "content/Prefs.h"
+#include "content/StoredCounter.h"
 #include "engine/PlayerPrefs.h"
 #include "diagnostics/Format.h"
 #include "platform/Settings.h"
@@ -42,9 +43,9 @@ bool BundleInfoExt::IsAds(const BundleInfo& info) { return info.ads > 0; }
 
 bool BundleInfoExt::IsGems(const BundleInfo& info) { return info.gems > 0; }
 
-int BundleInfoExt::GetAdsWatch(const BundleInfo& info) { return engine::PlayerPrefs::GetInt(AdsWatchKey(info), 0); }
+int BundleInfoExt::GetAdsWatch(const BundleInfo& info) { return StoredCounter::Read(AdsWatchKey(info)); }
 
 void BundleInfoExt::AddAdsWatch(const BundleInfo& info) {
-    engine::PlayerPrefs::SetInt(AdsWatchKey(info), GetAdsWatch(info) + 1);
+    StoredCounter::Increment(AdsWatchKey(info));
     engine::PlayerPrefs::Save();
 }

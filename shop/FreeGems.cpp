@@ -1,5 +1,11 @@
 #include "shop/FreeGems.h"
 
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
 #include "content/Prefs.h"
 #include "engine/PlayerPrefs.h"
 #include "diagnostics/Format.h"
@@ -17,8 +23,32 @@ std::string FreeGems::DayStamp(const platform::Device::CalendarDate& date) {
 
 std::string FreeGems::TodayStamp() { return DayStamp(platform::Device::LocalDate()); }
 
+namespace {
+
+// (year, day of the year) of a stamp, so that days compare in order: as text "20241" (1
+// January) would come after "2024100". Years of four digits, as any clock that is right gives.
+std::optional<std::pair<int, int>> ReadStamp(std::string_view stamp) {
+    constexpr std::size_t kYearDigits = 4;
+    if (stamp.size() <= kYearDigits || stamp.size() > kYearDigits + 3) return std::nullopt;
+    int year = 0;
+    int day = 0;
+    const char* end = stamp.data() + stamp.size();
+    const auto yearRead = std::from_chars(stamp.data(), stamp.data() + kYearDigits, year);
+    const auto dayRead = std::from_chars(stamp.data() + kYearDigits, end, day);
+    if (yearRead.ec != std::errc() || yearRead.ptr != stamp.data() + kYearDigits || dayRead.ec != std::errc() ||
+        dayRead.ptr != end || year < 1000 || stamp[kYearDigits] == '0' || day < 1 || day > 366) {
+        return std::nullopt;
+    }
+    return std::pair{year, day};
+}
+
+} // namespace
+
 bool FreeGems::ClaimedOn(const std::string& stamp) {
-    return engine::PlayerPrefs::GetString(Prefs::FREE_GEMS_TOKEN_S, "") == stamp;
+    const std::optional<std::pair<int, int>> day = ReadStamp(stamp);
+    if (!day) return true;
+    const std::optional<std::pair<int, int>> last = ReadStamp(engine::PlayerPrefs::GetString(Prefs::FREE_GEMS_TOKEN_S, ""));
+    return last && *last >= *day;
 }
 
 bool FreeGems::Claim(const std::string& stamp) {

@@ -16,9 +16,12 @@ public:
 
     static std::string DayStamp(const platform::Device::CalendarDate& date);
     static std::string TodayStamp();
+    // True when the last gift was claimed on the day of `stamp` or on a later one: a clock
+    // moved back offers nothing until the day after the last gift. An unreadable `stamp`
+    // counts as claimed; an unreadable stored stamp as never.
     static bool ClaimedOn(const std::string& stamp);
-    // Adds the gift and stores `stamp`; false (nothing added) when already claimed that day.
-    static bool Claim(const std::string& stamp);
+    // Adds the gift and stores `stamp`; false (nothing added) when ClaimedOn(stamp).
+    [[nodiscard]] static bool Claim(const std::string& stamp);
 
     FreeGems() = delete;
 };

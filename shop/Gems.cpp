@@ -1,10 +1,9 @@
 #include "shop/Gems.h"
 
-#include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "content/Prefs.h"
+#include "content/StoredCounter.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/PlayerPrefs.h"
 #include "widgets/GemsText.h"
@@ -14,20 +13,14 @@ namespace UI {
 std::int32_t Gems::_count = -1;
 
 std::int32_t Gems::Count() {
-    if (_count < 0) _count = engine::PlayerPrefs::GetInt(Prefs::GEMS_COUNT_I, 0);
+    if (_count < 0) _count = StoredCounter::Read(Prefs::GEMS_COUNT_I);
     return _count;
 }
-
-namespace {
-std::int32_t Saturated(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max()));
-}
-} // namespace
 
 void Gems::Add(std::int32_t count) {
     if (count <= 0) return;
     const std::int32_t from = Count();
-    _count = Saturated(std::int64_t{from} + count);
+    _count = StoredCounter::Saturate(std::int64_t{from} + count);
     Save();
     NotifyGemsChanged(from, _count);
 }
@@ -41,7 +34,7 @@ bool Gems::Remove(std::int32_t count) { return Buy(count, {}); }
 bool Gems::Buy(std::int32_t price, const std::function<void()>& writeGoods) {
     const std::int32_t from = Count();
     if (from < price) return false;
-    _count = Saturated(std::int64_t{from} - price);
+    _count = StoredCounter::Saturate(std::int64_t{from} - price);
     engine::PlayerPrefs::SetInt(Prefs::GEMS_COUNT_I, _count);
     if (writeGoods) writeGoods();
     engine::PlayerPrefs::Save();

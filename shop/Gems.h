@@ -31,12 +31,12 @@ public:
     // From any thread: Add on the main thread at the start of the next frame.
     static void PostAdd(std::int32_t count);
     // Spends `count` gems if the balance allows; false leaves everything unchanged.
-    static bool Remove(std::int32_t count);
+    [[nodiscard]] static bool Remove(std::int32_t count);
     // A purchase: spends `price` and writes what it buys in one save of the store, so that a
     // kill at any moment leaves either the old balance with nothing bought or the new balance
     // with the purchase. `writeGoods` only sets preferences (it must not save). False, with
     // nothing run or written, when the balance is short.
-    static bool Buy(std::int32_t price, const std::function<void()>& writeGoods);
+    [[nodiscard]] static bool Buy(std::int32_t price, const std::function<void()>& writeGoods);
     // The amount as every counter shows it (see widgets/GemsText.h).
     static std::string ToGemsString(std::int64_t count);
     static void Save();

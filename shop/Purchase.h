@@ -9,9 +9,9 @@ namespace UI {
 class Purchase {
 public:
     // Pays the level's `gems` and unlocks it; false (nothing changed) when the balance is short.
-    static bool Level(const LevelData& level);
+    [[nodiscard]] static bool Level(const LevelData& level);
     // Pays the blade's `gems`, unlocks it and makes it the equipped one; false when short.
-    static bool Blade(const BundleInfo& blade);
+    [[nodiscard]] static bool Blade(const BundleInfo& blade);
 
     Purchase() = delete;
 };

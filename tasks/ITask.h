@@ -38,7 +38,7 @@ public:
     virtual Priority GetPriority() const = 0;
     // The identity of the task in the queue: two waiting tasks with equal keys are
     // duplicates; a task without a key never is.
-    virtual std::optional<std::string> GetKey() const = 0;
+    [[nodiscard]] virtual std::optional<std::string> GetKey() const = 0;
     // The task's work, as a routine the executor starts and the engine steps once per frame.
     // It must end by setting a result. The routine may refer to the task: the executor keeps
     // the task alive while its routine lives.

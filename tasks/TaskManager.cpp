@@ -204,7 +204,7 @@ void TaskManager::OnComplete(const TaskPtr& task) {
     const Result result = task->GetResult();
     if (result == Result::Cancelled) {
         task->Reset();
-        Enqueue(task);
+        static_cast<void>(Enqueue(task)); // refused only when its key already waits
         return;
     }
     if (result == Result::Failed) {

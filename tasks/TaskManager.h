@@ -76,9 +76,9 @@ private:
 
     void StartUp();
     // Queues the task under the duplicate rule; true when it was appended.
-    bool Enqueue(const TaskPtr& task);
+    [[nodiscard]] bool Enqueue(const TaskPtr& task);
     // The index of the most urgent waiting task allowed to start (the earliest among equals).
-    std::optional<std::size_t> ChooseTask() const;
+    [[nodiscard]] std::optional<std::size_t> ChooseTask() const;
     IExecutor* ChooseExecutor() const;
     void OnComplete(const TaskPtr& task);
     void Dispatch();

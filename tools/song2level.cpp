@@ -81,7 +81,8 @@ const char* Named(charting::ChartDifficulty d) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// A tool that can't go on aborts with the library's own message.
+int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     Options o;
     std::string error;
     if (!Parse(std::vector<std::string>(argv + 1, argv + argc), o, error)) {

@@ -13,7 +13,7 @@ public:
     LRULoadAssetBundleTask(std::string url, std::string target, int version,
                            std::shared_ptr<TaskManager::Misc::IModelPackageCache> cache = nullptr);
 
-    std::optional<std::string> GetKey() const override;
+    [[nodiscard]] std::optional<std::string> GetKey() const override;
     engine::Routine Start() override;
 
 private:

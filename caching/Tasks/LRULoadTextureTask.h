@@ -13,7 +13,7 @@ class LRULoadTextureTask : public TaskManager::Tasks::LoadTextureTask {
 public:
     LRULoadTextureTask(std::string url, std::string path, int h, int w, bool resize = true);
 
-    std::optional<std::string> GetKey() const override;
+    [[nodiscard]] std::optional<std::string> GetKey() const override;
     engine::Routine Start() override;
 
     const std::string& GetUrl() const { return _url; }

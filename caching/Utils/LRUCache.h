@@ -64,7 +64,7 @@ public:
     int Capacity() const { return _capacity; }
 
     // The value, made the most recently used; nothing on a miss.
-    std::optional<V> Get(const K& key) {
+    [[nodiscard]] std::optional<V> Get(const K& key) {
         auto found = _cacheMap.find(key);
         if (found == _cacheMap.end()) return std::nullopt;
         _lruList.splice(_lruList.end(), _lruList, found->second);

@@ -42,7 +42,7 @@ public:
     void MarkChanged();
     void Clear();
     // False (with the reason) when indices point past the vertices or arrays disagree in size.
-    bool Validate(std::string& why) const;
+    [[nodiscard]] bool Validate(std::string& why) const;
 
     std::uint32_t id() const { return id_.value(); }
     std::uint64_t version() const { return version_; }

@@ -37,9 +37,9 @@ public:
     // Plane through `point` with `normal`, both in world space. False when the object has no
     // mesh, the normal is zero, or the plane misses the mesh (one hull would be empty); `out`
     // then holds nothing meaningful.
-    static bool Cut(const GameObject& object, const glm::vec3& point, const glm::vec3& normal, SlicedHull& out);
+    [[nodiscard]] static bool Cut(const GameObject& object, const glm::vec3& point, const glm::vec3& normal, SlicedHull& out);
     // The same cut on a bare mesh, plane in the mesh's own space.
-    static bool CutMesh(const Mesh& mesh, const glm::vec3& point, const glm::vec3& normal, SlicedHull& out);
+    [[nodiscard]] static bool CutMesh(const Mesh& mesh, const glm::vec3& point, const glm::vec3& normal, SlicedHull& out);
 
     // Puts that hull into the target's MeshFilter, copies the source's local placement, and
     // gives the target's MeshRenderer the source's materials, plus `crossSection` when the

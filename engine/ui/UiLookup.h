@@ -39,7 +39,7 @@ bool IsShowing(std::string_view name);
 // bottom-left), image, visible (false when a mask clips it away).
 void Dump(std::string& out);
 // Dump to a file; false (with `error` filled) when it can't be written.
-bool DumpToFile(const std::string& path, std::string& error);
+[[nodiscard]] bool DumpToFile(const std::string& path, std::string& error);
 
 using Logging::AppendJsonString;
 

@@ -15,12 +15,18 @@ bool Later(const auto& a, const auto& b) { return a.due != b.due ? a.due > b.due
 } // namespace
 
 CallbackClock::CallbackClock(bool ownThread) : ownThread_(ownThread), start_(std::chrono::steady_clock::now()) {
-    if (ownThread_) thread_ = std::thread([this] { Run(); });
+    if (!ownThread_) return;
+    thread_ = std::thread([this] { Run(); });
+    entry_ = ServiceThreads::Entry(ServiceThreads::Process(), "ad network callbacks", [this] { Stop(); });
 }
 
-CallbackClock::~CallbackClock() { Stop(); }
+CallbackClock::~CallbackClock() {
+    entry_.Leave();
+    Stop();
+}
 
 void CallbackClock::Stop() {
+    std::lock_guard stopping(stopMutex_);
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

@@ -10,7 +10,8 @@
 // thread, and from inside a callback. A callback that throws is logged and the rest still run.
 //
 // Lifetime: Stop (or destruction) ends the thread; callbacks not yet run are dropped. The owner
-// stops the clock before anything its callbacks use goes away.
+// stops the clock before anything its callbacks use goes away; a clock with its own thread is
+// also stopped by ServiceThreads before the process's statics go.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -20,6 +21,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "platform/ServiceThreads.h"
 
 namespace platform::ads {
 
@@ -70,7 +73,9 @@ private:
     double offset_ = 0.0;
     std::uint64_t nextOrder_ = 1;
     std::vector<Scheduled> queue_; // a heap on (due, order)
+    std::mutex stopMutex_; // one Stop at a time: the end of the process and the owner may meet
     std::thread thread_;
+    ServiceThreads::Entry entry_; // after the thread it stops
 };
 
 } // namespace platform::ads

@@ -30,7 +30,7 @@ AnalyticsConfig AnalyticsConfig::FromSettings(const Settings& settings) {
 }
 
 void AnalyticsServices::FlushJournals() const {
-    for (const auto& journal : journals) journal->Flush();
+    for (const auto& journal : journals) static_cast<void>(journal->Flush()); // a journal that can't write logs it once
 }
 
 AnalyticsServices MakeLocalServices(const AnalyticsConfig& config, const std::filesystem::path& dataFolder,

@@ -67,7 +67,7 @@ CollectorOutbox::CollectorOutbox(std::filesystem::path folder, std::string addre
       keys_(std::move(keys)),
       sender_(sender ? std::move(sender) : std::make_shared<HttpCollectorSender>()),
       options_(options) {
-    FileSystem::CreateFolders(folder_);
+    static_cast<void>(FileSystem::CreateFolders(folder_)); // logged; the batches then fail to write, and say so
     if (const auto names = FileSystem::List(folder_)) {
         for (const std::string& name : *names) { // sorted, so oldest first
             if (const auto number = BatchNumber(name)) {
@@ -77,15 +77,22 @@ CollectorOutbox::CollectorOutbox(std::filesystem::path folder, std::string addre
         }
     }
     sending_ = std::thread([this] { Run(); });
+    entry_ = ServiceThreads::Entry(ServiceThreads::Process(), "analytics outbox", [this] { Stop(); });
 }
 
 CollectorOutbox::~CollectorOutbox() {
+    entry_.Leave();
+    Stop();
+}
+
+void CollectorOutbox::Stop() {
+    std::lock_guard stopping(stopMutex_);
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
-    sending_.join();
+    if (sending_.joinable()) sending_.join();
 }
 
 std::string CollectorOutbox::Body(std::string_view service, std::string_view key, std::string_view lines) {
@@ -123,7 +130,7 @@ void CollectorOutbox::Enqueue(std::string_view service, std::string_view lines) 
     if (dropped) {
         Log::Error(TAG, Logging::Format("Can't keep more than {0} analytics batches; '{1}' dropped unsent",
                                         options_.maxBatches, *dropped));
-        FileSystem::Remove(folder_ / *dropped);
+        static_cast<void>(FileSystem::Remove(folder_ / *dropped)); // logged where it fails
     }
     wake_.notify_all();
 }
@@ -151,7 +158,7 @@ void CollectorOutbox::Run() {
         const std::optional<std::string> body = FileSystem::ReadText(folder_ / name);
         // An unreadable batch can never be sent: it goes (ReadText logged why).
         const bool done = !body || sender_->Post(address_, *body);
-        if (done) FileSystem::Remove(folder_ / name);
+        if (done) static_cast<void>(FileSystem::Remove(folder_ / name)); // logged where it fails
         lock.lock();
         if (done) {
             // Enqueue may have dropped it meanwhile; remove it only if it is still first.

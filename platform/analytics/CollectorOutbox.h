@@ -24,6 +24,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/ServiceThreads.h"
 #include "platform/analytics/JournalWriter.h"
 
 namespace platform::analytics {
@@ -33,14 +34,14 @@ public:
     virtual ~ICollectorSender() = default;
     // Posts `body` (JSON) to `address` and waits for the answer; true when the collector
     // acknowledged it (a 2xx answer). Called on the outbox's thread only.
-    virtual bool Post(const std::string& address, const std::string& body) = 0;
+    [[nodiscard]] virtual bool Post(const std::string& address, const std::string& body) = 0;
 };
 
 // Posts through the game's HTTP client and waits for the answer (on the outbox's thread).
 class HttpCollectorSender final : public ICollectorSender {
 public:
     static constexpr std::string_view TAG = "HttpCollectorSender";
-    bool Post(const std::string& address, const std::string& body) override;
+    [[nodiscard]] bool Post(const std::string& address, const std::string& body) override;
 };
 
 // Acknowledges nothing, so every batch stays queued (logged once): for tests and builds
@@ -48,7 +49,7 @@ public:
 class NullCollectorSender final : public ICollectorSender {
 public:
     static constexpr std::string_view TAG = "NullCollectorSender";
-    bool Post(const std::string& address, const std::string& body) override;
+    [[nodiscard]] bool Post(const std::string& address, const std::string& body) override;
 
 private:
     bool told_ = false;
@@ -70,6 +71,8 @@ public:
     CollectorOutbox(std::filesystem::path folder, std::string address, std::map<std::string, std::string> keys,
                     std::shared_ptr<ICollectorSender> sender, Options options = {});
     ~CollectorOutbox() override; // stops sending; unsent batches stay in the folder
+    // Ends the sending thread (ServiceThreads calls it at the exit); unsent batches stay.
+    void Stop();
     CollectorOutbox(const CollectorOutbox&) = delete;
     CollectorOutbox& operator=(const CollectorOutbox&) = delete;
 
@@ -96,7 +99,9 @@ private:
     std::deque<std::string> batches_; // file names, oldest first
     std::uint64_t nextNumber_ = 1;
     bool stop_ = false;
+    std::mutex stopMutex_; // one Stop at a time: the end of the process and the owner may meet
     std::thread sending_;
+    ServiceThreads::Entry entry_; // after the thread it stops
 };
 
 } // namespace platform::analytics

@@ -44,6 +44,6 @@ inline bool IsNull(const Value& value) { return std::holds_alternative<std::mono
 
 // The text form services get: integers in plain decimal, booleans "True" / "False", text as it
 // is; a null value has none.
-std::optional<std::string> TextOf(const Value& value);
+[[nodiscard]] std::optional<std::string> TextOf(const Value& value);
 
 } // namespace platform::analytics

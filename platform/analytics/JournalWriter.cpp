@@ -16,16 +16,24 @@ JournalWriter::JournalWriter(std::string service, std::filesystem::path file, Op
                              std::shared_ptr<IBatchSink> outbox)
     : service_(std::move(service)), file_(std::move(file)), options_(options), outbox_(std::move(outbox)) {
     flusher_ = std::thread([this] { Run(); });
+    entry_ = ServiceThreads::Entry(ServiceThreads::Process(), "analytics journal " + service_, [this] { Stop(); });
 }
 
 JournalWriter::~JournalWriter() {
+    entry_.Leave();
+    Stop();
+    static_cast<void>(Flush()); // lines appended after Stop; Write logs a failure once
+}
+
+void JournalWriter::Stop() {
+    std::lock_guard stopping(stopMutex_);
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
-    flusher_.join();
-    Flush();
+    if (flusher_.joinable()) flusher_.join();
+    static_cast<void>(Flush()); // Write logs a failure once
 }
 
 void JournalWriter::Append(std::string_view line) {
@@ -67,7 +75,7 @@ void JournalWriter::Run() {
             if (stop_) break; // the destructor writes the rest
         }
         lock.unlock();
-        Flush();
+        static_cast<void>(Flush());
         lock.lock();
     }
 }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/ServiceThreads.h"
 #include "platform/analytics/JsonLine.h"
 #include "platform/device/Device.h"
 
@@ -55,14 +56,17 @@ public:
     // Has the background thread write the buffer now; returns at once.
     void RequestFlush();
     // Writes the buffer on the caller's thread; false when the write failed and was dropped.
-    bool Flush();
+    [[nodiscard]] bool Flush();
+    // Ends the background thread and writes the buffer (ServiceThreads calls it at the exit);
+    // lines appended afterwards wait for Flush or the destructor.
+    void Stop();
 
     const std::string& service() const { return service_; }
     const std::filesystem::path& file() const { return file_; }
 
 private:
     void Run();
-    bool Write(const std::string& batch); // with ioMutex_ held
+    [[nodiscard]] bool Write(const std::string& batch); // with ioMutex_ held
 
     const std::string service_;
     const std::filesystem::path file_;
@@ -79,7 +83,9 @@ private:
     std::mutex ioMutex_; // one write at a time, in buffer order
     bool failing_ = false;
 
+    std::mutex stopMutex_; // one Stop at a time: the end of the process and the owner may meet
     std::thread flusher_;
+    ServiceThreads::Entry entry_; // after the thread it stops
 };
 
 // "2024-05-01T12:30:00.250Z": the moment in UTC, to the millisecond.

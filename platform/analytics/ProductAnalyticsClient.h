@@ -34,7 +34,7 @@ enum class DependencyStatus {
 };
 std::string_view ToString(DependencyStatus status);
 // "available", "missing", "outdated" or "disabled"; nothing for any other text.
-std::optional<DependencyStatus> ParseDependencyStatus(std::string_view text);
+[[nodiscard]] std::optional<DependencyStatus> ParseDependencyStatus(std::string_view text);
 
 enum class ProductLogLevel {
     Verbose,

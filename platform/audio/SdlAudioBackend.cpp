@@ -80,12 +80,20 @@ SdlAudioBackend::SdlAudioBackend(const Options& options) : MixingBackend(MixerOp
     Log::Debug(TAG, "Opened the audio device '{0}' ({1}): {2} Hz, {3} frames a buffer", outputDevice_,
                SDL_GetCurrentAudioDriver(), have.freq, static_cast<int>(have.samples));
     SDL_PauseAudioDevice(device_, 0);
+    entry_ = ServiceThreads::Entry(ServiceThreads::Process(), "audio device", [this] { CloseDevice(); });
 }
 
 SdlAudioBackend::~SdlAudioBackend() {
+    entry_.Leave();
     if (watching_) SDL_DelEventWatch(&SdlCallback::Watch, this);
-    if (device_ != 0) SDL_CloseAudioDevice(device_); // waits for a callback in progress
+    CloseDevice();
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioBackend::CloseDevice() {
+    std::lock_guard closing(closeMutex_);
+    if (device_ != 0) SDL_CloseAudioDevice(device_); // waits for a callback in progress
+    device_ = 0;
 }
 
 void SdlAudioBackend::BeginFrame(double unscaledSeconds) {

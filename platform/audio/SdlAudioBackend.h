@@ -26,8 +26,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "platform/ServiceThreads.h"
 #include "platform/audio/IAudioBackend.h"
 #include "platform/audio/mixer/MixingBackend.h"
 
@@ -63,6 +65,10 @@ private:
     std::string outputDevice_ = kDefaultDevice;
     std::atomic<bool> devicesChanged_{false}; // set by SDL's event watch, on any thread
     bool watching_ = false;
+    std::mutex closeMutex_; // one close at a time: the end of the process and the owner may meet
+    ServiceThreads::Entry entry_; // the mixing thread, ended by closing the device
+
+    void CloseDevice();
 };
 
 // The device backend when an output device opens; otherwise null, after a "Can't ..." line.
@@ -70,6 +76,6 @@ std::unique_ptr<IAudioBackend> MakeDeviceAudioBackend();
 
 // Puts the device backend into the AudioSystem when a device opens; otherwise the headless
 // backend stays. Returns whether the device is in use. Main thread, before sources play.
-bool UseDeviceAudio();
+[[nodiscard]] bool UseDeviceAudio();
 
 } // namespace platform

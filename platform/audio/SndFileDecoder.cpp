@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include "platform/audio/DownmixDecoder.h"
+
 namespace platform {
 namespace {
 
@@ -34,12 +36,12 @@ std::unique_ptr<SongDecoder> OpenSndFile(const std::string& path, std::string& r
         reason = sf_strerror(nullptr);
         return nullptr;
     }
-    if (info.channels < 1 || info.channels > 8 || info.samplerate < 1000 || info.samplerate > 384000) {
+    if (info.channels < 1 || info.channels > kMostSongChannels || info.samplerate < 1000 || info.samplerate > 384000) {
         reason = std::to_string(info.channels) + " channels at " + std::to_string(info.samplerate) + " Hz can't be played";
         sf_close(file);
         return nullptr;
     }
-    return std::make_unique<SndFileDecoder>(file, info);
+    return MixDownForMixer(std::make_unique<SndFileDecoder>(file, info));
 }
 
 } // namespace platform

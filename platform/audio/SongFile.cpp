@@ -1,5 +1,6 @@
 #include "platform/audio/SongFile.h"
 
+#include "platform/audio/DownmixDecoder.h"
 #include "platform/audio/SndFileDecoder.h"
 
 #include <opusfile.h>
@@ -135,7 +136,7 @@ std::string WalkPages(ByteSource& in, SongCodec& codec) {
         const std::size_t length = kHeader + segments + body;
         if (in.Read(page.data() + kHeader + segments, body) < body) return "the file is cut short at byte " + at();
         const std::uint32_t stored =
-            page[22] | (page[23] << 8) | (page[24] << 16) | (std::uint32_t{page[25]} << 24);
+            std::uint32_t{page[22]} | (std::uint32_t{page[23]} << 8) | (std::uint32_t{page[24]} << 16) | (std::uint32_t{page[25]} << 24);
         if (PageChecksum(page.data(), length) != stored) return "the file is damaged at byte " + at();
         if (first && !CodecOf(page.data() + kHeader + segments, body, codec)) return "not a Vorbis or Opus song";
         lastFlags = flags;
@@ -298,11 +299,11 @@ std::unique_ptr<SongDecoder> OpenDecoder(std::unique_ptr<ByteSource> in, std::st
     }
     if (codec == SongCodec::Opus) {
         auto decoder = std::make_unique<OpusDecoder>(std::move(in));
-        if (decoder->Open(reason)) return decoder;
+        if (decoder->Open(reason)) return MixDownForMixer(std::move(decoder));
         return nullptr;
     }
     auto decoder = std::make_unique<VorbisDecoder>(std::move(in));
-    if (decoder->Open(reason)) return decoder;
+    if (decoder->Open(reason)) return MixDownForMixer(std::move(decoder));
     return nullptr;
 }
 

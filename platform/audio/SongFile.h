@@ -21,6 +21,10 @@ enum class SongCodec {
     Opus
 };
 
+// The most channels a song may have, for the charter and the player alike (libsndfile's own
+// limit); the player folds a song wider than its mixer to mono.
+inline constexpr int kMostSongChannels = 1024;
+
 struct SongFacts {
     SongCodec codec = SongCodec::Vorbis;
     int channels = 0;
@@ -39,7 +43,7 @@ class SongDecoder {
 public:
     // Null, with the reason, when the file does not open as a Vorbis or Opus song whose
     // parts all share one format, or (a file that is no Ogg stream) as audio libsndfile reads.
-    // Checks no pages: CheckSong does that.
+    // Checks no pages: CheckSong does that. A song wider than the mixer reads folded to mono.
     static std::unique_ptr<SongDecoder> Open(const std::string& path, std::string& reason);
     // `bytes` must outlive the decoder.
     static std::unique_ptr<SongDecoder> Open(std::span<const std::uint8_t> bytes, std::string& reason);
@@ -50,7 +54,7 @@ public:
     // Up to `frames` frames at the decoder's place into `out`; 0 at the end, negative on a
     // damaged stretch (the next call goes on after it).
     virtual long Read(float* out, long frames) = 0;
-    virtual bool Seek(std::int64_t frame) = 0;
+    [[nodiscard]] virtual bool Seek(std::int64_t frame) = 0;
 
 protected:
     SongFacts facts_;

@@ -9,6 +9,7 @@
 
 #include "diagnostics/Log.h"
 #include "engine/MainThreadDispatcher.h"
+#include "platform/ServiceThreads.h"
 
 namespace platform {
 namespace {
@@ -158,10 +159,14 @@ std::unique_ptr<PulseFollower>& Follower() {
 void SystemVolume::Start(const std::string& server) {
     engine::MainThreadDispatcher::Instance();
     ChangedEvent();
-    std::lock_guard lock(followerMutex);
-    std::unique_ptr<PulseFollower>& follower = Follower();
-    if (follower) return;
-    follower = std::make_unique<PulseFollower>(server);
+    {
+        std::lock_guard lock(followerMutex);
+        std::unique_ptr<PulseFollower>& follower = Follower();
+        if (follower) return;
+        follower = std::make_unique<PulseFollower>(server);
+    }
+    static ServiceThreads::Entry entry;
+    entry = ServiceThreads::Entry(ServiceThreads::Process(), "system volume", [] { Stop(); });
 }
 
 void SystemVolume::Stop() {

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include "diagnostics/Log.h"
+#include "platform/ServiceThreads.h"
 
 namespace platform {
 namespace {
@@ -34,9 +35,11 @@ std::string lastOpenedURL; // guarded by factsMutex
 // The platform layer's opener: the desktop's browser (no shell, so nothing in the address is
 // run), the system's browser on a phone. Off the main thread: the opener may take its time.
 void StartBrowser(const std::string& url) {
-    std::thread([url] {
+    auto working = std::make_shared<ServiceThreads::Work>(ServiceThreads::Process());
+    std::thread([url, working = std::move(working)]() mutable {
         if (SDL_OpenURL(url.c_str()) != 0)
             Log::Error(TAG, "Can't open '" + url + "' in the browser: " + SDL_GetError(), nullptr);
+        working.reset();
     }).detach();
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ServiceThreads.h"
 #include "platform/http/LocalReader.h"
 
 namespace platform {
@@ -245,17 +246,17 @@ private:
             return;
         }
         auto transfer = std::make_unique<Transfer>();
-        transfer->request = request;
+        transfer->request = std::move(request);
+        State& state = *transfer->request;
         transfer->easy = curl_easy_init();
         if (!transfer->easy || !Configure(*transfer)) {
-            request->Finish(Failure("Can't set up a transfer for '" + request->url + "'"));
+            state.Finish(Failure("Can't set up a transfer for '" + state.url + "'"));
             return;
         }
-        if (!request->Begin()) return;
+        if (!state.Begin()) return;
         const CURLMcode added = curl_multi_add_handle(multi_, transfer->easy);
         if (added != CURLM_OK) {
-            request->Finish(Failure("Can't start a transfer for '" + request->url + "': " +
-                                    curl_multi_strerror(added)));
+            state.Finish(Failure("Can't start a transfer for '" + state.url + "': " + curl_multi_strerror(added)));
             return;
         }
         active_.push_back(std::move(transfer));
@@ -322,16 +323,21 @@ Shared& Common() {
     return *shared;
 }
 
+// Transfers under way fail as aborted; later requests are refused.
+void Close() {
+    Shared& shared = Common();
+    std::unique_ptr<Worker> worker;
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.closed = true;
+        worker = std::move(shared.worker);
+    }
+    worker.reset();
+}
+
 struct StopAtExit {
     ~StopAtExit() {
-        Shared& shared = Common();
-        std::unique_ptr<Worker> worker;
-        {
-            std::lock_guard lock(shared.mutex);
-            shared.closed = true;
-            worker = std::move(shared.worker);
-        }
-        worker.reset();
+        Close();
         curl_global_cleanup();
     }
 };
@@ -350,6 +356,7 @@ bool TransferThread::Submit(std::shared_ptr<WebRequest::State> request) {
         if (!curlReady) return false;
         shared.worker = Worker::Create();
         if (!shared.worker) return false;
+        static const ServiceThreads::Entry entry(ServiceThreads::Process(), "HTTP transfers", Close);
     }
     shared.worker->Enqueue(std::move(request));
     return true;

@@ -11,7 +11,7 @@ namespace platform {
 class TransferThread {
 public:
     // Queues the request and returns at once. False when the game is shutting down.
-    static bool Submit(std::shared_ptr<WebRequest::State> request);
+    [[nodiscard]] static bool Submit(std::shared_ptr<WebRequest::State> request);
     // Makes the thread look at its requests now (one was aborted).
     static void Wake();
 };

@@ -69,9 +69,9 @@ struct WebRequest::State {
 
     // Transfer side. Begin opens the temporary file when the body goes to a file; false means
     // the request is already over (aborted, or the file could not be made) and must not start.
-    bool Begin();
+    [[nodiscard]] bool Begin();
     // Appends a piece of the body; false means stop the transfer.
-    bool Write(const void* data, std::size_t size);
+    [[nodiscard]] bool Write(const void* data, std::size_t size);
     // Publishes the outcome and puts the file in place or throws it away: only a whole
     // answer whose content is what the target's name says (platform/http/DownloadCheck.h)
     // is put in place; anything else fails the request with the reason.
@@ -85,12 +85,12 @@ private:
     void DiscardFile(); // with the mutex held
     // Writes the gathered block at the end of the file and starts its write-back; false, with
     // writeFailure_ set, when the disk refused it.
-    bool FlushBlock(); // with the mutex held
+    [[nodiscard]] bool FlushBlock(); // with the mutex held
     // Why the body in the temporary file must not take the target's name; empty when it may.
     std::string Refusal(const Outcome& outcome) const; // with the mutex held
     // True when the file took the target's name; `failure` says why not, or, when it did, why
     // its folder could not be synced.
-    bool CommitFile(const Outcome& outcome, std::string& failure); // with the mutex held
+    [[nodiscard]] bool CommitFile(const Outcome& outcome, std::string& failure); // with the mutex held
     std::string SyncFolder() const; // why the target's folder could not be synced; empty when it was
 
     std::mutex mutex_;

@@ -54,7 +54,7 @@ public:
     std::string description() const; // GL version and renderer
 
     // The window framebuffer's pixels, top row first, RGBA with opaque alpha.
-    bool ReadPixels(int width, int height, std::vector<std::uint8_t>& rgba) const;
+    [[nodiscard]] bool ReadPixels(int width, int height, std::vector<std::uint8_t>& rgba) const;
 
 private:
     struct Impl;
@@ -63,6 +63,6 @@ private:
 };
 
 // Writes top-row-first RGBA pixels as a PNG file; false after a "Can't" line.
-bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
+[[nodiscard]] bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
 
 } // namespace platform::render

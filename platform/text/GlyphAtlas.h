@@ -31,8 +31,8 @@ public:
     GlyphAtlas(const GlyphAtlas&) = delete;
     GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
-    bool LoadFace(engine::ui::FontStyle style, const std::filesystem::path& path);
-    bool LoadFace(engine::ui::FontStyle style, std::vector<std::uint8_t> bytes, std::string_view name);
+    [[nodiscard]] bool LoadFace(engine::ui::FontStyle style, const std::filesystem::path& path);
+    [[nodiscard]] bool LoadFace(engine::ui::FontStyle style, std::vector<std::uint8_t> bytes, std::string_view name);
     bool HasFace(engine::ui::FontStyle style) const;
 
     std::size_t glyphCount() const { return glyphs_.size(); }

@@ -31,7 +31,7 @@ struct PointerGeometry {
 class PointerInput {
 public:
     // True when the event moves the primary pointer; `out` then says how.
-    bool Translate(const SDL_Event& event, const PointerGeometry& geometry, PointerEvent& out);
+    [[nodiscard]] bool Translate(const SDL_Event& event, const PointerGeometry& geometry, PointerEvent& out);
     // Feeds a translated event to engine::Input.
     static void Feed(const PointerEvent& event);
     bool fingerDown() const { return finger_ != kNoFinger; }

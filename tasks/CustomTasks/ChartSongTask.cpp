@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "diagnostics/Log.h"
+#include "platform/ServiceThreads.h"
 
 namespace CustomTasks {
 
@@ -28,7 +29,10 @@ engine::Routine ChartSongTask::Start() {
         co_return;
     }
     Log::Debug(TAG, "Charting '{0}'", _path.string());
-    std::thread([run, chart = _chart, path = _path] {
+    // Counted from here, so that an exit can't miss a chart whose thread has yet to run.
+    auto working = std::make_shared<platform::ServiceThreads::Work>(platform::ServiceThreads::Process(),
+                                                                    [run] { run->cancel.store(true); });
+    std::thread([run, chart = _chart, path = _path, working = std::move(working)]() mutable {
         charting::ChartControl control;
         control.onProgress = [run](float done) { run->progress.store(done, std::memory_order_relaxed); };
         control.cancel = &run->cancel;
@@ -42,6 +46,10 @@ engine::Routine ChartSongTask::Start() {
                                                 path.string() + ": an unknown failure"};
         }
         run->done.store(true, std::memory_order_release);
+        // What the chart held goes before the exit stops waiting for it.
+        chart = nullptr;
+        run.reset();
+        working.reset();
     }).detach();
 
     // A routine destroyed before the worker is done (stopped by the queue, or the engine gone)

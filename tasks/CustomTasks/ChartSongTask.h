@@ -34,7 +34,7 @@ public:
     // `chart` is set: the songs folder starts no task while it has no charter.
     ChartSongTask(std::filesystem::path path, ChartFunction chart, ProgressHandler onProgress = {});
 
-    std::optional<std::string> GetKey() const override { return std::string(TAG) + _path.string(); }
+    [[nodiscard]] std::optional<std::string> GetKey() const override { return std::string(TAG) + _path.string(); }
     engine::Routine Start() override;
     void Cancel() override;
     // The song went away or changed: the worker stops and the task ends Failed, never run again.

@@ -19,7 +19,7 @@ namespace CustomTasks {
 class LevelTask : public TaskManager::Tasks::BaseTask {
 public:
     LevelTask(const char* name, std::shared_ptr<const LevelData> level) : _name(name), _level(std::move(level)) {}
-    std::optional<std::string> GetKey() const override;
+    [[nodiscard]] std::optional<std::string> GetKey() const override;
     const std::shared_ptr<const LevelData>& GetLevel() const { return _level; }
 
 protected:

@@ -1,7 +1,8 @@
 #pragma once
 // Work done off the main thread (decoding an image or a song, parsing a model package) that a
 // task routine waits for with engine::WaitForAsync. The thread is detached: a task that is
-// stopped drops its job without waiting, and the job finishes on its own.
+// stopped drops its job without waiting, and the job finishes on its own; the end of the
+// process waits for it (platform::ServiceThreads).
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "engine/Routine.h"
+#include "platform/ServiceThreads.h"
 
 namespace TaskManager::Misc {
 
@@ -20,7 +22,9 @@ class BackgroundJob : public engine::AsyncOperation {
 public:
     static std::shared_ptr<BackgroundJob> Run(std::function<R()> work) {
         auto job = std::make_shared<BackgroundJob>();
-        std::thread([job, work = std::move(work)] {
+        // Counted from here, so that an exit can't miss a job whose thread has yet to run.
+        auto working = std::make_shared<platform::ServiceThreads::Work>(platform::ServiceThreads::Process());
+        std::thread([job, work = std::move(work), working = std::move(working)]() mutable {
             R result{};
             std::string error;
             try {
@@ -36,6 +40,10 @@ public:
                 job->error_ = std::move(error);
             }
             job->done_.store(true, std::memory_order_release);
+            // What the work held goes before the exit stops waiting for it.
+            work = nullptr;
+            job.reset();
+            working.reset();
         }).detach();
         return job;
     }

@@ -9,6 +9,12 @@
 namespace TaskManager::Misc {
 namespace {
 
+std::size_t TexelAt(int x, int y, int width, int c) {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(c);
+}
+
+std::size_t RgbaCount(int width, int height) { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4; }
+
 struct Level {
     int width = 0;
     int height = 0;
@@ -25,7 +31,7 @@ Level ToLevel(const Texture2D& texture) {
 // row or column at an odd edge is averaged with itself).
 Level HalfOf(const Level& source) {
     Level half{std::max(1, source.width / 2), std::max(1, source.height / 2), {}};
-    half.texels.resize(static_cast<std::size_t>(half.width) * half.height * 4);
+    half.texels.resize(RgbaCount(half.width, half.height));
     for (int y = 0; y < half.height; ++y) {
         const int y0 = std::min(2 * y, source.height - 1);
         const int y1 = std::min(2 * y + 1, source.height - 1);
@@ -33,8 +39,8 @@ Level HalfOf(const Level& source) {
             const int x0 = std::min(2 * x, source.width - 1);
             const int x1 = std::min(2 * x + 1, source.width - 1);
             for (int c = 0; c < 4; ++c) {
-                auto at = [&](int sx, int sy) { return source.texels[(static_cast<std::size_t>(sy) * source.width + sx) * 4 + c]; };
-                half.texels[(static_cast<std::size_t>(y) * half.width + x) * 4 + c] =
+                auto at = [&](int sx, int sy) { return source.texels[TexelAt(sx, sy, source.width, c)]; };
+                half.texels[TexelAt(x, y, half.width, c)] =
                     (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1)) * 0.25f;
             }
         }
@@ -44,8 +50,8 @@ Level HalfOf(const Level& source) {
 
 // Bilinear sample at normalised coordinates (texel centres at (i + 0.5) / size), clamped.
 void Sample(const Level& level, float u, float v, float out[4]) {
-    const float fx = std::clamp(u * level.width - 0.5f, 0.0f, static_cast<float>(level.width - 1));
-    const float fy = std::clamp(v * level.height - 0.5f, 0.0f, static_cast<float>(level.height - 1));
+    const float fx = std::clamp(u * static_cast<float>(level.width) - 0.5f, 0.0f, static_cast<float>(level.width - 1));
+    const float fy = std::clamp(v * static_cast<float>(level.height) - 0.5f, 0.0f, static_cast<float>(level.height - 1));
     const int x0 = static_cast<int>(fx);
     const int y0 = static_cast<int>(fy);
     const int x1 = std::min(x0 + 1, level.width - 1);
@@ -53,7 +59,7 @@ void Sample(const Level& level, float u, float v, float out[4]) {
     const float tx = fx - static_cast<float>(x0);
     const float ty = fy - static_cast<float>(y0);
     for (int c = 0; c < 4; ++c) {
-        auto at = [&](int sx, int sy) { return level.texels[(static_cast<std::size_t>(sy) * level.width + sx) * 4 + c]; };
+        auto at = [&](int sx, int sy) { return level.texels[TexelAt(sx, sy, level.width, c)]; };
         const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * tx;
         const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * tx;
         out[c] = top + (bottom - top) * ty;
@@ -79,7 +85,7 @@ std::optional<Texture2D> TextureTools::Decode(const std::vector<std::uint8_t>& b
     Texture2D texture;
     texture.width = width;
     texture.height = height;
-    texture.pixels.assign(decoded, decoded + static_cast<std::size_t>(width) * height * 4);
+    texture.pixels.assign(decoded, decoded + RgbaCount(width, height));
     stbi_image_free(decoded);
     return texture;
 }
@@ -96,7 +102,7 @@ bool TextureTools::Resize(Texture2D& texture, int width, int height, std::string
     if (width == texture.width && height == texture.height) return true;
 
     // Levels as deep as the larger shrink needs, plus one to blend towards.
-    const float scale = std::max(static_cast<float>(texture.width) / width, static_cast<float>(texture.height) / height);
+    const float scale = std::max(static_cast<float>(texture.width) / static_cast<float>(width), static_cast<float>(texture.height) / static_cast<float>(height));
     const float lod = scale > 1.0f ? std::log2(scale) : 0.0f;
     std::vector<Level> chain;
     chain.push_back(ToLevel(texture));
@@ -108,18 +114,18 @@ bool TextureTools::Resize(Texture2D& texture, int width, int height, std::string
     const int upper = std::min(lower + 1, static_cast<int>(chain.size()) - 1);
     const float blend = upper == lower ? 0.0f : lod - static_cast<float>(lower);
 
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    std::vector<std::uint8_t> pixels(RgbaCount(width, height));
     float a[4];
     float b[4];
     for (int y = 0; y < height; ++y) {
         const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
         for (int x = 0; x < width; ++x) {
             const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-            Sample(chain[lower], u, v, a);
-            if (blend > 0.0f) Sample(chain[upper], u, v, b);
+            Sample(chain[static_cast<std::size_t>(lower)], u, v, a);
+            if (blend > 0.0f) Sample(chain[static_cast<std::size_t>(upper)], u, v, b);
             for (int c = 0; c < 4; ++c) {
                 const float value = blend > 0.0f ? a[c] + (b[c] - a[c]) * blend : a[c];
-                pixels[(static_cast<std::size_t>(y) * width + x) * 4 + c] =
+                pixels[TexelAt(x, y, width, c)] =
                     static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
             }
         }

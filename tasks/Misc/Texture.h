@@ -15,7 +15,7 @@ struct Texture2D {
     std::vector<std::uint8_t> pixels; // width * height * 4
 
     bool IsValid() const {
-        return width > 0 && height > 0 && pixels.size() == static_cast<std::size_t>(width) * height * 4;
+        return width > 0 && height > 0 && pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     }
 };
 
@@ -25,12 +25,12 @@ public:
 
     // Decodes PNG, JPEG, BMP, TGA or GIF bytes; nothing with `error` set when they are not an
     // image the decoder takes.
-    static std::optional<Texture2D> Decode(const std::vector<std::uint8_t>& bytes, std::string& error);
+    [[nodiscard]] static std::optional<Texture2D> Decode(const std::vector<std::uint8_t>& bytes, std::string& error);
 
     // Scales `texture` to `width` by `height` with trilinear filtering: a mip chain of 2x2
     // box averages, bilinear samples from the two levels nearest the scale, blended. False
     // (texture unchanged) for a size out of range or an invalid texture.
-    static bool Resize(Texture2D& texture, int width, int height, std::string& error);
+    [[nodiscard]] static bool Resize(Texture2D& texture, int width, int height, std::string& error);
 
     TextureTools() = delete;
 };

@@ -19,7 +19,7 @@ public:
     BaseTask();
 
     Priority GetPriority() const override { return _priority; }
-    std::optional<std::string> GetKey() const override { return std::nullopt; }
+    [[nodiscard]] std::optional<std::string> GetKey() const override { return std::nullopt; }
     engine::Routine Start() override;
     Result GetResult() const override { return _result; }
     bool IsDone() const override { return _done; }

@@ -23,7 +23,7 @@ public:
                             std::shared_ptr<Misc::IModelPackageCache> cache = nullptr)
         : _url(std::move(url)), _version(version), _target(std::move(target)), _cache(std::move(cache)) {}
 
-    std::optional<std::string> GetKey() const override { return std::string(TAG) + ":" + _url; }
+    [[nodiscard]] std::optional<std::string> GetKey() const override { return std::string(TAG) + ":" + _url; }
     engine::Routine Start() override { return Load(); }
 
     const std::string& GetUrl() const { return _url; }

@@ -17,7 +17,7 @@ public:
 
     DownloadFileTask(std::string url, std::string localPath, std::optional<std::string> etagKey = std::nullopt);
 
-    std::optional<std::string> GetKey() const override { return std::string(TAG) + _url; }
+    [[nodiscard]] std::optional<std::string> GetKey() const override { return std::string(TAG) + _url; }
     engine::Routine Start() override;
 
     const std::string& GetUrl() const { return _url; }
@@ -25,7 +25,7 @@ public:
 
     // The stored tag as it is sent: every "W/" removed, blanks around it trimmed. Nothing when
     // the result is empty or is not a tag that may be stored (below).
-    static std::optional<std::string> RequestTag(const std::string& storedTag);
+    [[nodiscard]] static std::optional<std::string> RequestTag(const std::string& storedTag);
     // Why a tag the server sent must not be stored, empty when it may: only visible ASCII
     // (no blank, which a tag never holds, nor bytes above 0x7e) up to kMaxTagBytes.
     static std::string TagRefusal(const std::string& receivedTag);

@@ -22,7 +22,7 @@ public:
 
     explicit LoadAudioClipTask(std::string path, bool stream = false, AudioType type = AudioType::OggVorbis);
 
-    std::optional<std::string> GetKey() const override;
+    [[nodiscard]] std::optional<std::string> GetKey() const override;
     engine::Routine Start() override;
 
     const std::shared_ptr<platform::AudioClip>& GetClip() const { return _clip; }

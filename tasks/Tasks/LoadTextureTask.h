@@ -16,7 +16,7 @@ public:
 
     explicit LoadTextureTask(std::string path, int h = -1, int w = -1);
 
-    std::optional<std::string> GetKey() const override;
+    [[nodiscard]] std::optional<std::string> GetKey() const override;
     engine::Routine Start() override;
 
     const std::string& GetPath() const { return _path; }

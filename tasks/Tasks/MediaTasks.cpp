@@ -47,7 +47,7 @@ engine::Routine LoadTextureTask::Start() {
         std::optional<Misc::Texture2D> decoded = Misc::TextureTools::Decode(*bytes, image.error);
         if (!decoded) return image;
         decoded->name = std::filesystem::path(file).stem().string();
-        if (width >= 1 && height >= 1) Misc::TextureTools::Resize(*decoded, width, height, image.resizeError);
+        if (width >= 1 && height >= 1) static_cast<void>(Misc::TextureTools::Resize(*decoded, width, height, image.resizeError)); // unscaled, with resizeError said
         image.texture = std::make_shared<Misc::Texture2D>(std::move(*decoded));
         return image;
     });

@@ -18,7 +18,7 @@ class SequentialTask final : public BaseTask {
 public:
     explicit SequentialTask(TaskPtr task, TaskPtr onSuccess = nullptr, TaskPtr onFailure = nullptr);
 
-    std::optional<std::string> GetKey() const override;
+    [[nodiscard]] std::optional<std::string> GetKey() const override;
     engine::Routine Start() override;
     Result GetResult() const override;
     bool IsDone() const override;

@@ -22,7 +22,7 @@ public:
 
     UnzipFileTask(std::string path, std::string dir, bool ignoreDirs = true);
 
-    std::optional<std::string> GetKey() const override { return std::string(TAG) + _path; }
+    [[nodiscard]] std::optional<std::string> GetKey() const override { return std::string(TAG) + _path; }
     engine::Routine Start() override;
 
     UnzipFileTask& SetLimits(platform::ArchiveLimits limits);

@@ -57,7 +57,7 @@ struct FakeServices {
 using testfiles::ReadLines;
 
 // Polls `done` until it holds or `limit` passed; whether it held.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+[[nodiscard]] bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // The device clock stands at 2024-05-01T12:30:00.250Z while this lives.
 class FixedClock {

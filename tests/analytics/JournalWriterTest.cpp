@@ -127,8 +127,8 @@ TEST_F(JournalWriterTest, EachBatchAlsoGoesToTheOutbox) {
     auto writer = Writer({1h}, sink);
     writer->Append(R"({"n":1})");
     writer->Append(R"({"n":2})");
-    writer->Flush();
-    writer->Flush(); // nothing new: no empty batch
+    EXPECT_TRUE(writer->Flush());
+    EXPECT_TRUE(writer->Flush()); // nothing new: no empty batch
     EXPECT_THAT(sink->batches, ElementsAre("app_metrics|{\"n\":1}\n{\"n\":2}\n"));
 }
 

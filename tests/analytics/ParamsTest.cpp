@@ -76,7 +76,7 @@ TEST(ParamsExtTest, AttributionEventCarriesTheTokenAndTextPartnerParameters) {
     EXPECT_EQ(ParamsExt::ToAttributionEvent(&params, ""), std::nullopt);
 
     const Params withNull = Builder().WithParam("placement", nullptr).Build();
-    EXPECT_THROW(ParamsExt::ToAttributionEvent(&withNull, "video_ads_watch"), std::invalid_argument);
+    EXPECT_THROW(static_cast<void>(ParamsExt::ToAttributionEvent(&withNull, "video_ads_watch")), std::invalid_argument);
 }
 
 TEST(ParamsBuilderTest, KeepsTheOrderGivenAndTheFirstValueOfANameGivenTwice) {

@@ -85,7 +85,7 @@ TEST_F(ServiceJournalTest, TextIsEscapedSoThatEveryEventStaysOnOneLine) {
     params.Add("connection", false);
     params.Add("placement", pa::Value());
     client.ReportEvent("odd\rname", &params);
-    journal->Flush();
+    EXPECT_TRUE(journal->Flush());
 
     EXPECT_THAT(ReadLines(folder.Path() / "a.jsonl"),
                 ElementsAre(T + R"("call":"report_event","name":"odd\rname","params":{"skin_name":"Kat\"ana\\\n\t\u0001 )"

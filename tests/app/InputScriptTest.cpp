@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +69,51 @@ TEST(InputScriptParse, ReadsEveryKindOfLineAndSkipsCommentsAndBlanks) {
     EXPECT_EQ(lines[10].kind, InputScript::Kind::Shot);
     EXPECT_EQ(lines[11].kind, InputScript::Kind::Volume);
     EXPECT_EQ(lines[11].volume, 0.25f);
+}
+
+// What --input names is read whole before the first frame, so it must be a file that ends.
+TEST(InputScriptLoad, OnlyARegularFileOfAtMostTheLimitIsRead) {
+    const TestFolder folder;
+    const fs::path pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path large = folder / "large.txt";
+    testfiles::WriteFile(large, "1 down 0.5 0.5\n");
+    fs::resize_file(large, InputScript::kMaxBytes + 1);
+    const fs::path fits = folder / "fits.txt";
+    std::string longest = "1 down 0.5 0.5\n#";
+    longest.resize(InputScript::kMaxBytes - 1, '#');
+    testfiles::WriteFile(fits, longest + "\n");
+    const struct {
+        fs::path path;
+        const char* why; // empty: loads
+    } cases[] = {
+        {pipe, "not a regular file"},
+        {"/dev/null", "not a regular file"}, // as /dev/zero is, without filling the memory if it were read
+        {folder.Path(), "not a regular file"},
+        {large, "larger than 16777216 bytes"},
+        {folder / "missing.txt", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        InputScript script;
+        // A pipe that is waited on holds the test: a writer that opens it lets a hung Load go.
+        auto load = std::async(std::launch::async, [&] {
+            ::testing::internal::CaptureStderr();
+            const bool loaded = script.Load(c.path.string());
+            return std::make_pair(loaded, ::testing::internal::GetCapturedStderr());
+        });
+        if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready && c.path == pipe) {
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            ADD_FAILURE() << "Load waited on a pipe";
+        }
+        const auto [loaded, printed] = load.get();
+        EXPECT_FALSE(loaded) << c.path;
+        EXPECT_NE(printed.find("plexa: Can't read input file '" + c.path.string() + "': " + c.why), std::string::npos)
+            << printed;
+    }
+    InputScript script;
+    EXPECT_TRUE(script.Load(fits.string()));
+    EXPECT_EQ(script.lines().size(), 1u);
 }
 
 TEST(InputScriptParse, ABadLineIsRefusedWithItsNumber) {

@@ -33,7 +33,7 @@ charting::SongCharts Charted(const std::variant<charting::SongCharts, charting::
 
 std::filesystem::path Write(const TestFolder& folder, const std::string& name, const std::vector<fixtures::Hit>& hits, double seconds,
                             SongFormat format = SongFormat::Wav, int rate = kRate, int channels = 2) {
-    const auto path = folder / name;
+    auto path = folder / name;
     EXPECT_EQ(fixtures::WriteSong(path, format, fixtures::Render(hits, seconds, rate), rate, channels), "");
     return path;
 }
@@ -282,7 +282,7 @@ TEST(SongChartTest, BadSongsAreRefusedWithTheirReason) {
         {"two hits", [&] { return Write(folder, "two.wav", {{1.0, 440.0, 1.0f}, {9.0, 440.0, 1.0f}}, 20.0); }, ChartFailure::NoBeat,
          "No steady beat to play to"},
         {"21 minutes", [&] {
-             const auto p = folder / "long.flac";
+             auto p = folder / "long.flac";
              EXPECT_EQ(fixtures::WriteSong(p, SongFormat::Flac, std::vector<float>(21 * 60 * 8000, 0.0f), 8000), "");
              return p;
          },
@@ -347,7 +347,7 @@ TEST(BeatGridTest, TheHardChartPlacesTripletsAndSixteenthsOnTheirNotes) {
     ASSERT_EQ(hard.size(), notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
         EXPECT_NEAR(hard[i].seconds, notes[i], 1e-6) << "note " << i;
-        EXPECT_NEAR(hard[i].ticks, std::lround(notes[i] * grid.bpm * 96 / 60.0), 1) << "note " << i;
+        EXPECT_NEAR(hard[i].ticks, static_cast<double>(std::lround(notes[i] * grid.bpm * 96 / 60.0)), 1) << "note " << i;
     }
     for (const charting::GridOnset& g : charting::PlaceOnGrid(heard, grid, ChartDifficulty::Medium))
         EXPECT_NEAR(std::remainder(g.seconds - grid.firstBeat, grid.beatSeconds / 2), 0.0, 1e-6);

@@ -392,11 +392,14 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const testing::TestParamInfo<DamageCase>& damage) { return damage.param.name; });
 
-TEST_P(DamagedPrefStore, IsMovedAsideAndReplacedByAnEmptyWorkingStore) {
+// A store the game made leaves its last good copy beside it: that comes back; the others
+// start empty, and the player is told.
+TEST_P(DamagedPrefStore, IsMovedAsideAndReplacedByItsLastGoodCopyOrAnEmptyWorkingStore) {
     GetParam().damage(path_);
     const std::string aside = path_ + ".corrupt";
     const bool damagedIsFolder = fs::is_directory(path_);
     const std::string damagedBytes = damagedIsFolder ? "" : ReadFile(path_);
+    const bool hasCopy = fs::exists(path_ + ".backup");
 
     OpenedStore opened = OpenLogged(path_);
     EXPECT_THAT(opened.log, StartsWith("Can't open preference store '" + path_ + "': "));
@@ -406,7 +409,9 @@ TEST_P(DamagedPrefStore, IsMovedAsideAndReplacedByAnEmptyWorkingStore) {
         EXPECT_TRUE(ReadFile(aside) == damagedBytes) << "the file moved aside differs from the damaged one";
     }
 
-    EXPECT_FALSE(opened.store->HasKey("GEMS_COUNT"));
+    EXPECT_EQ(opened.store->HasKey("GEMS_COUNT"), hasCopy);
+    EXPECT_EQ(opened.store->GetInt("GEMS_COUNT", 0), hasCopy ? 100 : 0);
+    EXPECT_EQ(opened.store->Notice().notRestored, !hasCopy);
     opened.store->SetInt("GEMS_COUNT", 5);
     EXPECT_TRUE(opened.store->Save());
     opened.store.reset();
@@ -414,6 +419,7 @@ TEST_P(DamagedPrefStore, IsMovedAsideAndReplacedByAnEmptyWorkingStore) {
     OpenedStore reopened = OpenLogged(path_);
     EXPECT_EQ(reopened.log, "");
     EXPECT_EQ(reopened.store->GetInt("GEMS_COUNT", 0), 5);
+    EXPECT_FALSE(reopened.store->Notice().notRestored);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -39,7 +39,7 @@ protected:
     void Frames(int n, float dt = kFrame);
     // Steps frames (letting background decoding progress) until `condition` holds; false
     // after about 10 s of real time.
-    bool StepUntil(const std::function<bool()>& condition);
+    [[nodiscard]] bool StepUntil(const std::function<bool()>& condition);
     // Makes `levels` the catalogue in use.
     void UseCatalogue(Levels levels);
     // Puts the fixture song in the package under the level's song name.

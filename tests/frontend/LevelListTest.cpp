@@ -239,8 +239,8 @@ TEST_F(LevelListTest, AnAdvertisingSwitchMovesTheListsLowerEdgeForTheBanner) {
 // Names from a catalogue nobody checked: far too long, in letters the font lacks, or broken.
 TEST_F(LevelListTest, LongAndStrangeNamesStayInsideTheirPlaceBesideTheButtons) {
     platform::text::GlyphAtlas fonts;
-    fonts.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont);
-    fonts.LoadFace(engine::ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont);
+    ASSERT_TRUE(fonts.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont));
+    ASSERT_TRUE(fonts.LoadFace(engine::ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont));
     engine::ui::Fonts::Install(&fonts);
     engine::Screen::SetSize(1080, 1920);
     Levels levels = Priced({{0, 0}, {150, 2}, {0, 0}});

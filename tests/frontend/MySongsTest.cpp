@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "frontend/MenuManager.h"
 #include "frontend/MySongCard.h"
 #include "frontend/MySongs.h"
+#include "frontend/MySongsIndex.h"
 #include "widgets/Extensions.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/LevelChart.h"
 #include "scenes/GameScene.h"
 #include "scenes/MainScene.h"
 #include "tasks/TaskManager.h"
@@ -42,7 +45,8 @@ charting::SongCharts Charts(std::string title = {}, std::string author = {}) {
         chart.difficulty = static_cast<charting::ChartDifficulty>(d);
         chart.complexity = d;
         chart.bpm = 120;
-        for (int beat = 0; beat <= d + 1; ++beat) chart.notes.push_back(NoteData{"", 96 + 24 * beat, 0, 0.9f, 2 + beat});
+        // as few cubes as a level is worth, and one more at each harder difficulty
+        for (int beat = 0; beat < 12 + d; ++beat) chart.notes.push_back(NoteData{"", 96 + 48 * beat, 0, 0.9f, 2});
     }
     return charts;
 }
@@ -199,8 +203,8 @@ TEST_F(MySongsTest, ChartsAreKeptAcrossStartsAndMadeAgainWhenTheFileChanges) {
     EXPECT_EQ(charter->calls, 2); // from the cache
     const auto level = JsonHandler::GetInstance().GetLevel(Song("b.ogg").ChartId(2));
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->notes.size(), 4u);
-    EXPECT_EQ(level->notes[1].ticks, 120);
+    EXPECT_EQ(level->notes.size(), 14u);
+    EXPECT_EQ(level->notes[1].ticks, 144);
 
     Drop("a.ogg", "OggS, a longer song than before");
     ScanAndChart();
@@ -209,6 +213,109 @@ TEST_F(MySongsTest, ChartsAreKeptAcrossStartsAndMadeAgainWhenTheFileChanges) {
     fs::last_write_time(songs / "b.ogg", fs::last_write_time(songs / "b.ogg") - std::chrono::hours(1));
     ScanAndChart();
     EXPECT_EQ(charter->calls, 4);
+}
+
+// A file replaced while it is charted: the charts made are of the old song, so the new one is
+// charted again before anything is kept; one gone meanwhile keeps nothing.
+TEST_F(MySongsTest, AFileReplacedWhileItIsChartedIsChartedAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        State settled;
+        int calls;
+    };
+    const Case cases[] = {
+        {"a longer song", [this](const fs::path& path) { WriteFile(path, "OggS, a longer song than the one charted"); }, State::Ready, 2},
+        {"the same size, another time",
+         [](const fs::path& path) { fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1)); }, State::Ready, 2},
+        {"gone", [](const fs::path& path) { fs::remove(path); }, State::Failed, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(songs);
+        fs::remove(MySongs::CachePath());
+        Restart();
+        charter->calls = 0;
+        charter->hold = true;
+        Drop("a.ogg");
+        MySongs::Instance().Scan();
+        ASSERT_TRUE(StepUntil([this] { return Song("a.ogg").progress > 0.4f; }));
+        c.change(songs / "a.ogg");
+        charter->hold = false;
+        ASSERT_TRUE(StepUntil([this] { return AllSettled(); }));
+        EXPECT_EQ(charter->calls, c.calls);
+        EXPECT_EQ(Song("a.ogg").state, c.settled);
+        // What is kept is of the file as it is now, or nothing.
+        const std::string kept = fs::exists(MySongs::CachePath()) ? testfiles::ReadFile(MySongs::CachePath()) : "";
+        if (c.settled == State::Failed) {
+            EXPECT_EQ(Song("a.ogg").message, "The song is gone from the folder");
+            EXPECT_EQ(kept.find("a.ogg"), std::string::npos) << kept;
+            continue;
+        }
+        const auto modified = fs::last_write_time(songs / "a.ogg").time_since_epoch().count();
+        EXPECT_NE(kept.find("\"size\":" + std::to_string(fs::file_size(songs / "a.ogg")) + ",\"modified\":" + std::to_string(modified)),
+                  std::string::npos)
+            << kept.substr(0, 120);
+        Restart();
+        ScanAndChart();
+        EXPECT_EQ(charter->calls, c.calls) << "charted again at the next start";
+    }
+}
+
+// A name that is not UTF-8 (Latin-1 from an old memory card) keeps its number and its charts
+// across starts, as any name does, and its card shows it as Latin-1.
+TEST_F(MySongsTest, ASongNamedInLatin1IsKeptAcrossStartsAndShownReadably) {
+    const std::string latin1 = "\xe9t\xe9.wav";
+    Drop(latin1);
+    Drop("plain.ogg");
+    ScanAndChart();
+    const int id = Song(latin1).ChartId(0);
+    const std::string index = testfiles::ReadFile(MySongs::IndexPath());
+    const std::string cache = testfiles::ReadFile(MySongs::CachePath());
+    for (int start = 0; start < 2; ++start) {
+        Restart();
+        LogCapture::Take();
+        ScanAndChart();
+        EXPECT_EQ(charter->calls, 2) << "charted again at start " << start;
+        EXPECT_EQ(LoggedWith(LogCapture::Take(), "Can't").size(), 0u);
+        EXPECT_EQ(Song(latin1).ChartId(0), id);
+        EXPECT_EQ(Song(latin1).state, State::Ready);
+        EXPECT_TRUE(testfiles::ReadFile(MySongs::IndexPath()) == index) << "the index was written again";
+        EXPECT_TRUE(testfiles::ReadFile(MySongs::CachePath()) == cache) << "the charts were written again";
+    }
+    EXPECT_EQ(Song(latin1).title, "\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(JsonHandler::GetInstance().GetLevel(id)->name, "\xc3\xa9t\xc3\xa9");
+    MenuManager& menu = OpenList();
+    ASSERT_EQ(menu.songCards().size(), 2u);
+    const auto card = std::find_if(menu.songCards().begin(), menu.songCards().end(), [&](const auto& c) { return c->FileName() == latin1; });
+    ASSERT_NE(card, menu.songCards().end());
+    EXPECT_EQ((*card)->levelName->text, "\xc3\xa9t\xc3\xa9");
+}
+
+// A song gone from the folder for longer than the index waits is forgotten by the index and
+// the charts cache alike; one gone a while is still known, charts and all.
+TEST_F(MySongsTest, ASongGoneTooLongLeavesTheIndexAndTheCache) {
+    Drop("old.ogg");
+    Drop("recent.ogg");
+    ScanAndChart();
+    fs::remove(songs / "old.ogg");
+    fs::remove(songs / "recent.ogg");
+    std::string index = testfiles::ReadFile(MySongs::IndexPath());
+    const std::string none = "\"missing\":{}";
+    ASSERT_NE(index.find(none), std::string::npos) << index;
+    const std::int64_t today = Frontend::MySongsIndex::Today();
+    index.replace(index.find(none), none.size(),
+                  "\"missing\":{\"old.ogg\":" + std::to_string(today - Frontend::MySongsIndex::kForgetAfterDays - 1) +
+                      ",\"recent.ogg\":" + std::to_string(today - 1) + "}");
+    WriteFile(MySongs::IndexPath(), index);
+    Restart();
+    MySongs::Instance().Scan();
+    const std::string cache = testfiles::ReadFile(MySongs::CachePath());
+    index = testfiles::ReadFile(MySongs::IndexPath());
+    EXPECT_EQ(cache.find("old.ogg"), std::string::npos) << cache.substr(0, 200);
+    EXPECT_EQ(index.find("old.ogg"), std::string::npos) << index;
+    EXPECT_NE(cache.find("recent.ogg"), std::string::npos);
+    EXPECT_NE(index.find("\"recent.ogg\":" + std::to_string(today - 1)), std::string::npos) << index;
 }
 
 // A better charter charts kept songs again: its charts replace those of the charter before it.
@@ -242,6 +349,60 @@ TEST_F(MySongsTest, ACorruptCacheIsLoggedAndTheSongsAreChartedAgain) {
         EXPECT_EQ(LoggedWith(LogCapture::Take(), "Can't read the songs' charts").size(), 1u) << broken;
         EXPECT_EQ(Song("a.ogg").state, State::Ready);
     }
+}
+
+// Kept charts that read but can't be played are charted again, never refused at PLAY: the
+// cache is checked as a fresh chart is.
+TEST_F(MySongsTest, KeptChartsThatCantBePlayedAreChartedAgain) {
+    Drop("a.ogg");
+    ScanAndChart();
+    const std::string kept = testfiles::ReadFile(MySongs::CachePath());
+    struct Case {
+        const char* what;
+        std::regex from;
+        const char* to;
+        bool everywhere = false; // in every note of every chart, or in the first place only
+    };
+    const Case cases[] = {
+        {"bpm 0", std::regex("\"bpm\":120"), "\"bpm\":0"},
+        {"bpm -120", std::regex("\"bpm\":120"), "\"bpm\":-120"},
+        {"lanes 99", std::regex(",2\\]"), ",99]", true},
+        {"every tick negative", std::regex("\\[([0-9]+),"), "[-$1,", true},
+        {"a note at tick 2^31 - 1", std::regex("\\[624,"), "[2147483647,"},
+        {"a note past an int", std::regex("\\[624,"), "[4294967296,"},
+        {"no notes", std::regex("\"notes\":\\[(\\[[^\\]]*\\],?)*\\]"), "\"notes\":[]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string broken = std::regex_replace(kept, c.from, c.to, c.everywhere ? std::regex_constants::format_default : std::regex_constants::format_first_only);
+        ASSERT_NE(broken, kept);
+        WriteFile(MySongs::CachePath(), broken);
+        const int before = charter->calls;
+        Restart();
+        LogCapture::Take();
+        ScanAndChart();
+        EXPECT_EQ(charter->calls, before + 1);
+        EXPECT_THAT(LoggedWith(LogCapture::Take(), "Can't use the kept charts of 'a.ogg'"), ::testing::SizeIs(1));
+        ASSERT_EQ(Song("a.ogg").state, State::Ready);
+        for (int d = 0; d < 3; ++d) EXPECT_EQ(LevelChart::Read(*JsonHandler::GetInstance().GetLevel(Song("a.ogg").ChartId(d))).refusal, "");
+        EXPECT_TRUE(testfiles::ReadFile(MySongs::CachePath()) == kept) << "the charts made again are not kept";
+    }
+}
+
+// A charter's charts are checked as kept ones are: one that can't be played is a failure the
+// card shows, never a PLAY that is refused.
+TEST_F(MySongsTest, ChartsMadeThatCantBePlayedAreAFailure) {
+    MySongs::SetChartFunction([](const fs::path&, const charting::ChartControl&) -> Outcome {
+        charting::SongCharts charts = Charts();
+        charts.charts[1].bpm = 0;
+        return charts;
+    });
+    Drop("a.ogg");
+    LogCapture::Take();
+    ScanAndChart();
+    EXPECT_EQ(Song("a.ogg").state, State::Failed);
+    EXPECT_EQ(Song("a.ogg").message, "This song can't be played");
+    EXPECT_THAT(LoggedWith(LogCapture::Take(), "Can't chart '"), ::testing::ElementsAre(::testing::HasSubstr("the medium chart: its tempo of 0 bpm")));
 }
 
 TEST_F(MySongsTest, AFailedSongShowsTheCharterMessageAndNoPlay) {
@@ -383,7 +544,7 @@ TEST_F(MySongsTest, ASongLevelPlaysItsFileFromTheFolderAndNeverAsksTheServer) {
     EXPECT_FALSE(game.refused()) << game.refusal();
     EXPECT_EQ(game.currentLevelId, id);
     ASSERT_NE(game.MainSound->clip(), nullptr);
-    EXPECT_EQ(game.targets().size(), 2u);
+    EXPECT_EQ(game.targets().size(), 12u);
 
     // Gone from the folder: refused with the reason, with no download tried.
     fs::remove(songs / "Mine.ogg");

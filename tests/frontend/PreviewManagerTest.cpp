@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         FrontendTest::SetUp();
         const Levels levels = NumberedLevels(7);
-        for (int i = 0; i < 6; ++i) paths.push_back(PackageSong(levels.levels[i])); // level 7 has no song yet
+        for (std::size_t i = 0; i < 6; ++i) paths.push_back(PackageSong(levels.levels[i])); // level 7 has no song yet
         UseCatalogue(levels);
         list = &engine->CreateObject("LevelList");
         sound = &list->AddComponent<platform::AudioSource>();

@@ -235,7 +235,7 @@ TEST_F(LevelEndTest, TheSuggestedLevelsAreUnfinishedOnesFirstThenFinishedOnesAtR
         EXPECT_EQ(data[1]->id, 7);
         EXPECT_EQ(data[2]->id, 11);
         EXPECT_NE(data[3]->id, data[4]->id);
-        for (int i : {3, 4}) {
+        for (std::size_t i : {3u, 4u}) {
             EXPECT_EQ(data[i]->id % 4 == 3 || data[i]->id == 0, false) << data[i]->id;
             seen.insert(data[i]->id);
         }
@@ -294,7 +294,7 @@ TEST_F(LevelEndTest, AFreeReviveGoesOneSecondBack_ClearsWhatPassed_AndWaitsForAT
     EXPECT_NEAR(gm.MainSound->time(), 1.0f, 0.05f);
     EXPECT_FALSE(gm.MainSound->isPlaying()) << "the track starts it";
     const auto& targets = gm.targets();
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(targets[i].cacthed && !targets[i].element) << i;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(targets[i].cacthed && !targets[i].element) << i;
     EXPECT_FALSE(targets[3].cacthed) << "the bomb stays";
     EXPECT_EQ(gm._head, 0);
     EXPECT_TRUE(gm.tutorialMode && gm.revived && gm.gamePaused);

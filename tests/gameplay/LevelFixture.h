@@ -73,7 +73,7 @@ protected:
         for (int i = 0; i < n; ++i) engine.Step(kFrame);
     }
     void Press(float x, float y) {
-        engine::Input::PointerDown({x * engine::Screen::width(), y * engine::Screen::height()});
+        engine::Input::PointerDown({x * static_cast<float>(engine::Screen::width()), y * static_cast<float>(engine::Screen::height())});
         engine.Step(kFrame);
     }
     void Release() {

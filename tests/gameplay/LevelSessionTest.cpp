@@ -1,5 +1,7 @@
 #include "LevelFixture.h"
 
+#include <limits>
+
 #include "engine/Time.h"
 #include "gameplay/Pool.h"
 
@@ -29,6 +31,23 @@ TEST_F(LevelSessionTest, SpeedPreferenceChangesSpacingButNotArrivalTime) {
     EXPECT_FLOAT_EQ(gm.gameSpeed, 20.0f);
     EXPECT_FLOAT_EQ(gm.targets()[0].position.z, 10.0f);
     EXPECT_FLOAT_EQ(gm.targets()[0].position.z / gm.gameSpeed, 0.5f);
+}
+
+TEST_F(LevelSessionTest, AStoredSpeedOutsideItsRangeOrNotANumberStillGivesATrackThatMoves) {
+    const struct {
+        float stored;
+        float used;
+    } cases[] = {{-50.0f, 0.5f}, {0.0f, 0.5f}, {std::numeric_limits<float>::quiet_NaN(), 5.0f}, {1e30f, 7.0f}};
+    for (const auto& c : cases) {
+        engine::PlayerPrefs::SetFloat(Prefs::LEVEL_SPEED_F, c.stored);
+        GameManager& gm = Load({Note(0, 2), Note(24, 2), Note(48, 2), Note(96 * 40, 2)}, 120);
+        EXPECT_FLOAT_EQ(gm.gameSpeed, 120.0f / (15.0f / c.used)) << c.stored;
+        EXPECT_FLOAT_EQ(gm.targets()[3].position.z, 96.0f * 40 / (24.0f / c.used)) << c.stored;
+        StartRun(gm);
+        const float z = gm.trackZ();
+        Steps(30);
+        EXPECT_LT(gm.trackZ(), z) << c.stored << ": the level moves";
+    }
 }
 
 TEST_F(LevelSessionTest, TrackRunsOnFrameTimeThenFollowsTheSongAndNeverGoesBack) {

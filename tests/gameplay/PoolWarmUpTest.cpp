@@ -1,9 +1,11 @@
 // The pools are warmed at the level's load to the chart's busiest stretch, and a level played
 // from the first touch to its end then takes every target and fragment without copying one
 // and allocates nothing.
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,10 @@ TEST(PoolWarmUp, MostOutAtOnceIsTheBusiestStretch) {
         {"a dense stretch before a sparse one", {0.0f, 0.5f, 1.0f, 40.0f, 80.0f}, 5.0f, 3},
     };
     for (const auto& c : cases) EXPECT_EQ(MostOutAtOnce(c.takenAt, c.stay), c.most) << c.name;
+    // A stay below zero (a track speed below zero) must not read past the times: what lies
+    // beyond them here would stop such a read with a wrong count.
+    const std::array<float, 8> times{0.0f, 1.0f, 1.0f, 2.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f};
+    EXPECT_EQ(MostOutAtOnce(std::span(times).first(4), -50.0f), 1) << "the one just taken is out";
 }
 
 class PoolWarmUpLevel : public gameplaytest::LevelFixture {

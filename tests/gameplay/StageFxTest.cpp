@@ -253,7 +253,7 @@ StageRun PlayFirstDemoLevel(const std::filesystem::path& folder, int frames) {
         engine::Engine engine;
         engine::Random::InitState(7);
         platform::AudioSystem::Instance().Bind(engine);
-        GameTrace::Open((folder / "trace.jsonl").string());
+        EXPECT_TRUE(GameTrace::Open((folder / "trace.jsonl").string()));
         scenes::RegisterGameScene();
         engine::SceneManager::LoadScene(scenes::kGameScene);
         engine.Step(kFrame);

@@ -1,5 +1,6 @@
 // The tuning panel as a player meets it: open "Settings", read the rows, move and reset them,
 // go back to the level.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,16 @@ TEST_F(TuningPanelTest, OpeningShowsStoredValuesAndWritesBackOnesOutsideTheRange
     SettingController& scale = Row(Prefs::PLAYER_SCALE_F);
     EXPECT_EQ(scale.TitleText->text, "Масштаб аватара: 1.25");
     EXPECT_TRUE(scale.TitleText->bold);
+}
+
+TEST_F(TuningPanelTest, AStoredSpeedThatIsNotANumberOpensAtItsDefaultAndIsStoredBackAsIt) {
+    PlayerPrefs::SetFloat(Prefs::LEVEL_SPEED_F, std::numeric_limits<float>::quiet_NaN());
+    PlayerPrefs::Save();
+    Open();
+    SettingController& speed = Row(Prefs::LEVEL_SPEED_F);
+    EXPECT_EQ(speed.mSlider->value(), Defaults::LEVEL_SPEED);
+    EXPECT_EQ(PlayerPrefs::GetFloat(Prefs::LEVEL_SPEED_F, 0.0f), Defaults::LEVEL_SPEED);
+    EXPECT_FALSE(speed.TitleText->bold);
 }
 
 TEST_F(TuningPanelTest, MovingASliderStoresAtOnceAndResetRestoresTheDefault) {

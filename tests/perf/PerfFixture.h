@@ -45,7 +45,7 @@ public:
     bool HasKey(std::string_view key) const override { return inner_->HasKey(key); }
     void DeleteKey(std::string_view key) override { ++writes, inner_->DeleteKey(key); }
     void DeleteAll() override { ++writes, inner_->DeleteAll(); }
-    bool Save() override { return ++saves, inner_->Save(); }
+    [[nodiscard]] bool Save() override { return ++saves, inner_->Save(); }
     bool HasPendingChanges() const override { return inner_->HasPendingChanges(); }
 
 private:
@@ -103,7 +103,7 @@ protected:
     }
 
     // Builds the scene; the components wake at the end of the build (PerfManager's "creation").
-    void Load(SceneOptions options = {}) {
+    void Load(const SceneOptions& options = {}) {
         engine().RegisterScene(kScene, [this, options](engine::Scene&) {
             engine::GameObject& cam = engine::GameObject::Create("Main Camera");
             cam.SetTag("MainCamera");

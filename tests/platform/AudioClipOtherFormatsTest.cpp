@@ -66,6 +66,47 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioClipOtherFormats,
                                            Format{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2400}),
                          [](const auto& format) { return std::string(format.param.name); });
 
+// Wider than the mixer: heard as the mean of its channels, as the charter hears it; the
+// mixer's own width is played as it is.
+TEST(AudioClipOtherFormats, ASongWiderThanTheMixerIsFoldedToTheMeanOfItsChannels) {
+    for (const int channels : {8, 9, 16}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        TestFolder folder;
+        const auto path = folder / "wide.wav";
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        // channel c holds (c + 1) / 64 throughout
+        std::vector<float> frames;
+        float mean = 0.0f;
+        for (int c = 0; c < channels; ++c) mean += static_cast<float>(c + 1) / 64.0f / static_cast<float>(channels);
+        for (int f = 0; f < 800; ++f)
+            for (int c = 0; c < channels; ++c) frames.push_back(static_cast<float>(c + 1) / 64.0f);
+        ASSERT_EQ(sf_writef_float(file, frames.data(), 800), 800);
+        sf_close(file);
+
+        const auto clip = platform::LoadAudioClip(path.string(), platform::ClipLoading::Decoded);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->samples(), 800);
+        if (channels <= 8) {
+            ASSERT_EQ(clip->channels(), channels);
+            EXPECT_FLOAT_EQ(clip->data()[static_cast<std::size_t>(channels - 1)], static_cast<float>(channels) / 64.0f);
+            continue;
+        }
+        ASSERT_EQ(clip->channels(), 1);
+        EXPECT_FLOAT_EQ(clip->data().front(), mean);
+        EXPECT_FLOAT_EQ(clip->data().back(), mean);
+        const auto reader = platform::mixer::SongReader::Open(path.string());
+        ASSERT_NE(reader, nullptr);
+        float heard[100] = {};
+        ASSERT_EQ(reader->Read(700, 100, heard), 100);
+        EXPECT_FLOAT_EQ(heard[99], mean);
+    }
+}
+
 TEST(AudioClipOtherFormats, RefusesWhatNothingReads) {
     TestFolder folder;
     std::ofstream(folder / "words.flac") << "fLaC but only words after it";

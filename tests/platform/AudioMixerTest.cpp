@@ -128,7 +128,7 @@ class MixerResampleTest : public MixerTest, public ::testing::WithParamInterface
 TEST_P(MixerResampleTest, KeepsTheClipsDurationAndShape) {
     const int rate = GetParam();
     const std::int64_t frames = rate / 4;
-    auto ramp = MakeClip(1, rate, frames, [=](std::int64_t f, int) { return static_cast<float>(f + 1) / frames; });
+    auto ramp = MakeClip(1, rate, frames, [=](std::int64_t f, int) { return static_cast<float>(f + 1) / static_cast<float>(frames); });
     const VoiceId id = backend.StartVoice(ramp, 0.0, Params());
     Blocks(30);
     const std::int64_t expected = (frames * kRate + rate - 1) / rate;

@@ -83,7 +83,7 @@ TEST_F(FileSystemTest, ReadersAlwaysSeeAWholeFile) {
     std::atomic<bool> writing{true};
     std::thread writer([&] {
         for (int i = 0; i < 20; ++i) {
-            FileSystem::WriteAtomic(path, i % 2 ? first : second);
+            EXPECT_TRUE(FileSystem::WriteAtomic(path, i % 2 ? first : second));
         }
         writing = false;
     });

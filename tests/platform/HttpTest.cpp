@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <filesystem>
@@ -64,7 +65,7 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof(address);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length);
+        EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), length), 0) << std::strerror(errno);
         ::listen(socket_, 16);
         ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
@@ -101,7 +102,7 @@ int ClosedPort() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+    EXPECT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0) << std::strerror(errno);
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(probe);
     return ntohs(address.sin_port);
@@ -431,10 +432,10 @@ TEST_F(HttpTest, ManyConcurrentRequestsAllComplete) {
         requests.push_back(request);
     }
     for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(WaitUntilDone(*requests[i])) << i;
-        EXPECT_EQ(requests[i]->responseCode(), 200) << i;
-        const std::string body =
-            i % 2 == 1 ? ReadFile((scratch / ("cover" + std::to_string(i) + ".bin")).string()) : requests[i]->text();
+        WebRequest& request = *requests[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(WaitUntilDone(request)) << i;
+        EXPECT_EQ(request.responseCode(), 200) << i;
+        const std::string body = i % 2 == 1 ? ReadFile((scratch / ("cover" + std::to_string(i) + ".bin")).string()) : request.text();
         EXPECT_EQ(body, std::to_string(i));
     }
     EXPECT_EQ(FileNames(scratch.Path()).size(), 20u);

@@ -90,7 +90,7 @@ TEST_F(DrawListTest, SmallMeshesDrawnOnceWithOneMaterialAreMergedIntoOneDraw) {
     slices[1]->transform().SetLocalScale({2.0f, 1.0f, 1.0f});
     slices[2]->GetComponent<MeshRenderer>()->color = {0.5f, 0.5f, 0.5f, 1.0f};
     // Too few to be worth merging: drawn one by one.
-    for (int i = 0; i < RenderList::kMergeMinimum - 1; ++i) Object(std::make_shared<Mesh>(*box), {blue}, {0, 2, 5.0f + i});
+    for (int i = 0; i < RenderList::kMergeMinimum - 1; ++i) Object(std::make_shared<Mesh>(*box), {blue}, {0, 2, 5.0f + static_cast<float>(i)});
     // Too big to copy every frame.
     MeshHandle big = shapes::Sphere(1.0f, 40, 40);
     ASSERT_GT(big->vertexCount(), RenderList::kMergeVertexLimit);

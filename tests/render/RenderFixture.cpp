@@ -11,7 +11,7 @@
 namespace rendertest {
 
 void LoadScene(const std::string& name, std::function<void()> builder) {
-    engine::SceneManager::Register(name, [builder](engine::Scene&) { builder(); });
+    engine::SceneManager::Register(name, [builder = std::move(builder)](engine::Scene&) { builder(); });
     engine::SceneManager::LoadScene(name);
 }
 

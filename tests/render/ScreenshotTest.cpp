@@ -30,8 +30,8 @@ struct Image {
     glm::vec3 Mean(float x0, float y0, float x1, float y1) const {
         glm::vec3 sum(0.0f);
         int n = 0;
-        for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y)
-            for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x, ++n) sum += At(x, y);
+        for (int y = static_cast<int>(y0 * static_cast<float>(height)); y < static_cast<int>(y1 * static_cast<float>(height)); ++y)
+            for (int x = static_cast<int>(x0 * static_cast<float>(width)); x < static_cast<int>(x1 * static_cast<float>(width)); ++x, ++n) sum += At(x, y);
         return n ? sum / static_cast<float>(n) : sum;
     }
 };
@@ -98,7 +98,8 @@ TEST_F(ScreenshotTest, TrackCubeAndBombShowWhereTheyAre) {
     engine::render::QualitySettings::SetPostProcessingEnabled(false);
     BuildStage();
     const Image image = Draw();
-    platform::render::WritePng(rendertest::TempPath("stage.png"), image.width, image.height, image.rgba);
+    // The pictures are for a person looking into a failure; the checks read the pixels.
+    static_cast<void>(platform::render::WritePng(rendertest::TempPath("stage.png"), image.width, image.height, image.rgba));
 
     const glm::vec3 background(scenes::visuals::BackgroundColor());
     const glm::vec3 sky = image.Mean(0.0f, 0.0f, 1.0f, 0.08f);
@@ -240,8 +241,8 @@ TEST(LevelLook, TheDressedLevelDrawsWithinItsBudgetAndShowsTheRunner) {
     rendertest::LoadScene("GameScene", [&] { stage.Build(true); });
     for (int row = 0; row < 40; ++row)
         for (int lane = -2; lane <= 2; ++lane) {
-            if ((lane + row) % 4 == 0) stage.Spawn(*stage.bombTemplate, static_cast<float>(lane), 8.0f + row * 5.0f);
-            else stage.Spawn(*stage.cubeTemplate, static_cast<float>(lane), 8.0f + row * 5.0f);
+            if ((lane + row) % 4 == 0) stage.Spawn(*stage.bombTemplate, static_cast<float>(lane), 8.0f + static_cast<float>(row) * 5.0f);
+            else stage.Spawn(*stage.cubeTemplate, static_cast<float>(lane), 8.0f + static_cast<float>(row) * 5.0f);
         }
     auto* anim = stage.ninja->GetComponent<engine::Animator>();
     anim->SetBool("PlayerRun", true);
@@ -256,7 +257,7 @@ TEST(LevelLook, TheDressedLevelDrawsWithinItsBudgetAndShowsTheRunner) {
         ASSERT_TRUE(gl.renderer->ReadPixels(270, 480, out));
     };
     draw(withRunner);
-    platform::render::WritePng(rendertest::TempPath("level.png"), 270, 480, withRunner);
+    static_cast<void>(platform::render::WritePng(rendertest::TempPath("level.png"), 270, 480, withRunner));
     const platform::render::FrameStats stats = gl.renderer->stats();
     EXPECT_LE(stats.drawCalls, 50);
     EXPECT_GE(stats.instances, 200);
@@ -295,7 +296,7 @@ TEST(LevelLook, TheLevelSceneShowsItsTrackAndItsScore) {
     platform::text::GlyphAtlas atlas;
     if (!atlas.LoadFace(engine::ui::FontStyle::Bold, platform::text::GlyphAtlas::kBoldFont))
         GTEST_SKIP() << "no font on this machine";
-    atlas.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont);
+    EXPECT_TRUE(atlas.LoadFace(engine::ui::FontStyle::Regular, platform::text::GlyphAtlas::kRegularFont));
     engine::ui::Fonts::Install(&atlas);
     engine::Screen::SetSize(w, h);
     engine::render::QualitySettings::Reset();
@@ -338,7 +339,7 @@ TEST(LevelLook, TheLevelSceneShowsItsTrackAndItsScore) {
             return image;
         };
         const Image frame = draw(true);
-        platform::render::WritePng(rendertest::TempPath("level-ui.png"), w, h, frame.rgba);
+        static_cast<void>(platform::render::WritePng(rendertest::TempPath("level-ui.png"), w, h, frame.rgba));
         const Image bare = draw(false);
 
         // Not a blank frame: the picture varies.

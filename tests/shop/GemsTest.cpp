@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "common/TestFolder.h"
 #include "content/Prefs.h"
@@ -89,6 +90,43 @@ TEST_F(GemsTest, TheBalanceStopsAtItsLargestCountInsteadOfWrapping) {
     EXPECT_EQ(changes, (std::vector<Change>{{kMax - 10, kMax, true}}));
     Gems::Add(kMax);
     EXPECT_EQ(Gems::Count(), kMax);
+}
+
+// A balance stored by something other than the game (an edited or damaged file, an older
+// build) is read into the wallet's range, so the next gain is neither swallowed nor wrapped.
+TEST_F(GemsTest, AStoredBalanceOutsideTheWalletsRangeReadsAsItsNearerEnd) {
+    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        const char* stored; // as the store's file holds it
+        int read;
+        int afterAGainOf100;
+    } cases[] = {
+        {"250", 250, 350},
+        {"-50", 0, 100},
+        {"99999999999", kMax, kMax},
+        {"-99999999999", 0, 100},
+        {"2147483647", kMax, kMax},
+        {"4294967296", kMax, kMax}, // would read as 0 if cut to 32 bits
+    };
+    for (const auto& c : cases) {
+        const TestFolder folder;
+        const std::string path = (folder / "prefs.db").string();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string sql = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
+                                "WITHOUT ROWID; INSERT INTO prefs VALUES('GEMS_COUNT', 0, " +
+                                std::string(c.stored) + ");";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        PlayerPrefs::Install(engine::OpenSqlitePrefStore(path));
+        Gems::ResetCache();
+        changes.clear();
+        EXPECT_EQ(Gems::Count(), c.read) << c.stored;
+        Gems::Add(100);
+        EXPECT_EQ(Gems::Count(), c.afterAGainOf100) << c.stored;
+        EXPECT_EQ(changes, (std::vector<Change>{{c.read, c.afterAGainOf100, true}})) << c.stored;
+        PlayerPrefs::Install(engine::MakeMemoryPrefStore());
+    }
 }
 
 TEST_F(GemsTest, AShortBalanceBuysNothingAndWritesNothing) {

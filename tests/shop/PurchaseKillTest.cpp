@@ -122,11 +122,11 @@ protected:
 
     // A store on disk holding the balance and nothing bought.
     std::string FreshStore(int round) const {
-        const std::string path = (folder / ("prefs-" + std::to_string(round) + ".db")).string();
+        std::string path = (folder / ("prefs-" + std::to_string(round) + ".db")).string();
         auto store = engine::OpenSqlitePrefStore(path);
         store->SetInt(Prefs::GEMS_COUNT_I, kBalance);
         store->SetInt(Prefs::BLADE_ID_I, 0);
-        store->Save();
+        EXPECT_TRUE(store->Save());
         return path;
     }
 

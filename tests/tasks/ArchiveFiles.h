@@ -72,7 +72,7 @@ inline void DeclareUncompressedSize(const std::string& path, const std::string& 
                 bytes.compare(at + header.nameAt, field(at + header.nameLengthAt), name) != 0 ||
                 field(at + header.nameLengthAt) != name.size())
                 continue;
-            for (int i = 0; i < 4; ++i) bytes[at + header.sizeAt + i] = static_cast<char>(size >> (8 * i));
+            for (int i = 0; i < 4; ++i) bytes[at + header.sizeAt + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
             ++patched;
         }
     }

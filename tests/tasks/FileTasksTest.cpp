@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, DownloadOutcome,
 
 TEST_F(FileTaskTest, FailureNamesTheAddressAndTheCode) {
     LogCapture::Take();
-    RunToEnd(Download("/missing"));
+    EXPECT_EQ(RunToEnd(Download("/missing")), Result::Failed);
     EXPECT_THAT(LogCapture::Take(), Contains(HasSubstr("TaskManager.DownloadFileTask: Can't load file from '" +
                                                        http.Url("/missing") + "' with code: 404")));
 }
@@ -180,7 +180,7 @@ TEST_F(FileTaskTest, WhatIsSentForAStoredTag) {
         if (c.fileThere) WriteFile(target, "local copy");
         engine::PlayerPrefs::SetString(kEtagKey, c.stored);
         const int before = http.Count("/song");
-        RunToEnd(Download("/song", kEtagKey));
+        static_cast<void>(RunToEnd(Download("/song", kEtagKey))); // only the request it sends is checked
         ASSERT_EQ(http.Count("/song"), before + 1);
         EXPECT_EQ(http.IfNoneMatch("/song").back(), c.sent) << "stored: " << c.stored;
     }
@@ -265,7 +265,7 @@ TEST_F(FileTaskTest, PackageCopyOnAndroidReadsTheEntryOfTheApplicationArchive) {
 class UnzipTest : public TaskTest {
 protected:
     std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries) {
-        const std::string path = (root / "level.zip").string();
+        std::string path = (root / "level.zip").string();
         WriteZip(path, entries);
         return path;
     }

@@ -35,18 +35,18 @@ using ::testing::HasSubstr;
 
 // RGBA texels from a function of the position.
 Texture2D Image(int width, int height, const std::function<std::array<std::uint8_t, 4>(int, int)>& texel) {
-    Texture2D image{"test", width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    Texture2D image{"test", width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const auto value = texel(x, y);
-            std::memcpy(&image.pixels[(static_cast<std::size_t>(y) * width + x) * 4], value.data(), 4);
+            std::memcpy(&image.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4], value.data(), 4);
         }
     return image;
 }
 
 std::array<std::uint8_t, 4> At(const Texture2D& image, int x, int y) {
     std::array<std::uint8_t, 4> value;
-    std::memcpy(value.data(), &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4], 4);
+    std::memcpy(value.data(), &image.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4], 4);
     return value;
 }
 
@@ -62,7 +62,7 @@ Texture2D Checkerboard(int size) {
 class TextureTaskTest : public TaskTest {
 protected:
     std::string Png(const Texture2D& image, const std::string& name = "cover.png") {
-        const std::string path = (root / name).string();
+        std::string path = (root / name).string();
         EXPECT_NE(stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4), 0);
         return path;
     }

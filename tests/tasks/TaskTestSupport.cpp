@@ -22,7 +22,7 @@ namespace taskstest {
 using namespace std::chrono_literals;
 
 engine::Routine ScriptedTask::Start() {
-    const Result outcome = script_.empty() ? Result::Success : script_[std::min<std::size_t>(runs, script_.size() - 1)];
+    const Result outcome = script_.empty() ? Result::Success : script_[std::min(static_cast<std::size_t>(runs), script_.size() - 1)];
     ++runs;
     if (starts_) starts_->push_back(label_);
     for (int i = 0; i < frames_; ++i) co_await engine::NextFrame();
@@ -151,7 +151,7 @@ RawReplyServer::RawReplyServer(std::string reply) : reply_(std::move(reply)) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
-    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length);
+    EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), length), 0) << std::strerror(errno);
     ::listen(socket_, 16);
     ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);

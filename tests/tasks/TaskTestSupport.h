@@ -36,7 +36,7 @@ public:
                  std::vector<Result> script = {Result::Success}, std::vector<std::string>* starts = nullptr)
         : label_(std::move(label)), key_(std::move(key)), frames_(frames), script_(std::move(script)), starts_(starts) {}
 
-    std::optional<std::string> GetKey() const override { return key_; }
+    [[nodiscard]] std::optional<std::string> GetKey() const override { return key_; }
     engine::Routine Start() override;
 
     int runs = 0; // starts
@@ -80,10 +80,10 @@ protected:
     void Seconds(float seconds, float dt = 0.1f);
     // Steps frames (sleeping a little in each, so that transfers can progress) until
     // `condition` holds; false after about 10 s of real time.
-    bool StepUntil(const std::function<bool()>& condition);
+    [[nodiscard]] bool StepUntil(const std::function<bool()>& condition);
     // Queues `task` and steps frames until the manager reports it; its result then (Failed
     // when it was not reported in time).
-    Result RunToEnd(const TaskPtr& task);
+    [[nodiscard]] Result RunToEnd(const TaskPtr& task);
     // Moves the device clock on without stepping frames.
     void AdvanceClock(std::chrono::milliseconds by) { clockOffset_ += by; }
 

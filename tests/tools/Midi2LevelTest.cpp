@@ -1,4 +1,4 @@
-// MIDI tracks to level notes, and the blade packages the demo tools write.
+// MIDI tracks to level notes: reading the file, the tempo map, the lanes, chords, drums, bombs and thinning.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -13,44 +13,12 @@
 #include "gameplay/LevelChart.h"
 #include "tasks/Misc/ModelPackageCache.h"
 #include "tools/demo/BladeModel.h"
+#include "tools/MidiFixtures.h"
 #include "tools/demo/Midi2Level.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Append(Bytes& out, std::initializer_list<int> bytes) {
-    for (int b : bytes) out.push_back(static_cast<std::uint8_t>(b));
-}
-
-Bytes Chunk(const char* id, const Bytes& body) {
-    Bytes out(id, id + 4);
-    const auto n = static_cast<std::uint32_t>(body.size());
-    Append(out, {int(n >> 24), int((n >> 16) & 0xff), int((n >> 8) & 0xff), int(n & 0xff)});
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
-
-// Format 1, 480 ticks per beat: a tempo track (100 bpm) and a note track that uses running
-// status, a note-on of velocity 0 as an off, a long delta (two-byte length) and a note held
-// past the end.
-Bytes TwoTrackFile() {
-    Bytes tempo;
-    Append(tempo, {0x00, 0xff, 0x51, 0x03, 0x09, 0x27, 0xc0}); // 600000 us per beat
-    Append(tempo, {0x00, 0xff, 0x2f, 0x00});
-    Bytes notes;
-    Append(notes, {0x00, 0xff, 0x03, 0x04, 'L', 'e', 'a', 'd'});
-    Append(notes, {0x00, 0x90, 62, 127}); // D4 on at 0
-    Append(notes, {0x00, 60, 64}); // C4 on at 0, running status
-    Append(notes, {0x83, 0x60, 62, 0}); // D4 off at 480
-    Append(notes, {0x00, 0x80, 60, 0}); // C4 off at 480
-    Append(notes, {0x81, 0x70, 0x90, 2, 38}); // note 2 on at 720
-    Append(notes, {0x78, 0xb0, 7, 100}); // controller at 840
-    Append(notes, {0x00, 0xff, 0x2f, 0x00});
-    Bytes file = Chunk("MThd", {0, 1, 0, 2, 0x01, 0xe0});
-    for (const Bytes& chunk : {Chunk("MTrk", tempo), Chunk("MTrk", notes)}) file.insert(file.end(), chunk.begin(), chunk.end());
-    return file;
-}
+using namespace midifixtures;
 
 TEST(Midi2LevelTest, ReadsEveryTrackWithItsNotesInFileTicks) {
     std::string error;
@@ -75,23 +43,6 @@ TEST(Midi2LevelTest, ReadsEveryTrackWithItsNotesInFileTicks) {
     EXPECT_EQ(lead.notes[2].endTick, 840u); // held to the track's end
     EXPECT_EQ(demo::MidiNoteName(60), "C4");
     EXPECT_EQ(demo::MidiNoteName(2), "D-1");
-}
-
-// One track of `body` in a format 0 file of `division` ticks per beat; the body starts at
-// byte 22.
-Bytes OneTrackFile(const Bytes& body, int division = 480) {
-    Bytes header;
-    Append(header, {0, 0, 0, 1, (division >> 8) & 0x7f, division & 0xff});
-    Bytes file = Chunk("MThd", header);
-    const Bytes track = Chunk("MTrk", body);
-    file.insert(file.end(), track.begin(), track.end());
-    return file;
-}
-
-Bytes Events(std::initializer_list<int> bytes) {
-    Bytes out;
-    Append(out, bytes);
-    return out;
 }
 
 TEST(Midi2LevelTest, BadFilesAreRefusedWithAReason) {
@@ -149,85 +100,6 @@ TEST(Midi2LevelTest, TheLongestDeltaALevelHoldsReadsWhole) {
     EXPECT_EQ(file->tracks[0].notes[0].endTick, 0x0FFFFFFFu);
 }
 
-// A track from events at file ticks; at one tick, note-offs go before note-ons.
-class TrackOf {
-public:
-    TrackOf& Name(const std::string& name) {
-        Bytes event = {0xff, 0x03, static_cast<std::uint8_t>(name.size())};
-        event.insert(event.end(), name.begin(), name.end());
-        return Add(0, 0, event);
-    }
-    TrackOf& Tempo(std::uint32_t tick, int bpm) {
-        const auto micros = static_cast<std::uint32_t>(60000000 / bpm);
-        return Add(tick, 0, {0xff, 0x51, 0x03, std::uint8_t(micros >> 16), std::uint8_t(micros >> 8), std::uint8_t(micros)});
-    }
-    TrackOf& Note(std::uint32_t tick, std::uint32_t length, int key, int velocity = 100, int channel = 1) {
-        Add(tick, 2, {std::uint8_t(0x90 | (channel - 1)), std::uint8_t(key), std::uint8_t(velocity)});
-        return Add(tick + length, 1, {std::uint8_t(0x80 | (channel - 1)), std::uint8_t(key), 0});
-    }
-    Bytes Body() const {
-        auto events = events_;
-        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-            return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
-        });
-        Bytes out;
-        std::uint32_t at = 0;
-        for (const Event& e : events) {
-            Quantity(out, e.tick - at);
-            at = e.tick;
-            out.insert(out.end(), e.bytes.begin(), e.bytes.end());
-        }
-        Append(out, {0x00, 0xff, 0x2f, 0x00});
-        return out;
-    }
-
-private:
-    struct Event {
-        std::uint32_t tick;
-        int order;
-        Bytes bytes;
-    };
-    TrackOf& Add(std::uint32_t tick, int order, Bytes bytes) {
-        events_.push_back({tick, order, std::move(bytes)});
-        return *this;
-    }
-    static void Quantity(Bytes& out, std::uint32_t value) {
-        Bytes groups = {std::uint8_t(value & 0x7f)};
-        while (value >>= 7) groups.insert(groups.begin(), std::uint8_t(0x80 | (value & 0x7f)));
-        out.insert(out.end(), groups.begin(), groups.end());
-    }
-    std::vector<Event> events_;
-};
-
-Bytes Smf(const std::vector<TrackOf>& tracks, int format = 1, int division = 480) {
-    Bytes file = Chunk("MThd", {0, std::uint8_t(format), 0, std::uint8_t(tracks.size()), std::uint8_t(division >> 8),
-                                std::uint8_t(division & 0xff)});
-    for (const TrackOf& track : tracks) {
-        const Bytes chunk = Chunk("MTrk", track.Body());
-        file.insert(file.end(), chunk.begin(), chunk.end());
-    }
-    return file;
-}
-
-// The level midi2level makes from `bytes` with these options after the file's name, or why not.
-std::optional<demo::MadeLevel> Make(const Bytes& bytes, std::vector<std::string> args, std::string* error = nullptr) {
-    args.insert(args.begin(), "song.mid");
-    std::string reason;
-    const auto options = demo::ParseMidi2LevelArgs(args, &reason);
-    const auto file = demo::ReadMidiFile(bytes, &reason);
-    if (!options || !file) {
-        ADD_FAILURE() << reason;
-        return std::nullopt;
-    }
-    auto made = demo::MakeLevel(*file, *options, &reason);
-    if (error) *error = reason;
-    return made;
-}
-
-double LevelSeconds(const demo::MadeLevel& made, const demo::DemoNote& note) {
-    return demo::NoteSeconds(note.ticks, made.level.bpm) + made.songStart;
-}
-
 // Notes every half beat for 16 beats, at 120 bpm, then 90 from beat 4, then 150 from beat 10.
 constexpr std::uint32_t kHalfBeat = 240;
 double TrueSeconds(std::uint32_t tick) {
@@ -237,7 +109,7 @@ double TrueSeconds(std::uint32_t tick) {
 }
 TrackOf TempoChanges(TrackOf track = {}) { return track.Tempo(0, 120).Tempo(1920, 90).Tempo(4800, 150); }
 TrackOf HalfBeats(TrackOf track = {}) {
-    for (std::uint32_t tick = 0; tick < 7680; tick += kHalfBeat) track.Note(tick, kHalfBeat / 2, 60 + (tick / kHalfBeat) % 5);
+    for (std::uint32_t tick = 0; tick < 7680; tick += kHalfBeat) track.Note(tick, kHalfBeat / 2, 60 + static_cast<int>((tick / kHalfBeat) % 5));
     return track;
 }
 
@@ -453,7 +325,7 @@ TEST(Midi2LevelTest, BombsAreOnlyWhatTheDesignerAsks) {
 
 TEST(Midi2LevelTest, RowsAreThinnedToTheGap) {
     TrackOf track;
-    for (std::uint32_t tick = 0; tick < 30 * 96; tick += 96) track.Note(tick, 48, 60 + tick / 96 % 7); // every 0.1 s
+    for (std::uint32_t tick = 0; tick < 30 * 96; tick += 96) track.Note(tick, 48, 60 + static_cast<int>(tick / 96 % 7)); // every 0.1 s
     struct Case {
         std::vector<std::string> args;
         double gap;
@@ -475,143 +347,6 @@ TEST(Midi2LevelTest, RowsAreThinnedToTheGap) {
         for (auto it = rows.begin(); std::next(it) != rows.end(); ++it)
             EXPECT_GE(demo::NoteSeconds(std::next(it)->first - it->first, made->level.bpm), c.gap - 0.625 / made->level.bpm);
     }
-}
-
-TEST(Midi2LevelTest, TheCommandLineTakesOptionsInAnyOrderAndWholeNumbersOnly) {
-    std::string error;
-    const auto a = demo::ParseMidi2LevelArgs({"--bpm", "90", "tune.mid", "--channel", "1,10", "--offset", "-0.5"}, &error);
-    const auto b = demo::ParseMidi2LevelArgs({"--offset", "-0.5", "--channel", "1,10", "--bpm", "90", "tune.mid"}, &error);
-    ASSERT_TRUE(a && b) << error;
-    for (const auto* o : {&*a, &*b}) {
-        EXPECT_EQ(o->midiPath, "tune.mid");
-        EXPECT_EQ(o->bpm, 90);
-        EXPECT_EQ(o->channels, (std::vector<int>{1, 10}));
-        EXPECT_EQ(o->offset, -0.5);
-    }
-    const auto help = demo::ParseMidi2LevelArgs({"--help"}, &error);
-    ASSERT_TRUE(help);
-    EXPECT_TRUE(help->help);
-
-    struct Case {
-        std::vector<std::string> args;
-        const char* reason;
-    };
-    const std::vector<Case> cases = {
-        {{"tune.mid", "--bpm", "12abc"}, "--bpm needs a whole tempo from 20 to 400"},
-        {{"tune.mid", "--bpm", "401"}, "--bpm needs a whole tempo from 20 to 400"},
-        {{"tune.mid", "--bpm", "1e2"}, "--bpm needs a whole tempo from 20 to 400"},
-        {{"tune.mid", "--bpm"}, "--bpm needs a whole tempo from 20 to 400"},
-        {{"tune.mid", "--track", " 1"}, "--track needs a track number from 0"},
-        {{"tune.mid", "--track", "-1"}, "--track needs a track number from 0"},
-        {{"tune.mid", "--offset", "1.5s"}, "--offset needs seconds"},
-        {{"tune.mid", "--offset", "nan"}, "--offset needs seconds"},
-        {{"tune.mid", "--channel", "17"}, "--channel needs channels 1..16, not '17'"},
-        {{"tune.mid", "--channel", "1,,2"}, "--channel needs channels 1..16, not '1,,2'"},
-        {{"tune.mid", "--lanes", "fixed:5"}, "--lanes needs contour, pitch-class or fixed:0..4, not 'fixed:5'"},
-        {{"tune.mid", "--bombs", "velocity:2"}, "--bombs needs none, velocity:0..1, pitch:0..127 or channel:1..16"},
-        {{"tune.mid", "--bombs", "pitch:6x"}, "--bombs needs none, velocity:0..1, pitch:0..127 or channel:1..16"},
-        {{"tune.mid", "--min-gap", "-0.1"}, "--min-gap needs seconds, 0 or more"},
-        {{"tune.mid", "--difficulty", "insane"}, "--difficulty needs easy, medium or hard, not 'insane'"},
-        {{"tune.mid", "--level", "1x", "Tune", "tune", "cover.png"}, "--level needs a whole number as its ID, not '1x'"},
-        {{"tune.mid", "--level", "1", "Tune"}, "--level needs ID NAME SOURCE COVER"},
-        {{"tune.mid", "--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"tune.mid", "other.mid"}, "one MIDI file at a time: 'tune.mid' and 'other.mid'"},
-        {{"--list"}, "no MIDI file given"},
-        {{"tune.mid", "--offset", "1", "--trim-lead-in"}, "--offset and --trim-lead-in both set where the song starts"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
-        EXPECT_FALSE(demo::ParseMidi2LevelArgs(c.args, &error));
-        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
-    }
-}
-
-TEST(Midi2LevelTest, TheChecksSayWhatKeepsALevelFromPlaying) {
-    auto level = [](int bpm, std::vector<std::pair<int, int>> notes, float velocity = 1.0f) {
-        demo::DemoLevel out;
-        out.bpm = bpm;
-        for (const auto& [ticks, midi] : notes) {
-            demo::DemoNote n;
-            n.ticks = ticks;
-            n.midi = midi;
-            n.velocity = velocity;
-            out.notes.push_back(n);
-        }
-        return out;
-    };
-    demo::DemoLevel bombNextToCube = level(120, {{0, 2}, {96, 2}});
-    bombNextToCube.notes[0].velocity = 0.3f;
-    struct Case {
-        const char* what;
-        demo::DemoLevel level;
-        std::optional<double> song;
-        double depth;
-        bool fatal;
-        const char* problem; // the first; none when empty
-    };
-    // at 120 bpm a beat of 96 ticks lasts 0.5 s
-    const std::vector<Case> cases = {
-        {"a fair chart", level(120, {{0, 2}, {192, 1}}), 5.0, 0, false, ""},
-        {"too slow", level(19, {{0, 2}}), std::nullopt, 0, true, "its tempo of 19 bpm is outside 20..400"},
-        {"too fast", level(401, {{0, 2}}), std::nullopt, 0, true, "its tempo of 401 bpm is outside 20..400"},
-        {"off the lanes", level(120, {{0, 7}, {96, -1}}), std::nullopt, 0, true, "nothing lies on the track's five lanes"},
-        {"partly off", level(120, {{0, 7}, {96, 2}}), std::nullopt, 0, true, "1 note lies off the track's five lanes"},
-        {"only bombs", level(120, {{0, 2}}, 0.4f), std::nullopt, 0, true, "every note is a bomb: nothing to catch"},
-        {"past the song's end", level(120, {{0, 2}, {960, 2}, {1152, 2}}), 4.5, 0, true,
-         "2 notes come after the song ends at 4.50 s (the last at 6.00 s)"},
-        {"a long song", level(120, {{0, 2}}), 20.0, 0, false, "the song goes on 20.0 s after the last note"},
-        {"a rest past the render depth", level(120, {{0, 2}, {2401, 2}}), std::nullopt, 0, false,
-         "1 rest is longer than the track shows ahead (12.5 s): the track runs empty (the first from 0.0 s to 12.5 s)"},
-        {"a rest as long as the render depth", level(120, {{0, 2}, {2400, 2}}), std::nullopt, 0, false, ""},
-        {"a shallow render depth", level(120, {{0, 2}, {481, 2}}), std::nullopt, 100, false, "1 rest is longer"},
-        {"a bomb by a cube", bombNextToCube, std::nullopt, 0, false, "the bot may miss cubes: 2 problems, the first: bomb"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto problems = demo::CheckLevel(c.level, c.song, c.depth);
-        if (!*c.problem) {
-            EXPECT_TRUE(problems.empty()) << problems.front().what;
-            continue;
-        }
-        ASSERT_FALSE(problems.empty());
-        EXPECT_EQ(problems.front().fatal, c.fatal);
-        EXPECT_EQ(problems.front().what.rfind(c.problem, 0), 0u) << problems.front().what;
-    }
-}
-
-TEST(Midi2LevelTest, ALevelEntryReadsBackAsTheGameReadsIt) {
-    const auto made = Make(TwoTrackFile(), {"--level", "9", "From MIDI", "from_midi", "cover.png"});
-    ASSERT_TRUE(made);
-    EXPECT_EQ(made->track, 1);
-    const std::string json = "{\"levels\": [" + demo::LevelEntryJson(made->level) + "]}";
-    std::string reason;
-    const auto levels = RecordReader().ReadLevels(json, "test", &reason);
-    ASSERT_TRUE(levels) << reason;
-    const LevelData& level = levels->levels[0];
-    EXPECT_EQ(level.id, 9);
-    EXPECT_EQ(level.source, "from_midi");
-    EXPECT_EQ(level.bpm, 100);
-    const LevelChart chart = LevelChart::Read(level);
-    EXPECT_TRUE(chart.refusal.empty()) << chart.refusal;
-    EXPECT_EQ(chart.notes.size(), 3u); // two in the first row, then the held note
-    EXPECT_EQ(chart.offTrack, 0);
-    EXPECT_EQ(chart.notes[2].ticks, 144);
-    EXPECT_EQ(demo::NotesJson({}), "[]");
-}
-
-TEST(BladeModelTest, APackageHoldsANamedBladeModel) {
-    const Bytes glb = demo::BladeGlb(2);
-    std::string error;
-    auto package = TaskManager::Misc::ModelPackageCache::Parse(glb, error);
-    ASSERT_TRUE(package) << error;
-    auto request = package->LoadAssetAsync("target");
-    while (!request->isDone()) {
-    }
-    auto model = std::dynamic_pointer_cast<const TaskManager::Misc::ModelTemplate>(request->TakeResult());
-    ASSERT_TRUE(model);
-    ASSERT_EQ(model->meshes.size(), 1u);
-    EXPECT_EQ(model->meshes[0].indices.size(), 108u); // three boxes
-    EXPECT_GT(model->boundsMax[1] - model->boundsMin[1], 1.0f); // a blade is long
 }
 
 } // namespace

@@ -198,7 +198,7 @@ protected:
     void SetUp() override {
         ScrollTest::SetUp();
         for (int i = 0; i < 10; ++i) {
-            auto& card = *content->transform().GetChild(static_cast<std::size_t>(i))->gameObject().GetComponent<RectTransform>();
+            auto& card = *content->transform().GetChild(i)->gameObject().GetComponent<RectTransform>();
             auto& title = Element(card, "Title", {500, 60}, {0, 60});
             auto& text = title.gameObject().AddComponent<engine::ui::Text>();
             text.text = "Уровень " + std::to_string(i + 1);
@@ -209,7 +209,7 @@ protected:
         Step();
     }
     RectTransform& Card(int i) {
-        return *content->transform().GetChild(static_cast<std::size_t>(i))->gameObject().GetComponent<RectTransform>();
+        return *content->transform().GetChild(i)->gameObject().GetComponent<RectTransform>();
     }
     bool Shows(int card) {
         for (const auto& p : canvas->graphics())

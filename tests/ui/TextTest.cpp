@@ -164,7 +164,7 @@ TEST_F(TextLayoutTest, AtlasVersionChangesOnlyWhenGlyphsArrive) {
     int covered = 0;
     for (int y = g.atlasRect.y; y < g.atlasRect.y + g.atlasRect.w; ++y)
         for (int x = g.atlasRect.x; x < g.atlasRect.x + g.atlasRect.z; ++x)
-            covered += atlas.Atlas().pixels[static_cast<std::size_t>(y * atlas.Atlas().width + x)] > 128;
+            covered += atlas.Atlas().pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(atlas.Atlas().width) + static_cast<std::size_t>(x)] > 128;
     EXPECT_GT(covered, 20);
 }
 

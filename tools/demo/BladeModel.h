@@ -9,6 +9,6 @@
 namespace demo {
 
 std::vector<std::uint8_t> BladeGlb(int variant, const std::string& target = "target");
-bool WriteBladeGlb(const std::string& path, int variant, const std::string& target, std::string* error = nullptr);
+[[nodiscard]] bool WriteBladeGlb(const std::string& path, int variant, const std::string& target, std::string* error = nullptr);
 
 } // namespace demo

@@ -59,7 +59,7 @@ bool WriteCoverPng(const std::string& path, int variant, std::string* error) {
             const double halo = std::clamp(1.0 + d * 6.0, 0.0, 1.0) * 0.25 * (1.0 - edge);
             const double w = std::min(1.0, edge + halo);
             c = {Mix(c.r, look.shape.r, w), Mix(c.g, look.shape.g, w), Mix(c.b, look.shape.b, w)};
-            std::uint8_t* out = &pixels[static_cast<std::size_t>((py * n + px) * 3)];
+            std::uint8_t* out = &pixels[(static_cast<std::size_t>(py) * static_cast<std::size_t>(n) + static_cast<std::size_t>(px)) * 3];
             out[0] = static_cast<std::uint8_t>(std::lround(std::clamp(c.r, 0.0, 255.0)));
             out[1] = static_cast<std::uint8_t>(std::lround(std::clamp(c.g, 0.0, 255.0)));
             out[2] = static_cast<std::uint8_t>(std::lround(std::clamp(c.b, 0.0, 255.0)));

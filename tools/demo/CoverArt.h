@@ -7,6 +7,6 @@ namespace demo {
 constexpr int kCoverSize = 256;
 
 // Writes a kCoverSize square RGB PNG; `variant` picks colours and shape.
-bool WriteCoverPng(const std::string& path, int variant, std::string* error = nullptr);
+[[nodiscard]] bool WriteCoverPng(const std::string& path, int variant, std::string* error = nullptr);
 
 } // namespace demo

@@ -10,8 +10,8 @@
 
 namespace demo {
 
-bool WriteDemoContent(const std::filesystem::path& folder, std::string* error = nullptr,
-                      std::vector<std::filesystem::path>* written = nullptr);
+[[nodiscard]] bool WriteDemoContent(const std::filesystem::path& folder, std::string* error = nullptr,
+                                    std::vector<std::filesystem::path>* written = nullptr);
 
 // The last component of an address's path, without query or fragment.
 std::string CoverFileName(const std::string& address);

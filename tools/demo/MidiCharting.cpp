@@ -273,7 +273,7 @@ std::optional<MadeLevel> MakeLevel(const MidiFile& file, const Midi2LevelOptions
             note.name = MidiNoteName(p.note->key);
             note.ticks = row.ticks;
             const double endSeconds = tempo.Seconds(p.note->endTick) - made.songStart;
-            note.durationTicks = std::max(0, static_cast<int>(std::min<double>(INT32_MAX, std::lround(endSeconds * bpm / 0.625))) - row.ticks);
+            note.durationTicks = std::max(0, static_cast<int>(std::min<double>(INT32_MAX, static_cast<double>(std::lround(endSeconds * bpm / 0.625)))) - row.ticks);
             const bool bomb = IsBomb(*p.note, o);
             bombs += bomb;
             // the game reads above 0.5 as a cube: the note's loudness is kept within its half

@@ -18,7 +18,7 @@ struct MadeLevel {
 
 // The level from `file` as `options` ask; nothing with `error` set when the selection holds no
 // notes, none is left to play, or it names a track the file does not have.
-std::optional<MadeLevel> MakeLevel(const MidiFile& file, const Midi2LevelOptions& options, std::string* error);
+[[nodiscard]] std::optional<MadeLevel> MakeLevel(const MidiFile& file, const Midi2LevelOptions& options, std::string* error);
 
 // A level made here is checked as every chart is (charting/ChartCheck.h).
 using ::ChartProblem;

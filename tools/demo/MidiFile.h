@@ -41,7 +41,7 @@ struct MidiFile {
 // end, a variable-length quantity over four bytes, running status with no status before it,
 // a data byte of 0x80 or more, or an event later than a level's int ticks hold at 96 per beat.
 // Reasons inside a chunk name the file's byte, counted from 0.
-std::optional<MidiFile> ReadMidiFile(const std::vector<std::uint8_t>& bytes, std::string* error);
+[[nodiscard]] std::optional<MidiFile> ReadMidiFile(const std::vector<std::uint8_t>& bytes, std::string* error);
 
 // "C-1" for note 0, "C#-1" for 1, ... "C4" for 60.
 std::string MidiNoteName(int midi);

@@ -16,7 +16,7 @@ struct OggVorbisSettings {
 };
 
 // Returns false and says why in `error` when the file can't be written.
-bool WriteOggVorbis(const std::string& path, const std::vector<float>& samples, const OggVorbisSettings& settings,
-                    std::string* error = nullptr);
+[[nodiscard]] bool WriteOggVorbis(const std::string& path, const std::vector<float>& samples, const OggVorbisSettings& settings,
+                                  std::string* error = nullptr);
 
 } // namespace demo

@@ -35,7 +35,7 @@ struct DemoBlade {
 std::vector<DemoBlade> MakeDemoBlades(const std::string& host = "http://127.0.0.1:8089");
 std::string BladeCatalogueJson(const std::vector<DemoBlade>& blades);
 
-bool WriteServerContent(const std::filesystem::path& contentFolder, std::string* error = nullptr,
-                        std::vector<std::filesystem::path>* written = nullptr);
+[[nodiscard]] bool WriteServerContent(const std::filesystem::path& contentFolder, std::string* error = nullptr,
+                                      std::vector<std::filesystem::path>* written = nullptr);
 
 } // namespace demo

@@ -78,7 +78,7 @@ Mixer::Mixer(int outputRate)
       buffers_(std::make_unique<Snapshot[]>(3)) {
     posted_.reserve(256);
     applying_.reserve(256);
-    for (int i = 0; i < kMaxVoices; ++i) voices_[i].filter = LowPass(static_cast<float>(outputRate_));
+    for (int i = 0; i < kMaxVoices; ++i) voices_[static_cast<std::size_t>(i)].filter = LowPass(static_cast<float>(outputRate_));
 }
 
 Mixer::~Mixer() = default;
@@ -93,7 +93,7 @@ std::uint64_t Mixer::Post(Command command) {
 const Snapshot& Mixer::Latest() {
     if (middle_.load(std::memory_order_acquire) & kFresh)
         front_ = middle_.exchange(front_, std::memory_order_acq_rel) & 3;
-    return buffers_[front_];
+    return buffers_[static_cast<std::size_t>(front_)];
 }
 
 void Mixer::Apply(const Command& c) {
@@ -104,7 +104,7 @@ void Mixer::Apply(const Command& c) {
         return;
     }
     if (c.slot < 0 || c.slot >= kMaxVoices) return;
-    Voice& v = voices_[c.slot];
+    Voice& v = voices_[static_cast<std::size_t>(c.slot)];
     if (c.kind == Command::Kind::Start) {
         Clear(v);
         v.id = c.voice;
@@ -334,8 +334,10 @@ void Mixer::Render(float* out, int frames, double time) {
     std::fill(out, out + 2 * static_cast<std::size_t>(frames), 0.0f);
     for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, kChunkFrames);
-        for (int s = 0; s < kMaxVoices; ++s)
-            if (voices_[s].id != 0) MixVoice(voices_[s], out + 2 * done, n, framesMixed_ + done);
+        for (int s = 0; s < kMaxVoices; ++s) {
+            Voice& voice = voices_[static_cast<std::size_t>(s)];
+            if (voice.id != 0) MixVoice(voice, out + 2 * done, n, framesMixed_ + done);
+        }
         done += n;
     }
     for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
@@ -356,12 +358,12 @@ void Mixer::Render(float* out, int frames, double time) {
 }
 
 void Mixer::Publish() {
-    Snapshot& s = buffers_[back_];
+    Snapshot& s = buffers_[static_cast<std::size_t>(back_)];
     s.appliedSeq = appliedSeq_;
     s.framesMixed = framesMixed_;
     s.stampCount = stampCount_;
     for (int i = 0; i < stampCount_; ++i) s.stamps[i] = stamps_[(stampHead_ + i) % kStampCount];
-    for (int i = 0; i < kMaxVoices; ++i) s.voices[i] = voices_[i].report;
+    for (int i = 0; i < kMaxVoices; ++i) s.voices[i] = voices_[static_cast<std::size_t>(i)].report;
     const std::size_t older = static_cast<std::size_t>(kRecentFrames - recentHead_) * 2;
     std::memcpy(s.recent, recent_.data() + 2 * recentHead_, sizeof(float) * older);
     std::memcpy(s.recent + older, recent_.data(), sizeof(float) * 2 * static_cast<std::size_t>(recentHead_));

@@ -319,7 +319,7 @@ void MixingBackend::SpectrumEndingAt(std::int64_t frame, std::span<float> bins, 
     const std::int64_t first = end - static_cast<std::int64_t>(n) - oldest;
     const int c = std::clamp(channel, 0, 1);
     spectrumSamples_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) spectrumSamples_[i] = s.recent[2 * (static_cast<std::size_t>(first) + i) + c];
+    for (std::size_t i = 0; i < n; ++i) spectrumSamples_[i] = s.recent[2 * (static_cast<std::size_t>(first) + i) + static_cast<std::size_t>(c)];
     spectrum_.Compute(spectrumSamples_, bins.first(n / 2));
 }
 

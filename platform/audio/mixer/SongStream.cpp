@@ -58,10 +58,18 @@ std::shared_ptr<SongStream> SongStream::Open(const std::string& path) {
     stream->segmentEnd_ = stream->headFrames_;
     stream->readPosition_ = stream->headFrames_;
     stream->worker_ = std::thread([s = stream.get()] { s->Work(); });
+    stream->entry_ = ServiceThreads::Entry(ServiceThreads::Process(), "song stream " + stream->name_,
+                                           [s = stream.get()] { s->StopWorker(); });
     return stream;
 }
 
 SongStream::~SongStream() {
+    entry_.Leave();
+    StopWorker();
+}
+
+void SongStream::StopWorker() {
+    std::lock_guard stopping(stopMutex_);
     quit_.store(true);
     {
         std::lock_guard lock(wakeLock_);

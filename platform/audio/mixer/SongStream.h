@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ServiceThreads.h"
 #include "platform/audio/SongFile.h"
 #include "platform/audio/mixer/SampleSource.h"
 
@@ -81,7 +82,12 @@ private:
     std::atomic<bool> quit_{false};
     std::mutex wakeLock_;
     std::condition_variable wake_;
+    std::mutex stopMutex_; // one StopWorker at a time: the end of the process and the owner may meet
     std::thread worker_;
+    ServiceThreads::Entry entry_;
+
+    // Ends the worker; what is decoded stays readable, nothing more is decoded.
+    void StopWorker();
 };
 
 } // namespace platform::mixer
