@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "caching/CacheManager.h"
+#include "common/LogCapture.h"
 #include "caching/Tasks/LRULoadAssetBundleTask.h"
 #include "caching/Tasks/LRULoadTextureTask.h"
 #include "content/ContentPaths.h"
@@ -166,7 +167,14 @@ TEST_F(CacheManagerTest, ACoverOverThePixelLimitIsRefusedLikeADamagedOne) {
     WriteFile(cached, cover);
     Card card;
     card.Request(url);
-    ASSERT_TRUE(StepUntil([&] { return http.Count("/covers/level1.png") == 1 && !std::filesystem::exists(cached); }));
+    // Refused twice: the copy that was kept, then the one fetched again. The second refusal is
+    // the end of it; before it, a slow machine may still be writing the fetched copy.
+    int refusals = 0;
+    ASSERT_TRUE(StepUntil([&] {
+        for (const std::string& line : LogCapture::Take())
+            if (line.find("more than the") != std::string::npos) ++refusals;
+        return refusals >= 2 && http.Count("/covers/level1.png") == 1 && !std::filesystem::exists(cached);
+    }));
     Seconds(1.0f);
     EXPECT_EQ(card.shown, nullptr);
     EXPECT_TRUE(card.waiting.Active());
