@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 
 #include "diagnostics/Log.h"
 #include "platform/FileSystem.h"
@@ -110,8 +111,14 @@ std::optional<Settings> Settings::Load(const std::filesystem::path& file) {
     return Parse(*text, file.string());
 }
 
+std::filesystem::path Settings::ShippedFile() {
+    const char* named = std::getenv(std::string(FILE_VARIABLE).c_str());
+    if (named && *named) return named;
+    return Paths::ContentPath(FILE_NAME);
+}
+
 const Settings& Settings::Shipped() {
-    static const Settings shipped = Load(Paths::ContentPath(FILE_NAME)).value_or(Settings());
+    static const Settings shipped = Load(ShippedFile()).value_or(Settings());
     return shipped;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Settings supplied with the build: server hosts, the ad-mediation key and ad units, the
 // analytics services' keys and event tokens, the store listing and the web site. They come
-// from the text file "settings.ini" in the content folder, never from the code.
+// from the text file "settings.ini" in the content folder, never from the code; the
+// environment variable PLEXA_SETTINGS may name another file in its place.
 //
 // File format: one "key = value" per line; blanks around key and value are ignored, and a
 // value may be put in double quotes to keep blanks at its ends. Lines whose first non-blank
@@ -24,6 +25,9 @@ class Settings {
 public:
     static constexpr std::string_view TAG = "Settings";
     static constexpr std::string_view FILE_NAME = "settings.ini";
+    // Names a settings file read in place of the content folder's: the test suites point every
+    // server at a port nothing listens on with it, whatever runs on this machine.
+    static constexpr std::string_view FILE_VARIABLE = "PLEXA_SETTINGS";
 
     // Content servers: the CDN for the level catalogue and songs, the content server for
     // blade model packages; both are scheme and host (and port), no trailing slash.
@@ -37,6 +41,9 @@ public:
     // Archives: the most one may extract, in MiB in all and as a multiple of its own size.
     static constexpr std::string_view ARCHIVE_MAX_EXTRACTED_MIB = "archive.max_extracted_mib";
     static constexpr std::string_view ARCHIVE_MAX_RATIO = "archive.max_ratio";
+    // Images: the most pixels (width times height) a cover or icon, and a model's texture, may have.
+    static constexpr std::string_view IMAGE_MAX_COVER_PIXELS = "image.max_cover_pixels";
+    static constexpr std::string_view IMAGE_MAX_MODEL_TEXTURE_PIXELS = "image.max_model_texture_pixels";
     // The maker's web site, home of the "/terms" and "/privacy-policy" pages.
     static constexpr std::string_view WEB_SITE_HOST = "web.site_host";
     // Advertising
@@ -68,7 +75,7 @@ public:
     static constexpr std::string_view STORE_LISTING_ID = "store.listing_id";
 
     // Every fixed key; keys under ATTRIBUTION_EVENT_TOKEN_PREFIX are known too.
-    static constexpr std::array<std::string_view, 24> KEYS{
+    static constexpr std::array<std::string_view, 26> KEYS{
         CDN_HOST,
         CONTENT_HOST,
         HTTP_CONNECT_TIMEOUT,
@@ -76,6 +83,8 @@ public:
         SONG_DEADLINE,
         ARCHIVE_MAX_EXTRACTED_MIB,
         ARCHIVE_MAX_RATIO,
+        IMAGE_MAX_COVER_PIXELS,
+        IMAGE_MAX_MODEL_TEXTURE_PIXELS,
         WEB_SITE_HOST,
         AD_MEDIATION_KEY,
         AD_UNIT_INTERSTITIAL,
@@ -103,8 +112,11 @@ public:
     // Reads the file; nothing (logged) when it can't be read.
     [[nodiscard]] static std::optional<Settings> Load(const std::filesystem::path& file);
 
-    // The build's settings, read from the content folder on first use (after the command line
-    // has set the folders); empty when the file can't be read.
+    // The file Shipped() reads: the one PLEXA_SETTINGS names, else the content folder's.
+    static std::filesystem::path ShippedFile();
+
+    // The build's settings, read from ShippedFile() on first use (after the command line has
+    // set the folders); empty when the file can't be read.
     static const Settings& Shipped();
 
     bool Has(std::string_view key) const;

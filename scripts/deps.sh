@@ -17,6 +17,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   ca-certificates
   libzip-dev
+  zlib1g-dev
   libcpp-httplib-dev
   libssl-dev
   libogg-dev

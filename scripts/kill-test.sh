@@ -17,21 +17,28 @@ if [[ ! -x $game || ! -d $server ]]; then
   exit 2
 fi
 
-export PLEXA_SERVER_RUN=$build/kill-test-server
-started=0
-if ! scripts/content-server.sh status >/dev/null 2>&1; then
-  PLEXA_PRESET=$preset scripts/content-server.sh start "$server" >/dev/null
-  started=1
-fi
 work=$(mktemp -d)
+# Its own server on a free port, serving a copy of the server content, and the game's content
+# copied with every address of this machine on that port: whatever else listens here (a
+# content server on 8089, another checkout's kill test) is never reached.
+export PLEXA_SERVER_RUN=$work/server-run
 cleanup() {
-  [[ $started -eq 1 ]] && scripts/content-server.sh stop >/dev/null 2>&1 || true
+  scripts/content-server.sh stop >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+cp -r "$server" "$work/server"
+PLEXA_PRESET=$preset scripts/content-server.sh start "$work/server" free
+port=$(cat "$PLEXA_SERVER_RUN/port")
+mkdir "$work/content"
+for entry in "$build/content"/*; do
+  [[ $entry -ef $server ]] || cp -r "$entry" "$work/content/"
+done
+find "$work/content" "$work/server" \( -name '*.json' -o -name '*.ini' \) \
+  -exec sed -i -E "s#http://127\.0\.0\.1:[0-9]+#http://127.0.0.1:$port#g" {} +
 
-catalogue=$server/ios/files/ashenvolt/DEV/v1/presets.json
-tracks=$server/shared/files/ashenvolt/tracks
+catalogue=$work/server/ios/files/ashenvolt/DEV/v1/presets.json
+tracks=$work/server/shared/files/ashenvolt/tracks
 # The level whose song the package lacks: its notes come from the server's catalogue.
 level=4
 
@@ -40,7 +47,7 @@ for ((round = 1; round <= rounds; ++round)); do
   data=$work/data-$round
   mkdir -p "$data"
   delay_ms=$((RANDOM % 1500))
-  "$game" --headless --autoplay --data-dir "$data" --content-dir "$build/content" --level $level \
+  "$game" --headless --autoplay --data-dir "$data" --content-dir "$work/content" --level $level \
     >"$work/killed.txt" 2>&1 &
   pid=$!
   sleep "$(printf '0.%03d' "$delay_ms")"
@@ -60,7 +67,7 @@ for ((round = 1; round <= rounds; ++round)); do
     cmp -s "$song" "$tracks/$(basename "$song")" || problems+=("partial song $(basename "$song")")
   done
 
-  if ! "$game" --headless --autoplay --data-dir "$data" --content-dir "$build/content" --level $level \
+  if ! "$game" --headless --autoplay --data-dir "$data" --content-dir "$work/content" --level $level \
       --trace "$work/trace.jsonl" >"$work/normal.txt" 2>&1; then
     problems+=("the normal start failed: $(tail -1 "$work/normal.txt")")
   fi

@@ -33,7 +33,8 @@ public:
     static std::shared_ptr<IModelPackageCache> Shared();
     static void SetShared(std::shared_ptr<IModelPackageCache> cache);
 
-    // Reads a package from glTF binary bytes; null with `error` set when they are not one.
+    // Reads a package from glTF binary bytes, checked whole so that every object in it builds;
+    // null with `error` set when they are not one, or name a file outside them.
     static std::shared_ptr<ModelPackage> Parse(const std::vector<std::uint8_t>& bytes, std::string& error);
 
     // Renames a package that fails to open to "<name>.bad", over an older one.

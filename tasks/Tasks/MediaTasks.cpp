@@ -6,6 +6,8 @@
 #include "platform/FileAddress.h"
 #include "platform/FileSystem.h"
 #include "tasks/Misc/BackgroundJob.h"
+#include "tasks/Misc/ImageLimits.h"
+#include "tasks/Misc/WorkerPool.h"
 #include "tasks/Tasks/LoadAudioClipTask.h"
 #include "tasks/Tasks/LoadTextureTask.h"
 
@@ -24,6 +26,11 @@ struct DecodedImage {
 
 LoadTextureTask::LoadTextureTask(std::string path, int h, int w) : _path(std::move(path)), _h(h), _w(w) {}
 
+LoadTextureTask& LoadTextureTask::SetPixelLimit(std::int64_t maxPixels) {
+    _maxPixels = maxPixels;
+    return *this;
+}
+
 std::optional<std::string> LoadTextureTask::GetKey() const {
     return std::string(TAG) + _path + "_" + std::to_string(_h) + "_" + std::to_string(_w);
 }
@@ -37,17 +44,18 @@ engine::Routine LoadTextureTask::Start() {
     }
     const int width = _w;
     const int height = _h;
-    auto job = Misc::BackgroundJob<DecodedImage>::Run([file, width, height] {
+    const std::int64_t maxPixels = _maxPixels.value_or(Misc::ImageLimits::Shipped().coverPixels);
+    auto job = Misc::BackgroundJob<DecodedImage>::RunOn(Misc::WorkerPool::Images(), [file, width, height, maxPixels] {
         DecodedImage image;
         const std::optional<std::vector<std::uint8_t>> bytes = platform::FileSystem::ReadBytes(file);
         if (!bytes) {
             image.error = "the file can't be read";
             return image;
         }
-        std::optional<Misc::Texture2D> decoded = Misc::TextureTools::Decode(*bytes, image.error);
+        std::optional<Misc::Texture2D> decoded =
+            Misc::TextureTools::DecodeScaled(*bytes, maxPixels, width, height, image.error, image.resizeError);
         if (!decoded) return image;
         decoded->name = std::filesystem::path(file).stem().string();
-        if (width >= 1 && height >= 1) static_cast<void>(Misc::TextureTools::Resize(*decoded, width, height, image.resizeError)); // unscaled, with resizeError said
         image.texture = std::make_shared<Misc::Texture2D>(std::move(*decoded));
         return image;
     });

@@ -1,13 +1,15 @@
 # Arguments the game can't use stop it before anything starts, with one line saying why and
 # exit code 2: never a crash, never a wait on something that doesn't end.
-# Run as: cmake -DPLEXA=<game> -DWORK=<folder> -P BadArgumentsCheck.cmake
+# Run as: cmake -DPLEXA=<game> -DCONTENT=<build content folder> -DWORK=<folder> -P BadArgumentsCheck.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND mkfifo ${WORK}/pipe RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
   message(FATAL_ERROR "can't make a pipe in ${WORK}")
 endif()
-set(common --headless --level 0 --data-dir ${WORK}/data)
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptedRun.cmake)
+copy_content_without_servers(${WORK}/content)
+set(common --headless --level 0 --content-dir ${WORK}/content --data-dir ${WORK}/data)
 
 function(expect_refused name expected)
   execute_process(COMMAND ${PLEXA} ${common} ${ARGN} TIMEOUT 20

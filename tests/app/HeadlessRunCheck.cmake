@@ -1,13 +1,15 @@
 # Plays a demo level headless with the bot, records its input, replays the recording twice and
 # checks: the bot wins with three stars, the replays give the same trace, byte for byte, and its
 # catches, misses and ending match DemoLevel0Trace.txt row for row.
-# Run as: cmake -DPLEXA=<game> -DWORK=<folder> -P HeadlessRunCheck.cmake
+# Run as: cmake -DPLEXA=<game> -DCONTENT=<build content folder> -DWORK=<folder> -P HeadlessRunCheck.cmake
 # After a change that rightly alters how level 0 plays, add -DRECORD=ON to rewrite
 # DemoLevel0Trace.txt from the replay, then read the new file before committing it.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-include(${CMAKE_CURRENT_LIST_DIR}/JsonRecords.cmake)
-set(common --headless --level 0 --data-dir ${WORK}/data)
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptedRun.cmake)
+copy_content_without_servers(${WORK}/content)
+set(content --content-dir ${WORK}/content)
+set(common --headless --level 0 ${content} --data-dir ${WORK}/data)
 
 execute_process(COMMAND ${PLEXA} ${common} --autoplay --record ${WORK}/input.txt --trace ${WORK}/bot.jsonl
                 OUTPUT_VARIABLE bot RESULT_VARIABLE rc)
@@ -18,7 +20,7 @@ endif()
 # Each replay starts from what the bot's run left (its records and the gems it earned).
 foreach(run a b)
   file(COPY ${WORK}/data/ DESTINATION ${WORK}/data_${run})
-  execute_process(COMMAND ${PLEXA} --headless --level 0 --data-dir ${WORK}/data_${run}
+  execute_process(COMMAND ${PLEXA} --headless --level 0 ${content} --data-dir ${WORK}/data_${run}
                           --input ${WORK}/input.txt --trace ${WORK}/${run}.jsonl
                   OUTPUT_VARIABLE out_${run} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -73,14 +75,14 @@ message(STATUS "bot: ${bot}")
 file(MAKE_DIRECTORY ${WORK}/refused)
 file(WRITE ${WORK}/refused/presets_v1.json
      [[{"levels":[{"id":3,"name":"Still","source":"first_light","bpm":0,"notes":[{"ticks":96,"midi":2,"velocity":0.9}]}]}]])
-execute_process(COMMAND ${PLEXA} --headless --autoplay --level 3 --data-dir ${WORK}/refused
+execute_process(COMMAND ${PLEXA} --headless --autoplay --level 3 ${content} --data-dir ${WORK}/refused
                 OUTPUT_VARIABLE refused RESULT_VARIABLE rc)
 if(rc EQUAL 0 OR NOT refused MATCHES "level=3 result=error reason=\"its tempo of 0 bpm")
   message(FATAL_ERROR "a level of 0 bpm was not refused (exit ${rc}): ${refused}")
 endif()
 
 # A level id the catalogue lacks plays the first level, and says so.
-execute_process(COMMAND ${PLEXA} --headless --level 99 --frames 5 --data-dir ${WORK}/data
+execute_process(COMMAND ${PLEXA} --headless --level 99 --frames 5 ${content} --data-dir ${WORK}/data
                 OUTPUT_VARIABLE missing RESULT_VARIABLE rc)
 if(NOT missing MATCHES "^level=0 ")
   message(FATAL_ERROR "level 99 played the first level but did not print its id (exit ${rc}): ${missing}")

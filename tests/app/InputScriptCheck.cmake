@@ -4,15 +4,16 @@
 #   line), and refuses a bad line.
 #   PART=window: an offscreen window run whose script shoots two frames into two PNG files;
 #   prints "SKIPPED" when this machine can't open an offscreen window.
-# Run as: cmake -DPLEXA=<game> -DWORK=<folder> -DPART=headless|window -P InputScriptCheck.cmake
+# Run as: cmake -DPLEXA=<game> -DCONTENT=<build content folder> -DWORK=<folder> -DPART=headless|window -P InputScriptCheck.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-include(${CMAKE_CURRENT_LIST_DIR}/JsonRecords.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptedRun.cmake)
+copy_content_without_servers(${WORK}/content)
 
 if(PART STREQUAL "headless")
   file(WRITE ${WORK}/walk.txt "# the blade shop button, by what it reads: it opens the shop in the level's place\n5 dump ${WORK}/ui.json\n6 tap BLADES\n"
              "8 tap NoSuchThing\n9 shot ${WORK}/none.png\n")
-  execute_process(COMMAND ${PLEXA} --headless --level 0 --data-dir ${WORK}/data --input ${WORK}/walk.txt --frames 20
+  execute_process(COMMAND ${PLEXA} --headless --level 0 --content-dir ${WORK}/content --data-dir ${WORK}/data --input ${WORK}/walk.txt --frames 20
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "^scene=BladeShop ")
     message(FATAL_ERROR "the scripted run did not end with its results line (exit ${rc}): ${out}${err}")
@@ -32,7 +33,7 @@ if(PART STREQUAL "headless")
   expect_record(dump "the dump lacks the blade shop button's label" path=Canvas/BladeShopButton/Label name=Label text=BLADES)
 
   file(WRITE ${WORK}/bad.txt "1 down 0.5 0.5\n\n2 tap   \n")
-  execute_process(COMMAND ${PLEXA} --headless --level 0 --data-dir ${WORK}/data --input ${WORK}/bad.txt
+  execute_process(COMMAND ${PLEXA} --headless --level 0 --content-dir ${WORK}/content --data-dir ${WORK}/data --input ${WORK}/bad.txt
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 2 OR NOT err MATCHES "Can't read line 3 of '${WORK}/bad.txt': 2 tap")
     message(FATAL_ERROR "a tap without a name was not refused (exit ${rc}): ${out}${err}")
@@ -42,7 +43,7 @@ elseif(PART STREQUAL "window")
   # Under the address sanitizer the GL driver's own allocations at exit would count as leaks.
   set(ENV{ASAN_OPTIONS} "detect_leaks=0")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-                          ${PLEXA} --window --level 0 --data-dir ${WORK}/data --dt 0.05 --frames 8 --log console
+                          ${PLEXA} --window --level 0 --content-dir ${WORK}/content --data-dir ${WORK}/data --dt 0.05 --frames 8 --log console
                           --input ${WORK}/shots.txt
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   if("${out}${err}" MATCHES "no window to draw in")

@@ -10,9 +10,12 @@ file(MAKE_DIRECTORY ${WORK})
 
 set(PLAY_ARGS)
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptedRun.cmake)
+# The first and third parts play the build's content (reaching no server), the second its copy with quick ads.
+copy_content_without_servers(${WORK}/plain_content)
+set(plain --content-dir ${WORK}/plain_content)
 
 # 1. Level 0 won by the bot with 500 gems in the wallet: the results, then MENU.
-set(won --level 0 --autoplay --pref GEMS_COUNT=i:500)
+set(won --level 0 --autoplay ${plain} --pref GEMS_COUNT=i:500)
 play(won "" ${won} --data-dir ${WORK}/won_a)
 expect_in("${out}" "^level=0 result=won .* stars=3" "won: the results line")
 expect_record(trace "won: the results" event=results level=0 score=290 best=290 newBest=true combo=29 highest=29 stars=3 gems=100)
@@ -80,7 +83,7 @@ expect_record(failed "bombs: the results panel" name=ResultsPanel active=true)
 
 # 3. Pause from its button and from the window losing focus; each continue waits for a touch.
 play(pause "1 down 0.5 0.3\n2 up 0.5 0.3\n200 tap PauseButton\n202 dump ${WORK}/pause.json\n230 tap CONTINUE\n250 down 0.5 0.3\n251 up 0.5 0.3\n300 focus lost\n330 tap CONTINUE\n350 down 0.5 0.3\n351 up 0.5 0.3\n"
-     --level 0 --data-dir ${WORK}/pause --frames 400)
+     --level 0 ${plain} --data-dir ${WORK}/pause --frames 400)
 count_records(trace pauses event=pause)
 count_records(trace continues event=continue)
 if(NOT pauses EQUAL 2 OR NOT continues EQUAL 2)

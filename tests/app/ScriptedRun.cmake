@@ -5,10 +5,23 @@
 include(${CMAKE_CURRENT_LIST_DIR}/JsonRecords.cmake)
 
 
-# The build's content in ${WORK}/content, with an ad network that always fills and plays short
-# videos.
+# The build's content in `folder` with every address of this machine in its settings and
+# catalogues on port 0, where nothing can listen: a content server that runs beside the check
+# (another checkout's, scripts/play.sh's) never refreshes the check's catalogue.
+function(copy_content_without_servers folder)
+  file(COPY ${CONTENT}/ DESTINATION ${folder} PATTERN server EXCLUDE)
+  file(GLOB_RECURSE texts ${folder}/*.ini ${folder}/*.json)
+  foreach(text_file IN LISTS texts)
+    file(READ ${text_file} text)
+    string(REGEX REPLACE "http://127\\.0\\.0\\.1:[0-9]+" "http://127.0.0.1:0" text "${text}")
+    file(WRITE ${text_file} "${text}")
+  endforeach()
+endfunction()
+
+# The build's content in ${WORK}/content, reaching no server, with an ad network that always
+# fills and plays short videos.
 function(copy_content_with_quick_ads)
-  file(COPY ${CONTENT}/ DESTINATION ${WORK}/content)
+  copy_content_without_servers(${WORK}/content)
   file(APPEND ${WORK}/content/settings.ini
        "\nads.network.init_seconds = 0.05\nads.network.load_seconds = 0.05\nads.network.fill_rate = 1\n"
        "ads.network.rewarded_seconds = 0.5\n")

@@ -157,6 +157,25 @@ TEST_F(CacheManagerTest, ACachedCoverThatFailsToOpenIsSetAsideAndFetchedAgainOnc
     EXPECT_EQ(http.Count("/covers/level1.png"), 1);
 }
 
+// A cover bigger than the cover limit is refused like a damaged one: set aside, fetched once
+// more, refused again; nothing reaches the card.
+TEST_F(CacheManagerTest, ACoverOverThePixelLimitIsRefusedLikeADamagedOne) {
+    cover = taskstest::BlackPng(4096, 4097);
+    const std::string url = http.Url("/covers/level1.png");
+    const std::filesystem::path cached = std::filesystem::path(JsonHandler::cacheCoverPath()) / "level1.png";
+    WriteFile(cached, cover);
+    Card card;
+    card.Request(url);
+    ASSERT_TRUE(StepUntil([&] { return http.Count("/covers/level1.png") == 1 && !std::filesystem::exists(cached); }));
+    Seconds(1.0f);
+    EXPECT_EQ(card.shown, nullptr);
+    EXPECT_TRUE(card.waiting.Active());
+    EXPECT_EQ(CacheManager::TextureCache().Count(), 0);
+    EXPECT_EQ(ReadFile(cached.string() + ".bad"), cover);
+    EXPECT_FALSE(std::filesystem::exists(cached));
+    EXPECT_EQ(http.Count("/covers/level1.png"), 1);
+}
+
 TEST_F(CacheManagerTest, AMissingCoverPutsNothingAndTheCardKeepsWaiting) {
     Card card;
     card.Request(http.Url("/covers/none.png"));

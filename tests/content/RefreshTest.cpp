@@ -1,5 +1,6 @@
 // The level catalogue's refresh against a real HTTP server inside the test.
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "content/ContentPaths.h"
@@ -134,7 +135,9 @@ TEST_F(RefreshTest, AFailedRefreshChangesNothing) {
         EXPECT_EQ(Refresh(), 0);
         EXPECT_EQ(Cached(), kOld);
         EXPECT_EQ(Tag(), "\"v1\"");
-        EXPECT_EQ(JsonHandler::GetInstance().GetLevel(1)->name, "Old");
+        const std::shared_ptr<const LevelData> level = JsonHandler::GetInstance().GetLevel(1);
+        ASSERT_TRUE(level) << "the catalogue lost its levels";
+        EXPECT_EQ(level->name, "Old");
     }
 }
 

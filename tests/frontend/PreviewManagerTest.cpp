@@ -1,7 +1,10 @@
 // The song preview of a level list, played through the headless audio device from real song
 // files decoded by the task queue.
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FrontendTestSupport.h"
@@ -9,6 +12,8 @@
 #include "content/JsonHandler.h"
 #include "frontend/PreviewManager.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/HeadlessAudioBackend.h"
 #include "tasks/TaskManager.h"
 #include "tasks/Tasks/LoadAudioClipTask.h"
 
@@ -110,6 +115,32 @@ TEST_F(PreviewManagerTest, ASongAskedForBeforeTheLastOneLoadedIsCachedButOnlyThe
     EXPECT_TRUE(preview->clips().Contain(Path(1)));
     EXPECT_THAT(LoggedWith(LogCapture::Take(), "Clip from task " + Path(1) + " is not target: " + Path(2)),
                 ::testing::SizeIs(1));
+}
+
+TEST_F(PreviewManagerTest, TwoLoadsOfTheSameSongThatBothFinishLeaveOneVoicePlaying) {
+    auto* device = dynamic_cast<platform::HeadlessAudioBackend*>(&platform::AudioSystem::Instance().backend());
+    ASSERT_NE(device, nullptr);
+    int loads = 0;
+    engine::Subscription watch = engine::Subscribe(
+        TaskManager::TaskManager::GetInstance().OnTaskCompleted,
+        [&](const void*, const TaskManager::TaskCompleteEventArgs& args) {
+            if (dynamic_cast<const TaskManager::Tasks::LoadAudioClipTask*>(args.Task.get())) ++loads;
+        });
+    preview->StartPreview(1);
+    preview->StartPreview(1); // the first load has left the queue, so a second one is queued
+    // Short frames, so that the quarter-second song still plays when the second load lands.
+    std::size_t most = 0;
+    for (int i = 0; i < 5000 && loads < 2; ++i) {
+        engine->Step(0.001f);
+        most = std::max(most, device->voiceCount());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(loads, 2);
+    ASSERT_THAT(LoggedWith(LogCapture::Take(), "Try to play clip: "), ::testing::SizeIs(2)) << "both loads were played";
+    Frames(2);
+    most = std::max(most, device->voiceCount());
+    EXPECT_TRUE(sound->isPlaying());
+    EXPECT_EQ(most, 1u);
 }
 
 TEST_F(PreviewManagerTest, StopAndSyncStateAnnounceOnlyWhatIsTrue) {

@@ -69,9 +69,12 @@ TEST_F(LateAdEventsTest, AGemsRewardOnlyCountsWhileItsPanelShows) {
     enum class Leave {
         Stay,
         AfterTheReward,
-        BeforeTheReward
+        BeforeTheReward,
+        HideThePanelAfterTheReward,
+        AskAgainAfterTheReward
     };
-    for (const Leave leave : {Leave::Stay, Leave::AfterTheReward, Leave::BeforeTheReward}) {
+    for (const Leave leave : {Leave::Stay, Leave::AfterTheReward, Leave::BeforeTheReward, Leave::HideThePanelAfterTheReward,
+                              Leave::AskAgainAfterTheReward}) {
         SCOPED_TRACE(static_cast<int>(leave));
         GameManager& gm = ToResults();
         auto& panel = *gm.buttonsPanel->GetComponent<WinScreenManager>();
@@ -85,7 +88,9 @@ TEST_F(LateAdEventsTest, AGemsRewardOnlyCountsWhileItsPanelShows) {
         network->AdvanceTime(network->Overlay().length + 0.1); // the video watched to its end
         network->Pump(); // the reward is raised, its work posted
         if (leave == Leave::AfterTheReward) engine::SceneManager::LoadScene(scenes::kGameScene);
+        if (leave == Leave::HideThePanelAfterTheReward) gm.buttonsPanel->SetActive(false);
         network->Close();
+        if (leave == Leave::AskAgainAfterTheReward) panel.GemsRewardBtn->Click(); // before the first one's work ran
         for (int i = 0; i < 3; ++i) Frame();
         EXPECT_EQ(UI::Gems::Count(), leave == Leave::Stay ? wallet + 2 * base : wallet);
         EXPECT_EQ(WinScreenManager::GEMS, leave == Leave::Stay ? 3 * base : base);
@@ -93,6 +98,46 @@ TEST_F(LateAdEventsTest, AGemsRewardOnlyCountsWhileItsPanelShows) {
         AdsManager::LoadRewarded();
         network->Pump();
     }
+}
+
+// Some networks call back twice for one video: the second call adds nothing.
+TEST_F(LateAdEventsTest, ASecondRewardEventForOneVideoAddsNothing) {
+    GameManager& gm = ToResults();
+    auto& panel = *gm.buttonsPanel->GetComponent<WinScreenManager>();
+    const int base = panel.gems();
+    const int wallet = UI::Gems::Count();
+    panel.GemsRewardBtn->Click();
+    network->Pump();
+    network->AdvanceTime(network->Overlay().length + 0.1);
+    network->Pump();
+    Frame();
+    AdsManager::Instance()->OnAdsRewardEarned.Raise(nullptr, AdsEventArgs{});
+    network->Close();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(UI::Gems::Count(), wallet + 2 * base);
+    EXPECT_EQ(WinScreenManager::GEMS, 3 * base);
+}
+
+// The player declined the revive while the video's reward was on its way: the results stay.
+TEST_F(LateAdEventsTest, AReviveRewardThatLandsAfterTheDeclineRevivesNothing) {
+    GameManager& gm = Load({Note(96, 2), Note(192, 2, 0.2f), Note(960, 2)}, 120, 30.0f);
+    StartRun(gm);
+    for (int i = 0; i < 600 && !gm.reviveScreen->activeInHierarchy(); ++i) Steps(1);
+    ASSERT_TRUE(gm.reviveScreen->activeInHierarchy());
+    auto& revive = *gm.reviveScreen->GetComponent<ReviveScreenManager>();
+    revive.ReviveBtn->Click();
+    network->Pump();
+    ASSERT_TRUE(network->Overlay().visible);
+    network->AdvanceTime(network->Overlay().length + 0.1);
+    network->Pump(); // the reward is raised, the revive posted
+    revive.NoThxBtn->gameObject().SetActive(true); // the count-down is over
+    revive.NoThxBtn->Click();
+    network->Close();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_TRUE(gm.resultsShowing());
+    EXPECT_TRUE(gm.gameEnd);
+    EXPECT_FALSE(gm.revived);
+    EXPECT_FALSE(gm.reviveScreen->activeInHierarchy());
 }
 
 TEST_F(LateAdEventsTest, AnInterstitialClosingAfterTheSceneWasLeftLoadsNothing) {

@@ -74,6 +74,7 @@ TEST(LatencyFit, AsksForAnotherRunWithoutEnoughSteadyTaps) {
         const char* what;
         std::vector<double> taps;
         Verdict verdict;
+        int kept = -1; // -1: any
     };
     std::mt19937 random(7);
     std::uniform_real_distribution<double> anywhere(0.0, 20 * kBeat);
@@ -81,15 +82,21 @@ TEST(LatencyFit, AsksForAnotherRunWithoutEnoughSteadyTaps) {
     for (double& t : scattered) t = 1.0 + anywhere(random);
     std::vector<double> halfOff(16, 0.030);
     for (std::size_t i = 0; i < 8; ++i) halfOff[i] = 0.030 + kBeat / 2; // two groups, half a beat apart
+    std::vector<double> fiveFarOff(11, 0.050);
+    for (std::size_t i = 0; i < 11; ++i) fiveFarOff[i] += i % 2 ? 0.200 : 0.002 * static_cast<double>(i % 3);
     const std::vector<Case> cases = {
         {"no taps", {}, Verdict::TooFewTaps},
         {"seven taps", TapsAt(Beats(7), std::vector<double>(7, 0.05)), Verdict::TooFewTaps},
+        {"eleven taps, five of them far off", TapsAt(Beats(11), fiveFarOff), Verdict::TooFewTaps, 6},
         {"taps all over the beat", scattered, Verdict::TooUnsteady},
         {"two groups half a beat apart", TapsAt(Beats(16), halfOff), Verdict::TooUnsteady},
     };
     for (const Case& c : cases) {
         const LatencyCalibration::Fit fit = LatencyCalibration::FitTaps(c.taps, 1.0, kBeat);
         EXPECT_EQ(fit.verdict, c.verdict) << c.what << ": kept " << fit.kept << ", spread " << fit.spreadSeconds;
+        if (c.kept >= 0) {
+            EXPECT_EQ(fit.kept, c.kept) << c.what;
+        }
     }
 }
 

@@ -343,6 +343,35 @@ TEST_F(LevelEndTest, AReviveAfterTheSongEndedStillPlaysOnToAWin) {
     }
 }
 
+// A cube in another lane that the avatar had just passed when the bomb hit goes with the run:
+// after the revive it does not come round again to be missed.
+TEST_F(LevelEndTest, AReviveClearsACubeTheAvatarHadJustPassedInAnotherLane) {
+    SessionSettings::SetAdsDisabled(true);
+    std::vector<NoteData> notes;
+    for (int beat = 1; beat < 4; ++beat) notes.push_back(Note(beat * kBeat, 2));
+    notes.push_back(Note(4 * kBeat - 8, 0)); // far left, a little before the bomb
+    notes.push_back(Note(4 * kBeat, 2, 0.2f));
+    GameManager& gm = Load(std::move(notes), 120, 30.0f);
+    StartRun(gm);
+    Until([&] { return gm.gameEnd; });
+    const auto& passed = gm.targets()[3];
+    ASSERT_TRUE(passed.element && !passed.cacthed) << "behind the avatar and not retired yet";
+    ASSERT_LT(passed.element->position().z, gm.player->transform().position().z);
+    engine::GameObject& cube = passed.element->gameObject();
+    Until([&] { return Shows(gm.reviveScreen); });
+    ReviveOf(gm).ReviveBtn->Click();
+    EXPECT_TRUE(passed.cacthed);
+    EXPECT_FALSE(passed.element);
+    EXPECT_FALSE(cube.activeSelf());
+
+    const int combo = gm.combo;
+    StartRun(gm);
+    gm.player->transform().SetPosition({1.8f, 0.0f, 0.0f}); // out of the bomb's lane and the cube's
+    Until([&] { return gm.gameEnd; }, 3.0f);
+    EXPECT_FALSE(gm.failed()) << "won";
+    EXPECT_EQ(gm.combo, combo) << "no miss of the cleared cube";
+}
+
 TEST_F(LevelEndTest, TheFourthBombGoesStraightToTheResults) {
     GameManager& gm = Load({Note(2 * kBeat, 2, 0.2f)}, 120, 30.0f);
     gm.reviveCount = 0; // three revives used

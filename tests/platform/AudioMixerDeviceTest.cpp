@@ -124,10 +124,12 @@ TEST_F(AudioDeviceTest, UseDeviceAudioInstallsTheDeviceBackend) {
 TEST(MixerThreadsTest, MainThreadPlaysWhileTheDeviceThreadMixes) {
     platform::mixer::MixingBackend backend({kRate, 256, {}});
     std::atomic<bool> running{true};
+    std::atomic<long> rendered{0};
     std::thread device([&] {
         std::vector<float> buffer(2 * 256);
         while (running.load()) {
             backend.Render(buffer.data(), 256, platform::mixer::SteadySeconds());
+            rendered.fetch_add(1);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
@@ -135,6 +137,11 @@ TEST(MixerThreadsTest, MainThreadPlaysWhileTheDeviceThreadMixes) {
     std::vector<VoiceId> voices;
     std::vector<float> bins(64);
     for (int frame = 0; frame < 400; ++frame) {
+        // Stopped voices give their slots back once the device has mixed past the stop: on a busy
+        // machine, wait (boundedly) for the device to have mixed since the last frame, as a real
+        // device does between frames, so that the slots never all wait at once.
+        const long before = rendered.load();
+        for (int spin = 0; spin < 2000 && rendered.load() == before; ++spin) std::this_thread::sleep_for(std::chrono::microseconds(500));
         voices.push_back(backend.StartVoice(tone, 0.0, VoiceParams{0.5f, frame % 2 ? 350.0f : 22000.0f, false}));
         if (voices.size() > 20) {
             backend.StopVoice(voices.front());

@@ -143,6 +143,13 @@ protected:
             response.status = 500;
             response.set_content("server trouble", "text/plain");
         });
+        // The whole song as a part of itself, whether a range was asked for or not.
+        http_.server().Get("/partial", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 206;
+            response.set_header("Content-Range", "bytes 0-" + std::to_string(kSong.size() - 1) + "/" +
+                                                     std::to_string(kSong.size()));
+            response.set_content(kSong, "audio/ogg");
+        });
         http_.server().Get("/empty", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("", "text/plain");
         });
@@ -267,6 +274,32 @@ TEST_F(HttpTest, DownloadToFileReplacesTheTargetAndLeavesNothingElse) {
     EXPECT_TRUE(request->data().empty());
     EXPECT_EQ(ReadFile(song), kSong);
     EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{"level1.song"});
+}
+
+// A 206 is the answer to a range: to a request that asked for none it is not the file.
+TEST_F(HttpTest, PartialContentReplacesTheTargetOnlyForARangeTheRequestAskedFor) {
+    const TestFolder scratch;
+    const std::string song = (scratch / "level1.song").string();
+    WriteFile(song, "old song");
+
+    auto unasked = WebRequest::Get(Url("/partial"));
+    unasked->SetOutputFile(song);
+    unasked->Send();
+    ASSERT_TRUE(WaitUntilDone(*unasked));
+    EXPECT_TRUE(unasked->isNetworkError());
+    EXPECT_EQ(unasked->responseCode(), 206);
+    EXPECT_NE(unasked->error().find("status 206"), std::string::npos) << unasked->error();
+    EXPECT_EQ(ReadFile(song), "old song");
+    EXPECT_EQ(FileNames(scratch.Path()), std::vector<std::string>{"level1.song"});
+
+    auto asked = WebRequest::Get(Url("/partial"));
+    asked->SetRequestHeader("Range", "bytes=0-");
+    asked->SetOutputFile(song);
+    asked->Send();
+    ASSERT_TRUE(WaitUntilDone(*asked));
+    EXPECT_FALSE(asked->isNetworkError()) << asked->error();
+    EXPECT_EQ(asked->responseCode(), 206);
+    EXPECT_EQ(ReadFile(song), kSong);
 }
 
 TEST_F(HttpTest, EmptyBodyIsASuccessAndAnEmptyFile) {

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,8 +111,53 @@ TEST_F(SettingsTest, AMissingFileGivesNoSettingsAndSaysWhere) {
     EXPECT_EQ(loaded->GetString(Settings::STORE_LISTING_ID), "com.example.game");
 }
 
+// The test suites run with PLEXA_SETTINGS naming their own file; a run without it, or with it
+// empty, reads the content folder's.
+TEST_F(SettingsTest, PlexaSettingsNamesTheFileReadInPlaceOfTheContentFolders) {
+    const std::string variable(Settings::FILE_VARIABLE);
+    const char* suites = std::getenv(variable.c_str());
+    const std::string suitesFile = suites ? suites : "";
+    TestFolder folder;
+    const auto own = folder / "own.ini";
+    ASSERT_TRUE(platform::FileSystem::WriteAtomic(own, "server.cdn_host = http://127.0.0.1:0\n"));
+    platform::Paths::SetContentFolder(kShippedFolder.string());
+    ::setenv(variable.c_str(), own.c_str(), 1);
+    // Shipped() reads once a process: a fresh one shows which file it took.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(Settings::Shipped().GetString(Settings::CDN_HOST) == "http://127.0.0.1:0" ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+    const std::filesystem::path contentFolders = kShippedFolder / Settings::FILE_NAME;
+    ::setenv(variable.c_str(), "", 1);
+    EXPECT_EQ(Settings::ShippedFile(), contentFolders);
+    ::unsetenv(variable.c_str());
+    EXPECT_EQ(Settings::ShippedFile(), contentFolders);
+    if (suites) ::setenv(variable.c_str(), suitesFile.c_str(), 1);
+    platform::Paths::SetContentFolder("");
+}
+
+// ctest runs every suite with its own settings, so that no test meets a content server that
+// happens to run on this machine.
+TEST_F(SettingsTest, TheSuitesRunWithSettingsWhoseServersNothingListensOn) {
+    if (!std::getenv("PLEXA_TEST_TMP")) GTEST_SKIP() << "run by hand, not by ctest";
+    const char* file = std::getenv(std::string(Settings::FILE_VARIABLE).c_str());
+    ASSERT_NE(file, nullptr) << "ctest runs the suites without " << Settings::FILE_VARIABLE;
+    const std::optional<Settings> suites = Settings::Load(file);
+    ASSERT_TRUE(suites.has_value());
+    int local = 0;
+    for (std::string_view key : Settings::KEYS) {
+        const std::string value = suites->GetString(key);
+        const std::size_t at = value.find("://127.0.0.1:");
+        if (at == std::string::npos) continue;
+        ++local;
+        const std::string port = value.substr(at + 13, value.find('/', at + 13) - (at + 13));
+        EXPECT_EQ(port, "0") << key << " = " << value;
+    }
+    EXPECT_EQ(local, 3) << "the catalogue's, the blade packages' and the collector's servers";
+}
+
 // The file that ships with the build: every line usable, every setting given.
 TEST_F(SettingsTest, TheShippedFileIsCompleteAndPointsAtTheLocalContentServer) {
+    ::unsetenv(std::string(Settings::FILE_VARIABLE).c_str()); // the suites' own file reaches no server
     platform::Paths::SetContentFolder(kShippedFolder.string());
     const Settings& shipped = Settings::Shipped();
     platform::Paths::SetContentFolder("");

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,30 @@ int RunGame(const std::vector<std::string>& args, const fs::path& folder) {
 
 using testfiles::ReadFile;
 
+// The build's content with every address of this machine in its settings and catalogues on
+// port 0, where nothing can listen: a content server running beside the test is never asked
+// for the catalogue, the blades or their icons.
+fs::path ContentWithoutServers(const fs::path& build, const fs::path& folder) {
+    const fs::path content = build / "content";
+    const std::regex local(R"(http://127\.0\.0\.1:[0-9]+)");
+    for (auto it = fs::recursive_directory_iterator(content); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path relative = fs::relative(it->path(), content);
+        if (relative == "server") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory()) continue;
+        const std::string extension = it->path().extension().string();
+        if (extension == ".json" || extension == ".ini")
+            testfiles::WriteFile(folder / relative, std::regex_replace(ReadFile(it->path()), local, "http://127.0.0.1:0"));
+        else {
+            fs::create_directories((folder / relative).parent_path());
+            fs::copy_file(it->path(), folder / relative);
+        }
+    }
+    return folder;
+}
+
 TEST(WindowedScreenshot, SameFrameGivesTheSameBytesOnEveryRun) {
     const fs::path build = BuildFolder();
     const fs::path game = build / "app" / "plexa";
@@ -53,6 +78,7 @@ TEST(WindowedScreenshot, SameFrameGivesTheSameBytesOnEveryRun) {
     // Under the address sanitizer the GL driver's own allocations at exit would count as leaks.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     const TestFolder work;
+    const fs::path content = ContentWithoutServers(build, work / "content");
 
     std::vector<std::string> pictures;
     for (int run = 0; run < 2; ++run) {
@@ -61,7 +87,7 @@ TEST(WindowedScreenshot, SameFrameGivesTheSameBytesOnEveryRun) {
         const fs::path shot = folder / "frame.png";
         // Deep enough into the level that notes are on the track and the song has played a while:
         // 2.5 s in long frames, so that few frames need drawing.
-        const int code = RunGame({game.string(), "--level", "1", "--autoplay", "--content-dir", (build / "content").string(),
+        const int code = RunGame({game.string(), "--level", "1", "--autoplay", "--content-dir", content.string(),
                                   "--data-dir", (folder / "data").string(), "--dt", "0.05", "--screenshot", shot.string(),
                                   "--at-frame", "50"},
                                  folder);

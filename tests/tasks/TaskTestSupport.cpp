@@ -5,8 +5,10 @@
 #include <stb/stb_image_write.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 
 #include "common/LogCapture.h"
 #include "content/ContentPaths.h"
@@ -110,6 +112,49 @@ std::string MadeWith(const std::string& name, const std::function<bool(const std
 }
 
 } // namespace
+
+std::string BlackPng(int width, int height, std::uint64_t streamBytes) {
+    const auto big = [](std::string& out, std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+    };
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&](const char* type, const std::string& data) {
+        big(png, static_cast<std::uint32_t>(data.size()));
+        const std::string typed = type + data;
+        png += typed;
+        big(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    };
+    std::string header;
+    big(header, static_cast<std::uint32_t>(width));
+    big(header, static_cast<std::uint32_t>(height));
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, not interlaced
+    chunk("IHDR", header);
+    if (streamBytes == 0) streamBytes = static_cast<std::uint64_t>(height) * (1 + static_cast<std::uint64_t>(width) * 4);
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+    static const std::array<Bytef, 64 * 1024> zeros{};
+    std::array<Bytef, 64 * 1024> out{};
+    std::string compressed;
+    for (std::uint64_t left = streamBytes;;) {
+        const std::uint64_t take = std::min<std::uint64_t>(left, zeros.size());
+        stream.next_in = const_cast<Bytef*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(take);
+        left -= take;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            status = deflate(&stream, flush);
+            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+        if (status == Z_STREAM_END) break;
+    }
+    deflateEnd(&stream);
+    chunk("IDAT", compressed);
+    chunk("IEND", "");
+    return png;
+}
 
 const std::string& SongBytes() {
     static const std::string bytes = MadeWith("song.ogg", [](const std::string& path) {

@@ -112,6 +112,11 @@ const std::string& CoverPngBytes();
 const std::string& CoverJpegBytes();
 const std::string& BladeGlbBytes();
 
+// A black RGBA PNG of `width` by `height` whose pixel stream inflates to `streamBytes` zero
+// bytes (by default exactly its rows), made without ever holding its pixels: a header that
+// claims more or fewer pixels than the stream holds is a few bytes' difference.
+std::string BlackPng(int width, int height, std::uint64_t streamBytes = 0);
+
 // A bare local server that answers every connection with `reply` as it is (status line,
 // headers and body, so a body that ends with the connection can be sent) and hangs up.
 class RawReplyServer {

@@ -28,8 +28,8 @@ protected:
         TaskTest::SetUp();
         http.server().Get(kTrackPath, [this](const httplib::Request& request, httplib::Response& response) {
             http.Note(request);
-            if (missingOnServer) {
-                response.status = 404;
+            if (refuseWith != 0) {
+                response.status = refuseWith;
                 return;
             }
             response.set_content(Song(), "audio/ogg");
@@ -69,7 +69,7 @@ protected:
     }
 
     LocalHttpServer http;
-    bool missingOnServer = false;
+    int refuseWith = 0; // a status the server answers instead of the song
     std::shared_ptr<LevelData> level;
     fs::path cached;
 };
@@ -121,7 +121,7 @@ TEST_F(ValidationTest, OfflineDownloadWaitsAndStartsWithinFiveSecondsOfTheNetwor
 }
 
 TEST_F(ValidationTest, DownloadIsTriedFourTimesBeforeTheFailureIsReported) {
-    missingOnServer = true;
+    refuseWith = 404;
     Completions done(Manager());
     Manager().AddTask(std::make_shared<ValidatePackTask>(level));
     for (int i = 0; i < 4000 && done.size() < 4; ++i) {
@@ -131,6 +131,27 @@ TEST_F(ValidationTest, DownloadIsTriedFourTimesBeforeTheFailureIsReported) {
     EXPECT_THAT(Reported(done), ElementsAre("check:Failed", "copy:Failed", "download:Failed"));
     EXPECT_EQ(http.Count(kTrackPath), 4);
     EXPECT_FALSE(fs::exists(cached));
+}
+
+TEST_F(ValidationTest, ASongServerInTroubleIsAskedAgain15Then30Then45SecondsAfterEachFailure) {
+    refuseWith = 500;
+    Completions done(Manager());
+    Manager().AddTask(std::make_shared<ValidatePackTask>(level));
+    std::vector<double> asked; // engine seconds at which the server saw each request
+    for (int i = 0; i < 4000 && done.size() < 4; ++i) {
+        engine->Step(0.05f);
+        if (http.Count(kTrackPath) > static_cast<int>(asked.size())) asked.push_back(engine->time().realtimeSinceStartup);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    EXPECT_THAT(Reported(done), ElementsAre("check:Failed", "copy:Failed", "download:Failed"));
+    ASSERT_EQ(asked.size(), 4u);
+    for (std::size_t retry = 1; retry < asked.size(); ++retry) {
+        const double gap = asked[retry] - asked[retry - 1];
+        const double delay = 15.0 * static_cast<double>(retry);
+        // A waiting task is looked at again within 5 s of its delay running out.
+        EXPECT_GE(gap, delay) << "retry " << retry;
+        EXPECT_LE(gap, delay + 6.0) << "retry " << retry;
+    }
 }
 
 TEST_F(ValidationTest, PackTaskOfALevelIsQueuedOnceWhileItWaits) {
