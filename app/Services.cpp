@@ -30,6 +30,7 @@
 #include "scenes/MainScene.h"
 #include "scenes/RatingDialog.h"
 #include "scenes/GemsShopScene.h"
+#include "scenes/PlayerSettingsScene.h"
 #include "scenes/SettingsScene.h"
 #include "scenes/StorageNotice.h"
 #include "shop/Gems.h"
@@ -124,6 +125,7 @@ void RegisterScenes(const scenes::IntroOptions& intro) {
     scenes::RegisterMainScene();
     scenes::RegisterGameScene();
     scenes::RegisterSettingsScene();
+    scenes::RegisterPlayerSettingsScene();
     scenes::RegisterCalibrationScene();
     scenes::RegisterBladeShopScene();
     scenes::RegisterGemsShopScene();

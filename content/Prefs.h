@@ -30,6 +30,9 @@ public:
     static constexpr std::string_view LEVEL_SOUND_MAIN_F = "LEVEL_SOUND_MAIN";
     static constexpr std::string_view LEVEL_SOUND_BEAT_F = "LEVEL_SOUND_BEAT";
 
+    // The player's settings: vibration on the level's hits (not 0, the default) or off (0)
+    static constexpr std::string_view VIBRATION_I = "VIBRATION";
+
     // Rate prompt
     static constexpr std::string_view RATE_COUNTER_I = "RATE_COUNTER";
     static constexpr std::string_view RATE_LAST_SESSION_I = "RATE_LAST_SESSION";

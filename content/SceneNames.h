@@ -9,6 +9,7 @@ inline constexpr const char* kGdprScene = "GDPR";
 inline constexpr const char* kMainScene = "MainScene";
 inline constexpr const char* kGameScene = "GameScene";
 inline constexpr const char* kSettingsScene = "Settings";
+inline constexpr const char* kPlayerSettingsScene = "PlayerSettings";
 inline constexpr const char* kCalibrationScene = "Calibration";
 inline constexpr const char* kBladeShopScene = "BladeShop";
 inline constexpr const char* kGemsShopScene = "GemsShop";

@@ -240,7 +240,7 @@ void LevelViewManager::UnlockByGems() {
         });
         return;
     }
-    UI::GemsShopManager::Show();
+    UI::GemsShopManager::ShowShortOf(mLevel->gems);
 }
 
 void LevelViewManager::UnlockStep() {

@@ -14,6 +14,7 @@
 #include "content/Prefs.h"
 #include "diagnostics/Log.h"
 #include "engine/MainThreadDispatcher.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
 #include "gameplay/GameManagerInternal.h"
@@ -111,7 +112,8 @@ void GameManager::Start() {
     if (CameraAnimator) CameraAnimator->SetEnabled(false);
     tutorialEnd = false;
     distThr = playerPhxScale * 0.5f;
-    platform::Haptics::Initialize();
+    // The player's settings may turn vibration off: the hits are then only counted.
+    if (engine::PlayerPrefs::GetInt(Prefs::VIBRATION_I, 1) != 0) platform::Haptics::Initialize();
 }
 
 // The device's volume moved (raised on the main thread).

@@ -18,6 +18,9 @@ std::vector<const Source*>& Sources() {
 }
 
 constexpr float kPixelsPerLine = 12.0f; // stb_easy_font's line advance at scale 1
+constexpr float kMargin = 0.6f; // of the font size, from the rectangle's left edge
+constexpr float kPadding = 0.3f; // of the font size, the backing beyond the words on each side
+const glm::vec4 kBacking{0.02f, 0.01f, 0.06f, 0.7f};
 } // namespace
 
 void Label::Append(const char* format, ...) {
@@ -65,7 +68,13 @@ void Draw(engine::render::UiDrawList& list, int screenWidth, int screenHeight) {
         if (!sources[i]->OverlayShown()) continue;
         const Label label = sources[i]->OverlayLabel(screenWidth, screenHeight);
         if (label.fontSize <= 0) continue;
-        const glm::vec2 topLeft{label.x, static_cast<float>(screenHeight) - label.top};
+        // Inside the label's rectangle the words keep a margin from the screen's edge, on a
+        // dark backing as high as the rectangle that keeps them readable over the progress bar.
+        const float size = static_cast<float>(label.fontSize);
+        const glm::vec2 topLeft{label.x + size * kMargin, static_cast<float>(screenHeight) - label.top};
+        const float width = engine::render::DebugTextWidth(label.text(), TextScale(label));
+        const float pad = size * kPadding;
+        list.AddRect({topLeft.x - pad, topLeft.y - label.height}, {width + 2.0f * pad, label.height}, kBacking);
         engine::render::DebugText(list, topLeft, label.text(), label.color, TextScale(label));
     }
 }

@@ -6,7 +6,9 @@
 // font size high, whose top is at 3%, 5% and 7% of the screen height.
 //
 // The components register themselves while enabled; the frame's UI pass draws every shown line
-// with Draw (after the game's UI, so the lines are on top). Main thread only.
+// with Draw (after the game's UI, so the lines are on top), its words 0.6 of a font size in from
+// the rectangle's left edge on a dark backing as high as the rectangle and a little wider than
+// the words. Main thread only.
 #include <cstddef>
 #include <string_view>
 #include <vector>

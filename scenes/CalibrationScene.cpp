@@ -14,6 +14,8 @@ namespace ui = engine::ui;
 using engine::GameObject;
 using namespace widgets;
 
+constexpr float kTitleWidth = 560.0f;
+
 std::string& ReturnScene() {
     static std::string scene = kMainScene;
     return scene;
@@ -22,10 +24,11 @@ std::string& ReturnScene() {
 void TopBar(GameObject& parent) {
     GameObject& bar = Element(parent, "TopBar").gameObject();
     Place(RectOf(bar), {0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -230.0f}, {0.0f, 0.0f});
-    ui::Text& title = Label(bar, "Title", "AUDIO SYNC", 80.0f, true, palette::kMagenta, ui::TextAnchor::MiddleCenter, true);
-    RectOf(title).Pin({0.5f, 1.0f}, {640.0f, 120.0f}, {40.0f, -40.0f});
+    // Centred on the screen, and narrow enough to keep clear of the back button on its left.
+    ui::Text& title = Label(bar, "Title", "AUDIO SYNC", 76.0f, true, palette::kMagenta, ui::TextAnchor::MiddleCenter, true);
+    RectOf(title).Pin({0.5f, 1.0f}, {kTitleWidth, 120.0f}, {0.0f, -40.0f});
     GameObject& underline = Panel(bar, "Underline", palette::kCyan, true);
-    RectOf(underline).Pin({0.5f, 1.0f}, {300.0f, 10.0f}, {40.0f, -168.0f});
+    RectOf(underline).Pin({0.5f, 1.0f}, {300.0f, 10.0f}, {0.0f, -168.0f});
     ui::Button& back = TextButton(bar, kCalibrationBackName, "BACK", palette::kCyan, palette::kInk, 40.0f);
     RectOf(back).Pin({0.0f, 1.0f}, {210.0f, 96.0f}, {28.0f, -62.0f});
     back.onClick.Subscribe([] { engine::SceneManager::LoadScene(ReturnScene()); });

@@ -149,9 +149,10 @@ void BuildGameScene(engine::Scene& scene) {
     Label(startPanel, "Hint", "TOUCH TO START", 72.0f, true, kTextColour).Stretch();
     startPanel.AddComponent<ScreenTrace>();
 
-    GameObject& shopButtonObject = Panel(canvasObject, "BladeShopButton", {0.86f, 0.9f}, {240.0f, 110.0f}, kButtonColour);
-    auto& shopButton = shopButtonObject.AddComponent<ui::Button>();
-    Label(shopButtonObject, "Label", "BLADES", 44.0f, true, kTextColour).Stretch();
+    // Rounded and in the front end's colours, as the level list's own BLADES button.
+    auto& shopButton = widgets::TextButton(canvasObject, "BladeShopButton", "BLADES", widgets::palette::kCyan,
+                                           widgets::palette::kInk, 44.0f);
+    shopButton.GetComponent<ui::RectTransform>()->Pin({0.86f, 0.9f}, {240.0f, 110.0f});
 
     auto scoreLabel = Label(canvasObject, "ScoreLabel", "0", 110.0f, true, kTextColour);
     scoreLabel.Pin({0.5f, 1.0f}, {700.0f, 150.0f}, {0.0f, -190.0f});

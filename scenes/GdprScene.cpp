@@ -15,12 +15,14 @@ using namespace widgets;
 ui::Button& Link(GameObject& parent, const char* name, const char* caption) {
     GameObject& object = Panel(parent, name, {1.0f, 1.0f, 1.0f, 0.0f});
     auto& button = object.AddComponent<ui::Button>();
-    button.targetGraphic = &Label(object, "Label", caption, 44.0f, true, palette::kCyan);
+    ui::Text& label = Label(object, "Label", caption, 44.0f, true, palette::kCyan);
+    button.targetGraphic = &label;
     button.colors.pressedColor = {0.6f, 0.6f, 0.7f, 1.0f};
-    RectOf(*button.targetGraphic).Stretch();
+    RectOf(label).Stretch();
     GameObject& line = Panel(object, "Underline", {palette::kCyan.r, palette::kCyan.g, palette::kCyan.b, 0.7f});
     RectOf(line).Pin({0.5f, 0.0f}, {300.0f, 4.0f}, {0.0f, 14.0f});
     line.GetComponent<ui::Image>()->raycastTarget = false;
+    line.AddComponent<TextUnderline>().text = &label;
     return button;
 }
 } // namespace

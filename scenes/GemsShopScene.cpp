@@ -70,6 +70,12 @@ void BuildGemsShopScene(engine::Scene&) {
         RectOf(*view->gemsLabel).SetOffsetMax({-26.0f, 0.0f});
     }
 
+    // Why the shop opened, when a price was not covered: between the balance and the panel.
+    ui::Text& reason = Label(root, "ReasonLabel", "", 44.0f, true, palette::kSun, ui::TextAnchor::MiddleCenter, true);
+    RectOf(reason).Pin({0.5f, 1.0f}, {960.0f, 80.0f}, {0.0f, -230.0f});
+    reason.gameObject().SetActive(false);
+    shop.ReasonLabel = &reason;
+
     GameObject& edge = Panel(root, "Edge", palette::kCardEdge, true);
     RectOf(edge).Pin({0.5f, 0.5f}, {886.0f, 1126.0f}, {0.0f, 20.0f});
     GameObject& panel = Panel(root, "ShopPanel", palette::kCard, true);

@@ -19,6 +19,7 @@
 #include "gameplay/WinScreenManager.h"
 #include "scenes/LevelCard.h"
 #include "scenes/MainScene.h"
+#include "scenes/PlayerSettingsScene.h"
 #include "scenes/UiArt.h"
 #include "scenes/Widgets.h"
 
@@ -110,6 +111,12 @@ GameObject& PauseScreen(GameObject& root, GameManager& manager) {
     ui::Button& tuning = TextButton(screen, "SettingsButton", "SETTINGS", palette::kCard, palette::kDimText, 40.0f);
     RectOf(tuning).Pin({0.5f, 0.0f}, {400.0f, 110.0f}, {0.0f, 160.0f});
     tuning.onClick.Subscribe([&manager] { manager.MenuButton(); });
+    ui::Button& player = GearButton(screen, kPlayerSettingsButtonName, 110.0f);
+    RectOf(player).Pin({0.5f, 0.0f}, {110.0f, 110.0f}, {275.0f, 160.0f});
+    player.onClick.Subscribe([] {
+        OpenPlayerSettings(kGameScene);
+        engine::Time::SetTimeScale(1.0f);
+    });
     return screen;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/audio/AudioSource.h"
 #include "scenes/CalibrationScene.h"
 #include "scenes/GemsCounter.h"
+#include "scenes/PlayerSettingsScene.h"
 #include "scenes/UiArt.h"
 #include "scenes/Widgets.h"
 #include "shop/GemsViewManager.h"
@@ -80,6 +81,10 @@ GameObject& TopBar(GameObject& parent, MenuManager& menu) {
     RectOf(sync).Pin({0.0f, 1.0f}, {210.0f, 60.0f}, {28.0f, -172.0f});
     TouchArea(sync);
     sync.onClick.Subscribe([] { OpenCalibration(kMainScene); });
+    // The player's settings: in the gap between the left buttons and the title.
+    ui::Button& gear = GearButton(bar, kPlayerSettingsButtonName, 88.0f);
+    RectOf(gear).Pin({0.0f, 1.0f}, {88.0f, 88.0f}, {250.0f, -66.0f});
+    gear.onClick.Subscribe([] { OpenPlayerSettings(kMainScene); });
 
     GameObject& gems = BuildGemsCounter(bar, {1.0f, 1.0f}, {-28.0f, -62.0f});
     if (auto* view = gems.GetComponent<UI::GemsViewManager>(); view && view->gemsLabel)

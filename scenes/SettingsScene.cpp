@@ -30,7 +30,6 @@ const glm::vec4 kRowColour{1.0f, 1.0f, 1.0f, 0.08f};
 const glm::vec4 kTextColour{1.0f, 1.0f, 1.0f, 1.0f};
 const glm::vec4 kDimTextColour{0.75f, 0.78f, 0.85f, 1.0f};
 const glm::vec4 kHeadingColour{1.0f, 0.85f, 0.3f, 1.0f};
-const glm::vec4 kButtonColour{0.2f, 0.7f, 0.9f, 0.85f};
 const glm::vec4 kBarColour{1.0f, 1.0f, 1.0f, 0.2f};
 const glm::vec4 kFillColour{0.3f, 0.9f, 1.0f, 0.9f};
 const glm::vec4 kHandleColour{1.0f, 1.0f, 1.0f, 1.0f};
@@ -60,14 +59,14 @@ GameObject& Panel(GameObject& parent, const char* name, glm::vec2 point, glm::ve
     return rect.gameObject();
 }
 
+// A rounded button, as the rest of the game's.
 ui::Button& TextButton(GameObject& parent, const char* name, const char* caption, glm::vec2 point, glm::vec2 size,
                        glm::vec2 position) {
-    GameObject& object = Panel(parent, name, point, size, kButtonColour);
-    object.GetComponent<ui::RectTransform>()->SetAnchoredPosition(position);
-    RectOf(Label(object, "Label", 40.0f, true, kTextColour, ui::TextAnchor::MiddleCenter)).Stretch();
-    ui::Text* label = object.GetComponentInChildren<ui::Text>(true);
-    label->text = caption;
-    return object.AddComponent<ui::Button>();
+    ui::Button& button = widgets::TextButton(parent, name, caption, widgets::palette::kCyan, widgets::palette::kInk, 40.0f);
+    auto& rect = *button.GetComponent<ui::RectTransform>();
+    rect.Pin(point, size);
+    rect.SetAnchoredPosition(position);
+    return button;
 }
 
 // The slider of a row: a track with its fill and a handle that follows the value.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -15,7 +19,7 @@ constexpr int kSamples = 4; // per axis: 16 samples a pixel give smooth edges
 
 // Coverage (0..1) of a shape over a pixel, the shape given in the slot's unit square
 // (-0.5..0.5 on both axes, y up).
-using Shape = std::function<float(glm::vec2)>;
+using Coverage = std::function<float(glm::vec2)>;
 
 bool InPolygon(glm::vec2 p, const std::vector<glm::vec2>& poly) {
     bool inside = false;
@@ -46,6 +50,116 @@ struct Slot {
     int x, y, w, h;
 };
 
+// Coverage of one pixel: the shape's mean over a grid of samples, or, for a shape that knows
+// its own edge (`smooth`, given the pixel's size in the unit square), one look at its centre.
+struct Drawing {
+    Coverage shape;
+    std::function<float(glm::vec2, glm::vec2)> smooth;
+};
+
+void Fill(engine::render::Texture& texture, Slot slot, const Drawing& drawing) {
+    const glm::vec2 pixel{1.0f / static_cast<float>(slot.w), 1.0f / static_cast<float>(slot.h)};
+    const int samples = drawing.smooth ? 1 : kSamples;
+    for (int py = 0; py < slot.h; ++py)
+        for (int px = 0; px < slot.w; ++px) {
+            float alpha = 0.0f;
+            for (int sy = 0; sy < samples; ++sy)
+                for (int sx = 0; sx < samples; ++sx) {
+                    const glm::vec2 p{(static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / static_cast<float>(samples)) * pixel.x - 0.5f,
+                                      (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / static_cast<float>(samples)) * pixel.y - 0.5f};
+                    alpha += std::clamp(drawing.smooth ? drawing.smooth(p, pixel) : drawing.shape(p), 0.0f, 1.0f);
+                }
+            alpha /= static_cast<float>(samples * samples);
+            texture.SetPixel(slot.x + px, slot.y + py, {1.0f, 1.0f, 1.0f, alpha});
+        }
+}
+
+// An edge's coverage from its signed distance (inside positive), `pixel` wide.
+float Edge(float distance, float pixel) { return std::clamp(distance / pixel + 0.5f, 0.0f, 1.0f); }
+
+Drawing CircleDrawing() {
+    return {[](glm::vec2 p) { return glm::length(p) <= 0.48f ? 1.0f : 0.0f; },
+            [](glm::vec2 p, glm::vec2 pixel) { return Edge(0.48f - glm::length(p), pixel.x); }};
+}
+
+// Three quarters of a ring, fading toward its tail.
+float ArcFade(glm::vec2 p) {
+    float turn = std::atan2(p.y, p.x) / (2.0f * 3.14159265f); // -0.5..0.5
+    if (turn < 0.0f) turn += 1.0f;
+    return turn > 0.75f ? 0.0f : 1.0f - turn / 0.75f * 0.85f;
+}
+
+Drawing SpinnerDrawing() {
+    return {[](glm::vec2 p) {
+                const float r = glm::length(p);
+                return r < 0.34f || r > 0.47f ? 0.0f : ArcFade(p);
+            },
+            [](glm::vec2 p, glm::vec2 pixel) {
+                const float r = glm::length(p);
+                const float ring = std::min(Edge(r - 0.34f, pixel.x), Edge(0.47f - r, pixel.x));
+                // The bright head starts on the +x axis: its edge is smoothed across it too.
+                if (p.x > 0.0f && std::abs(p.y) < pixel.y) return ring * Edge(p.y, pixel.y);
+                return ring * ArcFade(p);
+            }};
+}
+
+Drawing GlowDrawing() {
+    return {[](glm::vec2 p) {
+                const float r = std::min(1.0f, glm::length(p) * 2.0f);
+                return (1.0f - r) * (1.0f - r);
+            },
+            [](glm::vec2 p, glm::vec2) {
+                const float r = std::min(1.0f, glm::length(p) * 2.0f);
+                return (1.0f - r) * (1.0f - r);
+            }};
+}
+
+Drawing GemDrawing() {
+    static const std::vector<glm::vec2> outline{{-0.46f, 0.14f}, {-0.26f, 0.38f}, {0.26f, 0.38f}, {0.46f, 0.14f}, {0.0f, -0.44f}};
+    return {[](glm::vec2 p) {
+                if (!InPolygon(p, outline)) return 0.0f;
+                // Facets: the table and the left side a little darker than the crown.
+                if (p.y > 0.14f) return std::abs(p.x) < 0.14f ? 1.0f : 0.82f;
+                return p.x < 0.0f ? 0.7f : 0.95f;
+            },
+            nullptr};
+}
+
+Drawing DrawingOf(Shape shape) {
+    switch (shape) {
+    case Shape::Circle: return CircleDrawing();
+    case Shape::SpinnerArc: return SpinnerDrawing();
+    case Shape::Glow: return GlowDrawing();
+    case Shape::Gem: return GemDrawing();
+    }
+    return CircleDrawing();
+}
+
+const char* NameOf(Shape shape) {
+    switch (shape) {
+    case Shape::Circle: return "circle";
+    case Shape::SpinnerArc: return "spinner";
+    case Shape::Glow: return "glow";
+    case Shape::Gem: return "gem";
+    }
+    return "circle";
+}
+
+constexpr Slot kCircleSlot{64, 0, 64, 64};
+constexpr Slot kGemSlot{416, 0, 80, 80};
+constexpr Slot kSpinnerSlot{128, 128, 128, 128};
+constexpr Slot kGlowSlot{256, 128, 128, 128};
+
+Slot SlotOf(Shape shape) {
+    switch (shape) {
+    case Shape::Circle: return kCircleSlot;
+    case Shape::SpinnerArc: return kSpinnerSlot;
+    case Shape::Glow: return kGlowSlot;
+    case Shape::Gem: return kGemSlot;
+    }
+    return kCircleSlot;
+}
+
 class Atlas {
 public:
     Atlas() : texture(std::make_shared<engine::render::Texture>("ui_art", kAtlas, kAtlas)) {
@@ -55,20 +169,13 @@ public:
         std::fill(texture->pixels().begin(), texture->pixels().end(), std::uint8_t{0});
     }
 
-    engine::ui::SpriteRef Draw(const char* name, Slot slot, const Shape& shape, glm::vec4 border = glm::vec4(0.0f)) {
-        // One pixel of room around the shape keeps bilinear filtering from bleeding neighbours in.
-        for (int py = 0; py < slot.h; ++py)
-            for (int px = 0; px < slot.w; ++px) {
-                float alpha = 0.0f;
-                for (int sy = 0; sy < kSamples; ++sy)
-                    for (int sx = 0; sx < kSamples; ++sx) {
-                        const glm::vec2 p{(static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSamples) / static_cast<float>(slot.w) - 0.5f,
-                                          (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSamples) / static_cast<float>(slot.h) - 0.5f};
-                        alpha += std::clamp(shape(p), 0.0f, 1.0f);
-                    }
-                alpha /= kSamples * kSamples;
-                texture->SetPixel(slot.x + px, slot.y + py, {1.0f, 1.0f, 1.0f, alpha});
-            }
+    // One pixel of room around each shape keeps bilinear filtering from bleeding neighbours in.
+    engine::ui::SpriteRef Draw(const char* name, Slot slot, const Coverage& shape, glm::vec4 border = glm::vec4(0.0f)) {
+        return Draw(name, slot, Drawing{shape, nullptr}, border);
+    }
+
+    engine::ui::SpriteRef Draw(const char* name, Slot slot, const Drawing& drawing, glm::vec4 border = glm::vec4(0.0f)) {
+        Fill(*texture, slot, drawing);
         auto sprite = std::make_shared<engine::ui::Sprite>();
         sprite->name = name;
         sprite->texture = texture;
@@ -84,7 +191,7 @@ public:
 };
 
 struct Sprites {
-    engine::ui::SpriteRef rounded, circle, star, starOutline, play, stop, lock, gem, camera, note, download, spinner, glow;
+    engine::ui::SpriteRef rounded, circle, star, starOutline, play, stop, lock, gem, camera, note, download, spinner, glow, gear;
 };
 
 const Sprites& All() {
@@ -96,7 +203,7 @@ const Sprites& All() {
             "rounded", {0, 0, 64, 64},
             [](glm::vec2 p) { return RoundedBox(p * 64.0f, glm::vec2(31.0f), 24.0f) <= 0.0f ? 1.0f : 0.0f; },
             glm::vec4(28.0f));
-        s.circle = atlas.Draw("circle", {64, 0, 64, 64}, [](glm::vec2 p) { return glm::length(p) <= 0.48f ? 1.0f : 0.0f; });
+        s.circle = atlas.Draw(NameOf(Shape::Circle), kCircleSlot, Drawing{CircleDrawing().shape, nullptr});
         const std::vector<glm::vec2> outer = StarPolygon(1.0f);
         const std::vector<glm::vec2> inner = StarPolygon(0.72f);
         s.star = atlas.Draw("star", {128, 0, 96, 96}, [&](glm::vec2 p) { return InPolygon(p, outer) ? 1.0f : 0.0f; });
@@ -117,13 +224,7 @@ const Sprites& All() {
             const bool legs = q.y <= 0.12f && q.y > 0.0f && std::abs(q.x) > 0.18f && std::abs(q.x) < 0.3f;
             return ((body && !keyhole) || shackle || legs) ? 1.0f : 0.0f;
         });
-        const std::vector<glm::vec2> outline{{-0.46f, 0.14f}, {-0.26f, 0.38f}, {0.26f, 0.38f}, {0.46f, 0.14f}, {0.0f, -0.44f}};
-        s.gem = atlas.Draw("gem", {416, 0, 80, 80}, [&](glm::vec2 p) {
-            if (!InPolygon(p, outline)) return 0.0f;
-            // Facets: the table and the left side a little darker than the crown.
-            if (p.y > 0.14f) return std::abs(p.x) < 0.14f ? 1.0f : 0.82f;
-            return p.x < 0.0f ? 0.7f : 0.95f;
-        });
+        s.gem = atlas.Draw(NameOf(Shape::Gem), kGemSlot, GemDrawing());
         s.camera = atlas.Draw("camera", {0, 128, 96, 64}, [](glm::vec2 p) {
             const glm::vec2 q{p.x * 1.5f, p.y};
             const bool body = RoundedBox(q - glm::vec2(-0.12f, 0.0f), {0.48f, 0.34f}, 0.1f) <= 0.0f;
@@ -146,17 +247,13 @@ const Sprites& All() {
                               (std::abs(p.x) >= 0.3f && std::abs(p.x) <= 0.38f && p.y >= -0.42f && p.y <= -0.2f);
             return shaft || head || tray ? 1.0f : 0.0f;
         });
-        s.spinner = atlas.Draw("spinner", {128, 128, 128, 128}, [](glm::vec2 p) {
+        s.spinner = atlas.Draw(NameOf(Shape::SpinnerArc), kSpinnerSlot, Drawing{SpinnerDrawing().shape, nullptr});
+        s.glow = atlas.Draw(NameOf(Shape::Glow), kGlowSlot, Drawing{GlowDrawing().shape, nullptr});
+        s.gear = atlas.Draw("gear", {0, 256, 96, 96}, [](glm::vec2 p) {
             const float r = glm::length(p);
-            if (r < 0.34f || r > 0.47f) return 0.0f;
-            float turn = std::atan2(p.y, p.x) / (2.0f * 3.14159265f); // -0.5..0.5
-            if (turn < 0.0f) turn += 1.0f;
-            // Three quarters of a ring, fading toward its tail.
-            return turn > 0.75f ? 0.0f : 1.0f - turn / 0.75f * 0.85f;
-        });
-        s.glow = atlas.Draw("glow", {256, 128, 128, 128}, [](glm::vec2 p) {
-            const float r = std::min(1.0f, glm::length(p) * 2.0f);
-            return (1.0f - r) * (1.0f - r);
+            // Eight teeth, square-ish: a tooth where the cosine of eight times the angle is high.
+            const bool tooth = std::cos(8.0f * std::atan2(p.y, p.x)) > 0.2f;
+            return r > 0.14f && r < (tooth ? 0.47f : 0.36f) ? 1.0f : 0.0f;
         });
         return s;
     }();
@@ -178,6 +275,41 @@ engine::ui::SpriteRef Note() { return All().note; }
 engine::ui::SpriteRef Download() { return All().download; }
 engine::ui::SpriteRef SpinnerArc() { return All().spinner; }
 engine::ui::SpriteRef Glow() { return All().glow; }
+engine::ui::SpriteRef Gear() { return All().gear; }
+
+engine::ui::SpriteRef AtPixels(Shape shape, glm::ivec2 pixels) {
+    pixels = glm::clamp(pixels, glm::ivec2(1), glm::ivec2(kMaxPixels));
+    // Weak: a size no image shows any more gives its memory back.
+    static std::map<std::tuple<Shape, int, int>, std::weak_ptr<const engine::ui::Sprite>> drawn;
+    const auto key = std::make_tuple(shape, pixels.x, pixels.y);
+    if (auto kept = drawn[key].lock()) return kept;
+    std::erase_if(drawn, [](const auto& entry) { return entry.second.expired(); });
+
+    const char* name = NameOf(shape);
+    auto texture = std::make_shared<engine::render::Texture>(std::string("ui_art_") + name, pixels.x, pixels.y);
+    texture->wrap = engine::render::TextureWrap::Clamp;
+    texture->mipmaps = false;
+    texture->filter = engine::render::TextureFilter::Bilinear;
+    Fill(*texture, {0, 0, pixels.x, pixels.y}, DrawingOf(shape));
+    auto sprite = std::make_shared<engine::ui::Sprite>();
+    sprite->name = name; // what the screens' dumps and checks know it by
+    sprite->texture = texture;
+    sprite->size = glm::vec2(pixels);
+    drawn[key] = sprite;
+    return sprite;
+}
+
+std::optional<Shape> ShapeOf(const engine::ui::SpriteRef& sprite) {
+    if (!sprite || !sprite->texture) return std::nullopt;
+    for (Shape shape : {Shape::Circle, Shape::SpinnerArc, Shape::Glow, Shape::Gem})
+        if (sprite->name == NameOf(shape)) return shape;
+    return std::nullopt;
+}
+
+glm::ivec2 AtlasPixels(Shape shape) {
+    const Slot slot = SlotOf(shape);
+    return {slot.w, slot.h};
+}
 
 engine::render::TextureHandle CoverPlaceholder() {
     static const engine::render::TextureHandle texture = [] {

@@ -4,6 +4,7 @@
 
 #include "frontend/LoadingScreenManager.h"
 #include "frontend/ScreenTrace.h"
+#include "scenes/ScreenScaledArt.h"
 #include "scenes/UiArt.h"
 
 namespace scenes::widgets {
@@ -54,6 +55,8 @@ ui::Image& Icon(engine::GameObject& parent, const char* name, ui::SpriteRef spri
     image.color = colour;
     image.preserveAspect = true;
     image.raycastTarget = false;
+    // Circles, glows, the arc and the gem are often shown far larger than the atlas holds them.
+    if (art::ShapeOf(image.sprite)) rect.gameObject().AddComponent<ScreenScaledArt>();
     return image;
 }
 
@@ -97,6 +100,14 @@ ui::RectTransform& TouchArea(ui::Selectable& control) {
     area.Stretch({-grow.x, -grow.x, -grow.y, -grow.y});
     area.gameObject().AddComponent<ui::Image>().color = {1.0f, 1.0f, 1.0f, 0.0f};
     return area;
+}
+
+ui::Button& GearButton(engine::GameObject& parent, const char* name, float side) {
+    ui::Button& button = RoundButton(parent, name, palette::kCard);
+    ui::Image& gear = Icon(button.gameObject(), "Icon", art::Gear(), palette::kCyan);
+    RectOf(gear).Pin({0.5f, 0.5f}, glm::vec2(side * 0.64f));
+    RectOf(button).sizeDelta = glm::vec2(side);
+    return button;
 }
 
 ScrollView MakeScrollView(engine::GameObject& object, const char* contentName, bool horizontal) {
@@ -162,6 +173,33 @@ engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name,
     TraceAsScreen(overlay);
     overlay.SetActive(false);
     return overlay;
+}
+
+void TextUnderline::LateUpdate() {
+    if (!text || text->glyphQuads().empty()) return;
+    auto* line = GetComponent<ui::RectTransform>();
+    auto* words = text->GetComponent<ui::RectTransform>();
+    auto* parent = line ? line->transform().parent() : nullptr;
+    if (!line || !words || !parent) return;
+    glm::vec2 lo{1.0e9f}, hi{-1.0e9f};
+    for (const ui::GlyphQuad& quad : text->glyphQuads()) {
+        lo = glm::min(lo, quad.position);
+        hi = glm::max(hi, quad.position + quad.size);
+    }
+    // Glyphs are placed in pixels from the text's corner; the line is laid out in its parent's units.
+    const glm::vec2 scale = words->worldScale();
+    if (scale.x <= 0.0f || scale.y <= 0.0f) return;
+    const ui::Rect wordsRect = words->screenRect();
+    const ui::Rect parentRect = RectOf(parent->gameObject()).screenRect();
+    const glm::vec2 corner = (glm::vec2(wordsRect.x, wordsRect.y) - glm::vec2(parentRect.x, parentRect.y)) / scale;
+    const float left = corner.x + lo.x / scale.x - kOverhang;
+    const float width = (hi.x - lo.x) / scale.x + 2.0f * kOverhang;
+    const float height = line->sizeDelta.y;
+    const float bottom = corner.y + lo.y / scale.y - kGap - height;
+    line->SetAnchors({0.0f, 0.0f}, {0.0f, 0.0f});
+    line->pivot = {0.0f, 0.0f};
+    line->sizeDelta = {width, height};
+    line->anchoredPosition = {left, bottom};
 }
 
 void TraceAsScreen(engine::GameObject& object) { object.AddComponent<ScreenTrace>(); }

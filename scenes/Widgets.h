@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -41,6 +42,7 @@ engine::ui::Canvas& MakeCanvas(const char* name, int sortingOrder = 0);
 engine::ui::RectTransform& Element(engine::GameObject& parent, const char* name);
 // A filled area: a plain rectangle, or a sliced rounded one with `rounded`.
 engine::GameObject& Panel(engine::GameObject& parent, const char* name, glm::vec4 colour, bool rounded = false);
+// An image of one of the art's pictures; a circle, glow, arc or gem is kept sharp at any size.
 engine::ui::Image& Icon(engine::GameObject& parent, const char* name, engine::ui::SpriteRef sprite, glm::vec4 colour);
 // A text; `oneLine` labels end in an ellipsis rather than break.
 engine::ui::Text& Label(engine::GameObject& parent, const char* name, const std::string& text, float size, bool bold,
@@ -58,6 +60,8 @@ constexpr float kFingertip = 96.0f;
 // centred on it, leaving its drawing as it is: an invisible "TouchArea" child that takes the
 // pointer for it. Call once the control has its size; a stretched side is taken as long enough.
 engine::ui::RectTransform& TouchArea(engine::ui::Selectable& control);
+// A round button showing the settings' cog, `side` layout units square.
+engine::ui::Button& GearButton(engine::GameObject& parent, const char* name, float side);
 // A scroll view filling `parent`'s rectangle as placed by the caller: a masked viewport that
 // takes drags between its children too, and a content element named `contentName` that the
 // caller lays out (a horizontal view's content grows rightwards from the left, a vertical one's
@@ -85,6 +89,17 @@ struct MessagePanel {
 MessagePanel NoVideoPanel(engine::GameObject& parent, const char* screenName, const char* okName);
 // A full-screen overlay that stops the pointer: a shade with a turning spinner and a caption.
 engine::GameObject& LoadingOverlay(engine::GameObject& parent, const char* name, const char* caption = "LOADING");
+// Keeps its element under `text` as wide as the words are, just below their lowest glyph, at
+// every screen's scale (LateUpdate, from the glyphs last drawn); without glyphs it keeps its place.
+class TextUnderline : public engine::Cloneable<TextUnderline> {
+public:
+    static constexpr float kGap = 4.0f; // layout units between the glyphs and the line
+    static constexpr float kOverhang = 4.0f; // on each side of the words
+    engine::Ref<engine::ui::Text> text;
+    static auto References() { return std::tuple(&TextUnderline::text); }
+    void LateUpdate() override;
+};
+
 // Marks `object` as a screen of its own: its showing and hiding are traced.
 void TraceAsScreen(engine::GameObject& object);
 

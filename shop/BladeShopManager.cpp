@@ -279,7 +279,7 @@ void BladeShopManager::GemsPressed() {
     DisposeHelper();
     const BundleInfo blade = _current;
     if (!UI::Purchase::Blade(blade)) {
-        UI::GemsShopManager::Show(); // too few gems; nothing is unlocked
+        UI::GemsShopManager::ShowShortOf(blade.gems); // too few gems; nothing is unlocked
         return;
     }
     Interactable(AdsBuyBtn, false);

@@ -15,6 +15,8 @@ namespace {
 
 // The load Show() asked for; it expires once the engine has built the scene (or is gone).
 std::weak_ptr<engine::AsyncOperation> s_opening;
+// The price that opened the shop, read by the shop that load builds; 0: opened to top up.
+std::int32_t s_shortOf = 0;
 
 std::string OfferText(std::int32_t gems) { return Logging::Format("+{0}", gems); }
 
@@ -29,7 +31,20 @@ void CreditVideoGift() {
 engine::Event<> GemsShopManager::OnSceneShown;
 engine::Event<> GemsShopManager::OnSceneHide;
 
+void GemsShopManager::ShowShortOf(std::int32_t price) {
+    if (engine::SceneManager::IsLoaded(kScene)) return;
+    if (auto opening = s_opening.lock(); opening && !opening->isDone()) return;
+    Show();
+    if (s_opening.lock()) s_shortOf = price;
+}
+
+std::string GemsShopManager::ShortOfText(std::int32_t price, std::int32_t balance) {
+    const std::int32_t missing = price > balance ? price - balance : 0;
+    return Logging::Format("Not enough gems: {0} more needed", Gems::ToGemsString(missing));
+}
+
 void GemsShopManager::Show() {
+    s_shortOf = 0;
     if (engine::SceneManager::IsLoaded(kScene)) return;
     if (auto opening = s_opening.lock(); opening && !opening->isDone()) return;
     if (!engine::SceneManager::IsRegistered(kScene)) {
@@ -56,6 +71,11 @@ void GemsShopManager::Awake() {
 void GemsShopManager::Start() {
     _today = FreeGems::TodayStamp();
     ShowOffer(FreeGems::ClaimedOn(_today));
+    if (ReasonLabel) {
+        ReasonLabel->gameObject().SetActive(s_shortOf > 0);
+        if (s_shortOf > 0) ReasonLabel->text = ShortOfText(s_shortOf, Gems::Count());
+    }
+    s_shortOf = 0;
 
     if (CloseBtn) CloseBtn->onClick.Subscribe([this] { Close(); });
     if (FreeGemsBtn) FreeGemsBtn->onClick.Subscribe([this] { ClaimDailyGift(); });

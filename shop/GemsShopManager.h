@@ -4,6 +4,8 @@
 //
 // Lifecycle (main thread):
 //   Show()       loads the shop over the current scene; once it is built it raises OnSceneShown
+//   ShowShortOf(price)  the same, from a price the balance did not cover: a line at the shop's
+//                top says how many gems are missing
 //   first frame  offers the daily gift, or the video when today's gift is claimed (the day is
 //                read once, here), and wires the buttons
 //   CloseBtn     unloads the shop; its destruction raises OnSceneHide
@@ -39,10 +41,11 @@ public:
     engine::Ref<engine::ui::Button> FreeAdsButton; // carries the AdsButtonManager
     engine::Ref<engine::GameObject> NoAdsScreen;
     engine::Ref<engine::ui::Button> NoAdsScreenCloseBtn;
+    engine::Ref<engine::ui::Text> ReasonLabel; // why the shop opened, when a price was not covered
     static auto References() {
         using C = GemsShopManager;
         return std::tuple(&C::CloseBtn, &C::FreeGemsLabel, &C::FreeGemsBtn, &C::FreeAdsButton, &C::NoAdsScreen,
-                          &C::NoAdsScreenCloseBtn);
+                          &C::NoAdsScreenCloseBtn, &C::ReasonLabel);
     }
 
     // The overlay opened and closed; raised on the main thread.
@@ -51,6 +54,10 @@ public:
 
     // Opens the shop over the current scene; nothing while it is loading or open.
     static void Show();
+    // Opens it after a tap on `price` that the balance could not pay: its top line says so.
+    static void ShowShortOf(std::int32_t price);
+    // The line a shop opened by ShowShortOf(price) shows with `balance` gems.
+    static std::string ShortOfText(std::int32_t price, std::int32_t balance);
 
     GemsShopManager();
     GemsShopManager(const GemsShopManager& other);

@@ -77,4 +77,9 @@ void DebugText(UiDrawList& list, const glm::vec2& topLeft, std::string_view text
     }
 }
 
+float DebugTextWidth(std::string_view text, float scale) {
+    std::string copy(text);
+    return static_cast<float>(stb_easy_font_width(copy.data())) * scale;
+}
+
 } // namespace engine::render

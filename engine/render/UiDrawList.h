@@ -47,5 +47,7 @@ std::uint32_t PackColor(const glm::vec4& color);
 // bottom-left, like every UI position); `scale` 1 is about 12 pixels per line.
 void DebugText(UiDrawList& list, const glm::vec2& topLeft, std::string_view text, const glm::vec4& color,
                float scale = 1.0f);
+// How wide DebugText draws `text` (its widest line), pixels.
+float DebugTextWidth(std::string_view text, float scale = 1.0f);
 
 } // namespace engine::render

@@ -29,7 +29,7 @@ if(PART STREQUAL "headless")
   endif()
   records_from_dump(${WORK}/ui.json dump)
   expect_record(dump "the dump lacks the blade shop button" path=Canvas/BladeShopButton name=BladeShopButton text=null active=true
-                interactable=true "rect.0~^[0-9.]+$" "rect.1~^[0-9.]+$" rect.2=240 rect.3=110 image=null visible=true)
+                interactable=true "rect.0~^[0-9.]+$" "rect.1~^[0-9.]+$" rect.2=240 rect.3=110 image=rounded visible=true)
   expect_record(dump "the dump lacks the blade shop button's label" path=Canvas/BladeShopButton/Label name=Label text=BLADES)
 
   file(WRITE ${WORK}/bad.txt "1 down 0.5 0.5\n\n2 tap   \n")

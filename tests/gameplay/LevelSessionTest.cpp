@@ -128,6 +128,16 @@ TEST_F(LevelSessionTest, TwoCubesOfARowScoreTwiceButSwingOnce) {
     EXPECT_EQ(gm.Ninja->inverseAttack, true) << "one swing";
 }
 
+// The player's settings may switch vibration off: the level then sends nothing to the device.
+TEST_F(LevelSessionTest, VibrationFollowsThePlayersSetting) {
+    for (const int stored : {-1, 1, 0}) { // -1: never set, on by default
+        SCOPED_TRACE(stored);
+        if (stored >= 0) engine::PlayerPrefs::SetInt(Prefs::VIBRATION_I, stored);
+        Load({Note(96, 2)}, 120);
+        EXPECT_EQ(platform::Haptics::initialized(), stored != 0);
+    }
+}
+
 TEST_F(LevelSessionTest, ACubeBeforeABombInOneStepIsCaughtAndNothingAfterTheBomb) {
     GameManager& gm = Load({Note(0, 2), Note(10, 2, 0.3f), Note(12, 2)}, 120);
     Steps(5); // all three spawned

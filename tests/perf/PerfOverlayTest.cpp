@@ -145,7 +145,7 @@ TEST_F(PerfOverlayTest, DrawPutsTheShownLinesTopLeft) {
     EXPECT_GE(minX, 0.0f);
     EXPECT_LE(maxY, 1920.0f - 57.6f + 0.01f);
     EXPECT_GE(minY, 1920.0f - 57.6f - 38.0f);
-    EXPECT_EQ(list.vertices.front().color, engine::render::PackColor({1, 1, 1, 0.4f}));
+    EXPECT_EQ(list.vertices.back().color, engine::render::PackColor({1, 1, 1, 0.4f}));
 
     const std::size_t oneLine = list.vertices.size();
     list.Clear();
@@ -159,6 +159,39 @@ TEST_F(PerfOverlayTest, DrawPutsTheShownLinesTopLeft) {
     engine::Screen::SetSize(1080, 1920);
     PerfOverlay::Draw(list);
     EXPECT_FALSE(list.empty());
+}
+
+// The words keep off the screen's edge, on a dark backing that holds all of them, so they read
+// over the bright progress bar at every screen size.
+TEST_F(PerfOverlayTest, TheWordsHaveAMarginAndABacking) {
+    LoadWithDisplay(false);
+    for (const glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(1080, 1920)}) {
+        SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+        engine::render::UiDrawList list;
+        PerfOverlay::Draw(list, screen.x, screen.y);
+        ASSERT_GT(list.vertices.size(), 4u);
+        const float font = static_cast<float>(screen.y * 2 / 100);
+        const auto isBacking = [](const engine::render::UiVertex& v) {
+            return v.color != engine::render::PackColor({1, 1, 1, 0.4f});
+        };
+        glm::vec2 backLo{1e9f}, backHi{-1e9f}, wordsLo{1e9f}, wordsHi{-1e9f};
+        for (const auto& v : list.vertices) {
+            glm::vec2& lo = isBacking(v) ? backLo : wordsLo;
+            glm::vec2& hi = isBacking(v) ? backHi : wordsHi;
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+        }
+        ASSERT_LT(backLo.x, backHi.x) << "no backing";
+        EXPECT_GE(wordsLo.x, font * 0.5f); // a margin of half a font size at least
+        EXPECT_GT(backLo.x, 0.0f);
+        EXPECT_LT(backLo.x, wordsLo.x);
+        EXPECT_GT(backHi.x, wordsHi.x);
+        EXPECT_LE(backLo.y, wordsLo.y);
+        EXPECT_GE(backHi.y, wordsHi.y);
+        const std::uint32_t backing = list.vertices.front().color; // red in the lowest byte
+        EXPECT_GT(backing >> 24, 128u); // nearly opaque
+        EXPECT_LT((backing & 0xFFu) + ((backing >> 8) & 0xFFu) + ((backing >> 16) & 0xFFu), 80u); // and dark
+    }
 }
 
 TEST_F(PerfOverlayTest, TinyScreenDrawsNothing) {

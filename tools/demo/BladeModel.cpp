@@ -31,16 +31,47 @@ struct MeshData {
     }
 };
 
+// Each demo blade's own proportions and colour, so no two look alike in the shop.
+struct Look {
+    float length; // of the blade, from the guard to its tip
+    float width;
+    float guard; // the guard's width
+    float tip; // the blade's top face as a share of its width: 0 a point, 1 square
+    std::array<double, 3> colour;
+};
+
+constexpr std::array<Look, 5> kLooks{{
+    {0.8f, 0.09f, 0.30f, 0.05f, {0.72, 0.76, 0.82}}, // steel: plain and short
+    {0.95f, 0.15f, 0.22f, 0.35f, {1.0, 0.42, 0.12}}, // ember: broad and blunt
+    {1.05f, 0.06f, 0.36f, 0.02f, {0.55, 0.9, 1.0}}, // frost: a long thin point
+    {1.15f, 0.12f, 0.42f, 0.15f, {0.55, 0.2, 0.95}}, // void: long, with a wide guard
+    {0.9f, 0.11f, 0.18f, 0.7f, {1.0, 0.3, 0.8}}, // prism: a cleaver's square end
+}};
+
+Look LookOf(int variant) {
+    const int v = std::max(variant, 0);
+    Look look = kLooks[static_cast<std::size_t>(v % 5)];
+    if (v >= 5) {
+        // Past the five, each round is longer and its colour turns.
+        look.length += 0.1f * static_cast<float>(v / 5);
+        look.colour = {look.colour[1], look.colour[2], look.colour[0]};
+    }
+    return look;
+}
+
 } // namespace
 
-std::vector<std::uint8_t> BladeGlb(int variant, const std::string& target) {
-    const float length = 0.8f + 0.1f * static_cast<float>(variant % 4);
-    const float width = 0.08f + 0.02f * static_cast<float>(variant % 3);
+BladeMeshData BladeMesh(int variant) {
+    const Look look = LookOf(variant);
     MeshData mesh;
     mesh.Box({-0.03f, 0.0f, -0.03f}, {0.03f, 0.25f, 0.03f}); // handle
-    mesh.Box({-0.15f, 0.25f, -0.04f}, {0.15f, 0.3f, 0.04f}); // guard
-    mesh.Box({-width / 2, 0.3f, -0.01f}, {width / 2, 0.3f + length, 0.01f}, 0.05f); // blade to its tip
+    mesh.Box({-look.guard / 2, 0.25f, -0.04f}, {look.guard / 2, 0.3f, 0.04f}); // guard
+    mesh.Box({-look.width / 2, 0.3f, -0.01f}, {look.width / 2, 0.3f + look.length, 0.01f}, look.tip); // blade to its tip
+    return {std::move(mesh.positions), std::move(mesh.indices), look.colour};
+}
 
+std::vector<std::uint8_t> BladeGlb(int variant, const std::string& target) {
+    const BladeMeshData mesh = BladeMesh(variant);
     tinygltf::Model model;
     tinygltf::Buffer buffer;
     const std::size_t vertexBytes = mesh.positions.size() * sizeof(float);
@@ -92,8 +123,7 @@ std::vector<std::uint8_t> BladeGlb(int variant, const std::string& target) {
 
     tinygltf::Material steel;
     steel.name = "steel";
-    const double tint = 0.1 * (variant % 5);
-    steel.pbrMetallicRoughness.baseColorFactor = {0.5 + tint, 0.6, 0.7 - tint, 1.0};
+    steel.pbrMetallicRoughness.baseColorFactor = {mesh.colour[0], mesh.colour[1], mesh.colour[2], 1.0};
     steel.pbrMetallicRoughness.metallicFactor = 0.9;
     model.materials.push_back(steel);
 

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <vector>
 
 namespace demo {
 namespace {
@@ -19,33 +17,54 @@ struct Look {
     Rgb top, bottom, shape;
 };
 
-constexpr std::array<Look, 3> kLooks{{
-    {{255, 176, 92}, {214, 48, 112}, {255, 244, 214}}, // dawn: a sun
-    {{40, 220, 255}, {92, 32, 180}, {230, 250, 255}}, // neon: a diamond
-    {{255, 80, 40}, {30, 20, 60}, {255, 230, 120}}, // overdrive: a triangle
+constexpr std::array<Look, kCoverPalettes> kLooks{{
+    {{255, 176, 92}, {214, 48, 112}, {255, 244, 214}}, // dawn
+    {{40, 220, 255}, {92, 32, 180}, {230, 250, 255}}, // neon
+    {{255, 80, 40}, {30, 20, 60}, {255, 230, 120}}, // overdrive
+    {{120, 255, 190}, {20, 70, 120}, {235, 255, 245}}, // glass
+    {{255, 60, 200}, {40, 10, 90}, {120, 255, 255}}, // pulse
+    {{250, 230, 90}, {60, 140, 40}, {40, 30, 20}}, // field
 }};
 
 double Mix(double a, double b, double t) { return a + (b - a) * t; }
 
-// Signed coverage of the shape at (x, y) in -1..1 units: > 0 inside.
+// Signed distance-like coverage of the shape at (x, y) in -1..1 units: > 0 inside.
 double Inside(int shape, double x, double y) {
+    const double r = std::sqrt(x * x + y * y);
     switch (shape) {
-    case 0: return 0.55 - std::sqrt(x * x + y * y);
-    case 1: return 0.6 - (std::abs(x) + std::abs(y));
-    default: { // upward triangle, apex at 0.6, base at -0.45
+    case 0: { // a sun cut by the horizon's stripes
+        const double stripes = y < -0.05 ? 0.5 - std::abs(std::fmod((y + 2.0) * 9.0, 1.0) - 0.5) - 0.12 : 1.0;
+        return std::min(0.55 - r, stripes * 0.1);
+    }
+    case 1: return 0.6 - (std::abs(x) + std::abs(y)); // a diamond
+    case 2: { // an upward triangle, apex at 0.6, base at -0.45
         const double base = y + 0.45;
         const double side = (0.6 - y - 1.7 * std::abs(x)) / 1.97;
         return std::min(base, side);
+    }
+    case 3: return 0.045 - std::abs(std::fmod(r + 0.1, 0.22) - 0.11) + (r > 0.7 ? -1.0 : 0.0); // rings
+    case 4: { // equalizer bars
+        const int bar = static_cast<int>(std::floor((x + 0.7) / 0.28));
+        if (bar < 0 || bar > 4) return -1.0;
+        const double centre = -0.7 + 0.28 * (bar + 0.5);
+        static constexpr double kHeights[5] = {0.35, 0.7, 0.5, 0.85, 0.45};
+        return std::min(0.09 - std::abs(x - centre), std::min(y + 0.55, kHeights[bar] - 0.55 - y));
+    }
+    default: { // a wave across the cover
+        const double crest = 0.28 * std::sin(x * 4.2);
+        return 0.13 - std::abs(y - crest);
     }
     }
 }
 
 } // namespace
 
-bool WriteCoverPng(const std::string& path, int variant, std::string* error) {
+std::vector<std::uint8_t> CoverPixels(int variant) {
     const int n = kCoverSize;
-    const int shape = ((variant % 3) + 3) % 3;
-    const Look& look = kLooks[static_cast<std::size_t>(shape)];
+    const int id = std::max(variant, 0);
+    const int shape = id % kCoverShapes;
+    // Ids past the first row of shapes step the palette, so no two ids share both.
+    const Look& look = kLooks[static_cast<std::size_t>((id + id / kCoverShapes) % kCoverPalettes)];
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(n * n * 3));
     for (int py = 0; py < n; ++py) {
         for (int px = 0; px < n; ++px) {
@@ -65,7 +84,12 @@ bool WriteCoverPng(const std::string& path, int variant, std::string* error) {
             out[2] = static_cast<std::uint8_t>(std::lround(std::clamp(c.b, 0.0, 255.0)));
         }
     }
-    if (stbi_write_png(path.c_str(), n, n, 3, pixels.data(), n * 3) == 0) {
+    return pixels;
+}
+
+bool WriteCoverPng(const std::string& path, int variant, std::string* error) {
+    const std::vector<std::uint8_t> pixels = CoverPixels(variant);
+    if (stbi_write_png(path.c_str(), kCoverSize, kCoverSize, 3, pixels.data(), kCoverSize * 3) == 0) {
         if (error) *error = "can't write the PNG file";
         return false;
     }

@@ -30,7 +30,6 @@ struct Plan {
     const char* source;
     const char* genre;
     int bpm;
-    int complexity;
     int gems;
     int ads;
     int leadBeats;
@@ -45,15 +44,15 @@ struct Plan {
 };
 
 constexpr std::array<Plan, 3> kPlans{{
-    {0, "First Light", "first_light", "Electronic", 100, 1, 0, 0, 4, 56, 4, 2 * kTicksPerBeat, 0, 0, 35, 0.3f, 0x5EED0001},
-    {1, "Neon Drift", "neon_drift", "Synthwave", 120, 2, 150, 0, 4, 72, 4, kTicksPerBeat, 0, 20, 40, 0.4f, 0x5EED0002},
-    {2, "Overclock", "overclock", "Electro", 140, 3, 0, 2, 4, 88, 4, kTicksPerBeat, 40, 30, 50, 0.5f, 0x5EED0003},
+    {0, "First Light", "first_light", "Electronic", 100, 0, 0, 4, 56, 4, 2 * kTicksPerBeat, 0, 0, 35, 0.3f, 0x5EED0001},
+    {1, "Neon Drift", "neon_drift", "Synthwave", 120, 150, 0, 4, 72, 4, kTicksPerBeat, 0, 20, 40, 0.4f, 0x5EED0002},
+    {2, "Overclock", "overclock", "Electro", 140, 0, 2, 4, 88, 4, kTicksPerBeat, 40, 30, 50, 0.5f, 0x5EED0003},
 }};
 
 // Levels only the content server has: the game downloads their songs.
 constexpr std::array<Plan, 2> kServerPlans{{
-    {3, "Glass Rain", "glass_rain", "Ambient", 110, 2, 0, 0, 4, 64, 4, kTicksPerBeat, 10, 15, 30, 0.35f, 0x5EED0004},
-    {4, "Pulse Engine", "pulse_engine", "Techno", 128, 3, 300, 0, 4, 80, 4, kTicksPerBeat, 30, 25, 45, 0.45f, 0x5EED0005},
+    {3, "Glass Rain", "glass_rain", "Ambient", 110, 0, 0, 4, 64, 4, kTicksPerBeat, 10, 15, 30, 0.35f, 0x5EED0004},
+    {4, "Pulse Engine", "pulse_engine", "Techno", 128, 300, 0, 4, 80, 4, kTicksPerBeat, 30, 25, 45, 0.45f, 0x5EED0005},
 }};
 
 // Where a phrase of cube rows sits on the track; the other side is left for bombs.
@@ -97,7 +96,6 @@ DemoLevel Build(const Plan& plan) {
     level.author = "Plexa Studio";
     level.ads = plan.ads;
     level.gems = plan.gems;
-    level.complexity = plan.complexity;
     level.bpm = plan.bpm;
     level.orderBy = plan.id;
     level.genre = plan.genre;
@@ -142,6 +140,7 @@ DemoLevel Build(const Plan& plan) {
     std::stable_sort(level.notes.begin(), level.notes.end(), [](const DemoNote& a, const DemoNote& b) {
         return a.ticks != b.ticks ? a.ticks < b.ticks : a.midi < b.midi;
     });
+    level.complexity = ComplexityOf(level);
     return level;
 }
 
@@ -152,6 +151,21 @@ double NoteSeconds(int ticks, int bpm) {
 }
 
 double SongSeconds(const DemoLevel& level) { return level.songBeats * 60.0 / level.bpm; }
+
+double NotesPerSecond(const LevelData& level) {
+    if (level.notes.size() < 2 || level.bpm <= 0) return 0.0;
+    const auto [first, last] = std::minmax_element(level.notes.begin(), level.notes.end(),
+                                                   [](const NoteData& a, const NoteData& b) { return a.ticks < b.ticks; });
+    // A chart shorter than a beat is read as one beat long, so a burst is not endlessly dense.
+    const double seconds = std::max(NoteSeconds(last->ticks - first->ticks, level.bpm), 60.0 / level.bpm);
+    return static_cast<double>(level.notes.size()) / seconds;
+}
+
+int ComplexityOf(const LevelData& level) {
+    const double density = NotesPerSecond(level);
+    if (density < kMediumNotesPerSecond) return 0;
+    return density < kHardNotesPerSecond ? 1 : 2;
+}
 
 std::vector<DemoLevel> MakeDemoLevels() {
     std::vector<DemoLevel> levels;

@@ -26,6 +26,14 @@ struct DemoLevel : LevelData {
 double NoteSeconds(int ticks, int bpm);
 double SongSeconds(const DemoLevel& level);
 
+// How many notes (cubes and bombs) reach the player a second, from the chart's first note to
+// its last; 0 for fewer than two notes.
+double NotesPerSecond(const LevelData& level);
+// The `complexity` the level cards show as EASY (0), MEDIUM (1) and HARD (2), from that density.
+constexpr double kMediumNotesPerSecond = 1.5;
+constexpr double kHardNotesPerSecond = 4.0;
+int ComplexityOf(const LevelData& level);
+
 // Level 0 (easiest, free), level 1 (priced in gems), level 2 (unlocked by ads).
 std::vector<DemoLevel> MakeDemoLevels();
 // Levels 3 and 4, which only the content server's catalogue has.

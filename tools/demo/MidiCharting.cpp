@@ -298,6 +298,7 @@ std::optional<MadeLevel> MakeLevel(const MidiFile& file, const Midi2LevelOptions
     }
     made.report.push_back("level: " + Plural(made.level.notes.size(), "note", "notes") + ", " +
                           Plural(bombs, "bomb", "bombs") + dropped);
+    made.level.complexity = ComplexityOf(made.level);
     return made;
 }
 

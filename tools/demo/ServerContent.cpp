@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "tools/demo/BladeIcon.h"
 #include "tools/demo/BladeModel.h"
 #include "tools/demo/Catalogue.h"
 #include "tools/demo/CoverArt.h"
@@ -108,7 +109,7 @@ bool WriteServerContent(const std::filesystem::path& contentFolder, std::string*
     }
     for (const DemoBlade& blade : blades) {
         const auto icon = files / "icons" / CoverFileName(blade.icon);
-        if (!WriteCoverPng(icon.string(), 10 + blade.id, error)) return false;
+        if (!WriteBladeIconPng(icon.string(), blade.id, error)) return false;
         note(icon);
         const auto model = files / "bundles" / "android" / "weapons" / blade.name;
         if (!WriteBladeGlb(model.string(), blade.id, blade.target, error)) return false;
