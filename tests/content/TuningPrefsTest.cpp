@@ -11,8 +11,8 @@
 namespace {
 
 TEST(TuningPrefs, EveryKeyIsHeldToItsRangeAndANaNGivesItsDefault) {
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     struct Stored {
         const char* name;
         float (*value)(const Defaults::TuningValue&); // what the store holds; NaN here: nothing
