@@ -41,7 +41,6 @@ const glm::vec4 kTextColour{1.0f, 1.0f, 1.0f, 1.0f};
 const glm::vec4 kComboColour{1.0f, 0.85f, 0.3f, 1.0f};
 const glm::vec4 kMissColour{1.0f, 0.35f, 0.35f, 1.0f};
 const glm::vec4 kPanelColour{0.05f, 0.05f, 0.12f, 0.55f};
-const glm::vec4 kButtonColour{0.2f, 0.7f, 0.9f, 0.85f};
 const glm::vec4 kBarColour{1.0f, 1.0f, 1.0f, 0.2f};
 const glm::vec4 kFillColour{0.3f, 0.9f, 1.0f, 0.9f};
 const glm::vec4 kStarColour{1.0f, 0.85f, 0.3f, 1.0f};

@@ -228,7 +228,7 @@ TEST_F(MySongsTest, AFileReplacedWhileItIsChartedIsChartedAgain) {
         int calls;
     };
     const Case cases[] = {
-        {"a longer song", [this](const fs::path& path) { WriteFile(path, "OggS, a longer song than the one charted"); }, State::Ready, 2},
+        {"a longer song", [](const fs::path& path) { WriteFile(path, "OggS, a longer song than the one charted"); }, State::Ready, 2},
         {"the same size, another time",
          [](const fs::path& path) { fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1)); }, State::Ready, 2},
         {"gone", [](const fs::path& path) { fs::remove(path); }, State::Failed, 1},
