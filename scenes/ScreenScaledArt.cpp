@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
 
 namespace scenes {
